@@ -1,0 +1,18 @@
+// kale-sim: plays the game headless, on simulated time, and prints what it is asked.
+//
+//   kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]
+//            [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...
+//            [--json] [--content DIR]
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kale {
+
+// Runs with the given arguments (without the program name). Exit code 0 after a clean run,
+// 2 for bad arguments or a bad script, 3 for content that cannot be loaded.
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kale

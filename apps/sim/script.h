@@ -1,0 +1,29 @@
+// Input scripts for the headless runner: one timed action a line, "T ACTION ARGS".
+//   touch-begin X Y | touch-move X Y | touch-end X Y | click X Y   (pixels on 1080x1920)
+//   key NAME | joystick X Y | dt SECONDS | set EXPR VALUE | call EXPR
+// Blank lines and lines starting with "//" or ";" are ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kale {
+
+struct ScriptAction {
+  double time = 0;
+  std::string verb;
+  float x = 0, y = 0;   // touch, click, joystick
+  double seconds = 0;   // dt
+  std::string name;     // key name, or the expression of set and call
+  std::string value;    // set
+  int line = 0;
+};
+
+struct ScriptParse {
+  std::vector<ScriptAction> actions;  // in time order (stable for equal times)
+  std::string error;                  // "line N: ..." for the first bad line
+};
+
+ScriptParse ParseScript(const std::string& text);
+
+}  // namespace kale

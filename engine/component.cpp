@@ -1,0 +1,83 @@
+#include "engine/component.h"
+
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace kale {
+
+Component::~Component() = default;
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!object_ || !created_ || !object_->activeInHierarchy()) return;
+  if (enabled && !live_) {
+    live_ = true;
+    world().Guard(*this, "enable", [&] { OnEnable(); });
+  } else if (!enabled && live_) {
+    live_ = false;
+    world().Guard(*this, "disable", [&] { OnDisable(); });
+  }
+}
+
+void Component::StartRoutine(std::string_view name) {
+  const RoutineInfo* info = type_ ? type_->FindRoutine(name) : nullptr;
+  if (!info) {
+    LogError(type_ ? type_->name() : "component", " has no routine \"", name, "\"");
+    return;
+  }
+  if (!object_->activeInHierarchy()) {
+    LogError("routine \"", name, "\" not started: \"", object_->Path(), "\" is inactive");
+    return;
+  }
+  Routine routine;
+  try {
+    routine = info->start(*this);
+  } catch (const std::exception& e) {
+    world().ReportFailure(*this, std::string("routine ") + std::string(name), e);
+    return;
+  }
+  StartRoutine(std::move(routine), name);
+}
+
+void Component::StartRoutine(Routine routine, std::string_view name) {
+  if (!object_->activeInHierarchy()) {
+    LogError("routine \"", name, "\" not started: \"", object_->Path(), "\" is inactive");
+    return;
+  }
+  Routine::Handle handle = routine.Release();
+  if (!handle) return;
+  auto run = std::make_unique<RoutineRun>();
+  run->handle = handle;
+  run->owner = this;
+  run->name = std::string(name);
+  handle.promise().run = run.get();
+  runs_.push_back(run.get());
+  world().StartRun(std::move(run));
+}
+
+void Component::StopAllRoutines() {
+  for (RoutineRun* run : runs_) {
+    run->cancelled = true;
+    run->owner = nullptr;
+    // A run that is executing now ends at its next wait; the others end here.
+    if (!run->running && run->handle) {
+      run->handle.destroy();
+      run->handle = {};
+    }
+  }
+  runs_.clear();
+}
+
+bool Component::CallOperation(std::string_view name) {
+  const OperationInfo* op = type_ ? type_->FindOperation(name) : nullptr;
+  if (!op) {
+    LogError(type_ ? type_->name() : "component", " has no operation \"", name, "\"");
+    return false;
+  }
+  world().Guard(*this, op->name.c_str(), [&] { op->call(*this); });
+  return true;
+}
+
+}  // namespace kale

@@ -1,0 +1,131 @@
+// Components: the game's behaviour, attached to scene objects.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+
+namespace kale {
+
+class TypeInfo;
+class Collider;
+
+// A trigger contact as the receiving component sees it.
+struct Contact {
+  ObjectRef other;            // the other collider's scene object
+  Ref<Component> otherCollider;  // the other collider itself
+};
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *object_; }
+  Node& node() const { return object_->node(); }
+  World& world() const { return object_->world(); }
+  const TypeInfo& type() const { return *type_; }
+  bool attached() const { return object_ != nullptr; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+
+  template <class T>
+  T* GetComponent() const {
+    return object_->GetComponent<T>();
+  }
+
+  // Starts a registered routine by name; its first step runs inside this call. Refused, with a
+  // log line, on an inactive object or for an unknown name.
+  void StartRoutine(std::string_view name);
+  void StartRoutine(Routine routine, std::string_view name = "routine");
+  // Ends every run of every routine of this component (a run that stops itself ends at its
+  // next wait).
+  void StopAllRoutines();
+  int runningRoutines() const { return int(runs_.size()); }
+
+  // Calls a registered operation by name; false (and a log line) when there is none.
+  bool CallOperation(std::string_view name);
+
+  // --- steps the engine calls; override what the component needs ---
+  // Creation step: on copy or load, or when the object first becomes active.
+  virtual void OnCreate() {}
+  // Once, at the start of the first frame after creation while active and enabled.
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnTriggerEnter(const Contact&) {}
+  virtual void OnQuit() {}
+  virtual void OnPause(bool /*paused*/) {}
+  // The screen UI pass (immediate-mode labels), after rendering.
+  virtual void OnScreenUI() {}
+  // Engine services hook these to register and unregister what they simulate.
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class World;
+  friend class GameObject;
+
+  GameObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;  // creation step has run
+  bool started_ = false;  // first-frame step has run
+  bool live_ = false;     // OnEnable delivered, OnDisable not yet
+  std::vector<RoutineRun*> runs_;
+};
+
+template <class T>
+Ref<T>::Ref(T* component) : object_(component ? ObjectRef(&component->gameObject()) : ObjectRef()),
+                            ptr_(component) {}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy()) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (GameObject* child : node_.children()) {
+    if (!includeInactive && !child->activeSelf()) continue;
+    if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy()) return out;
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (GameObject* child : node_.children()) {
+    if (!includeInactive && !child->activeSelf()) continue;
+    auto more = child->GetComponentsInChildren<T>(includeInactive);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
+}
+
+template <class T>
+T& GameObject::AddComponent() {
+  auto component = std::make_unique<T>();
+  T& ref = *component;
+  AddComponent(std::move(component));
+  return ref;
+}
+
+}  // namespace kale

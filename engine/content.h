@@ -1,0 +1,97 @@
+// Content files: scenes and templates as human-editable JSON.
+//
+//   {"objects": [
+//     {"id": "blue", "name": "Blue Builder", "tag": "Untagged", "active": true,
+//      "position": [0, 0, -8], "rotation": [0, 180, 0], "scale": [1, 1, 1],
+//      "components": [{"type": "AIManager", "midMan": "Player", "kale": "@blueCastle"}],
+//      "children": [ ... ]},
+//     {"prefab": "prefabs/builder", "id": "green", "position": [0, 0, 8],
+//      "set": {":AIManager.midMan": "Green", "Canvas:WorldCanvas.scale": 0.01},
+//      "objects": {"Canvas": {"active": false}}}
+//   ]}
+//
+// References name an object of the same file by id, optionally a child path and a component
+// type: "@green", "@green/Canvas", "@green:AIManager", "@green/Canvas:Image". A reference to an
+// object given for a component field takes that object's component of the field's type.
+// A template file holds exactly one root object. A bad file is refused whole, with the file,
+// the object path and the field named in one line.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math.h"
+#include "engine/template.h"
+
+namespace kale {
+
+class FieldInfo;
+class TypeInfo;
+
+struct FieldInit {
+  const FieldInfo* field = nullptr;
+  nlohmann::json value;  // as checked, with references resolved to node indices
+};
+
+struct ComponentDesc {
+  const TypeInfo* type = nullptr;
+  bool enabled = true;
+  std::vector<FieldInit> fields;
+};
+
+struct ObjectDesc {
+  std::string name;
+  int tag = 0;
+  bool active = true;
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale = Vec3::One();
+  int parent = -1;
+  std::vector<int> children;
+  std::vector<ComponentDesc> components;
+};
+
+struct PrefabDesc {
+  std::string name;  // content name, or the file path for files loaded by path
+  std::string file;  // for messages
+  std::vector<ObjectDesc> nodes;
+  std::vector<int> roots;
+};
+
+class ContentLibrary {
+ public:
+  struct Result {
+    Template value;
+    std::string error;  // one line naming file, object path and field; empty on success
+  };
+
+  explicit ContentLibrary(std::filesystem::path root = {});
+  const std::filesystem::path& root() const { return root_; }
+  void SetRoot(std::filesystem::path root);
+
+  // A template by content name: "prefabs/builder" is root/prefabs/builder.json. Cached.
+  Result LoadTemplate(std::string_view name);
+  // Any content file by path (scenes, tests); not cached.
+  Result LoadFile(const std::filesystem::path& file);
+  // Parses content from text, as if read from `file`.
+  Result LoadText(const std::string& text, const std::string& file);
+
+  // True for names made only of letters, digits, '_', '-' and '/' separators, without empty,
+  // "." or ".." parts: content names never reach outside the content folder.
+  static bool IsValidName(std::string_view name);
+  static std::filesystem::path DefaultRoot();
+
+ private:
+  friend class FileLoader;
+  std::filesystem::path root_;
+  std::map<std::string, std::shared_ptr<const PrefabDesc>, std::less<>> cache_;
+  std::vector<std::string> loading_;  // names being loaded, to refuse cycles
+};
+
+}  // namespace kale

@@ -1,0 +1,283 @@
+// How each kind of field value is read from content, printed by probes and parsed by `set`.
+// A component's registered fields may be of any type with a FieldTraits specialisation.
+#pragma once
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/template.h"
+
+namespace kale {
+
+class TypeInfo;
+class World;
+// What a field chain can step through: an object, a component, or nothing.
+struct FieldTarget {
+  GameObject* object = nullptr;
+  Component* component = nullptr;
+};
+
+// Resolves authored references while a content file is loaded.
+class LoadScope {
+ public:
+  virtual ~LoadScope() = default;
+  // "@id", "@id/Child/Path": the node index in the file's flattened hierarchy.
+  virtual std::string ResolveObject(const std::string& ref, int& node) const = 0;
+  // "@id" or "@id/Child" (the first component accepted by `wanted` on that object) or
+  // "@id:Type" / "@id/Child:Type": the node index and the component's index on it.
+  virtual std::string ResolveComponent(const std::string& ref, const TypeInfo& wanted, int& node,
+                                       int& component) const = 0;
+  // A template by content name ("prefabs/soldier"); loads it now.
+  virtual std::string ResolveTemplate(const std::string& name) const = 0;
+};
+
+// Maps resolved references onto the objects of one copy.
+class InstanceScope {
+ public:
+  virtual ~InstanceScope() = default;
+  virtual GameObject* Object(int node) const = 0;
+  virtual Template GetTemplate(const std::string& name) const = 0;
+};
+
+const TypeInfo* TypeInfoOf(std::type_index type);
+std::string PrintFloat(float value);
+bool ParseFloat(std::string_view text, float& out);
+GameObject* FindObjectByName(World& world, std::string_view name);
+
+// Enumerations register their names once; fields of enum type read and print by name.
+struct EnumInfo {
+  std::string name;
+  std::vector<std::pair<std::string, int>> values;
+  const std::string* NameOf(int value) const;
+  const int* ValueOf(std::string_view name) const;
+};
+void DeclareEnumInfo(std::type_index type, EnumInfo info);
+const EnumInfo* FindEnumInfo(std::type_index type);
+
+template <class E>
+bool DeclareEnum(const char* name, std::initializer_list<std::pair<const char*, E>> values) {
+  EnumInfo info{name, {}};
+  for (auto& [n, v] : values) info.values.emplace_back(n, int(v));
+  DeclareEnumInfo(std::type_index(typeid(E)), std::move(info));
+  return true;
+}
+
+template <class T, class Enable = void>
+struct FieldTraits;
+
+template <>
+struct FieldTraits<bool> {
+  static std::string TypeName() { return "bool"; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    return v.is_boolean() ? "" : "expected true or false";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, bool& out) { out = v.get<bool>(); }
+  static std::string Print(bool v) { return v ? "true" : "false"; }
+  static bool Parse(std::string_view t, World&, bool& out) {
+    if (t == "true" || t == "1") return out = true, true;
+    if (t == "false" || t == "0") return out = false, true;
+    return false;
+  }
+  static FieldTarget Follow(const bool&) { return {}; }
+};
+
+template <>
+struct FieldTraits<int> {
+  static std::string TypeName() { return "int"; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    if (!v.is_number_integer()) return "expected an integer";
+    auto n = v.get<int64_t>();
+    return n < INT32_MIN || n > INT32_MAX ? "integer out of range" : "";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, int& out) { out = v.get<int>(); }
+  static std::string Print(int v) { return std::to_string(v); }
+  static bool Parse(std::string_view t, World&, int& out) {
+    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+  }
+  static FieldTarget Follow(const int&) { return {}; }
+};
+
+template <>
+struct FieldTraits<float> {
+  static std::string TypeName() { return "float"; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    return v.is_number() ? "" : "expected a number";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, float& out) {
+    out = v.get<float>();
+  }
+  static std::string Print(float v) { return PrintFloat(v); }
+  static bool Parse(std::string_view t, World&, float& out) { return ParseFloat(t, out); }
+  static FieldTarget Follow(const float&) { return {}; }
+};
+
+template <>
+struct FieldTraits<std::string> {
+  static std::string TypeName() { return "string"; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    return v.is_string() ? "" : "expected a string";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, std::string& out) {
+    out = v.get<std::string>();
+  }
+  static std::string Print(const std::string& v) { return v; }
+  static bool Parse(std::string_view t, World&, std::string& out) {
+    out = std::string(t);
+    return true;
+  }
+  static FieldTarget Follow(const std::string&) { return {}; }
+};
+
+template <>
+struct FieldTraits<Vec3> {
+  static std::string TypeName() { return "vector"; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    if (!v.is_array() || v.size() != 3) return "expected [x, y, z]";
+    for (auto& e : v)
+      if (!e.is_number()) return "expected [x, y, z]";
+    return "";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, Vec3& out) {
+    out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  }
+  static std::string Print(const Vec3& v) {
+    return "(" + PrintFloat(v.x) + ", " + PrintFloat(v.y) + ", " + PrintFloat(v.z) + ")";
+  }
+  static bool Parse(std::string_view t, World&, Vec3& out);
+  static FieldTarget Follow(const Vec3&) { return {}; }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static const EnumInfo& Info() {
+    static const EnumInfo fallback{"enum", {}};
+    const EnumInfo* info = FindEnumInfo(std::type_index(typeid(E)));
+    return info ? *info : fallback;
+  }
+  static std::string TypeName() { return Info().name; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    if (v.is_string()) {
+      const int* value = Info().ValueOf(v.get<std::string>());
+      if (!value) return "unknown " + Info().name + " value \"" + v.get<std::string>() + "\"";
+      v = *value;
+      return "";
+    }
+    if (v.is_number_integer() && Info().NameOf(v.get<int>())) return "";
+    return "expected a " + Info().name + " name";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, E& out) {
+    out = E(v.get<int>());
+  }
+  static std::string Print(E v) {
+    const std::string* name = Info().NameOf(int(v));
+    return name ? *name : std::to_string(int(v));
+  }
+  static bool Parse(std::string_view t, World&, E& out) {
+    const int* value = Info().ValueOf(t);
+    if (!value) return false;
+    out = E(*value);
+    return true;
+  }
+  static FieldTarget Follow(const E&) { return {}; }
+};
+
+template <>
+struct FieldTraits<ObjectRef> {
+  static std::string TypeName() { return "object"; }
+  static std::string Check(nlohmann::json& v, const LoadScope& scope);
+  static void Read(const nlohmann::json& v, const InstanceScope& scope, ObjectRef& out) {
+    out = v.is_null() ? ObjectRef() : ObjectRef(scope.Object(v["$node"].get<int>()));
+  }
+  static std::string Print(const ObjectRef& v);
+  static bool Parse(std::string_view t, World& world, ObjectRef& out);
+  static FieldTarget Follow(const ObjectRef& v) { return {v.TryGet(), nullptr}; }
+};
+
+// Shared by every Ref<T>: checks and reads against T's registered type.
+struct ComponentRefTraits {
+  static std::string Check(nlohmann::json& v, const LoadScope& scope, std::type_index type);
+  static Component* Read(const nlohmann::json& v, const InstanceScope& scope);
+  static std::string Print(const Component* c);
+  static GameObject* ParseObject(std::string_view t, World& world, bool& ok);
+};
+
+template <class T>
+struct FieldTraits<Ref<T>> {
+  static std::string TypeName() { return "component"; }
+  static std::string Check(nlohmann::json& v, const LoadScope& scope) {
+    return ComponentRefTraits::Check(v, scope, std::type_index(typeid(T)));
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope& scope, Ref<T>& out) {
+    out = Ref<T>(dynamic_cast<T*>(ComponentRefTraits::Read(v, scope)));
+  }
+  static std::string Print(const Ref<T>& v) { return ComponentRefTraits::Print(v.TryGet()); }
+  static bool Parse(std::string_view t, World& world, Ref<T>& out) {
+    bool ok = false;
+    GameObject* object = ComponentRefTraits::ParseObject(t, world, ok);
+    if (!ok) return false;
+    T* component = object ? object->GetComponent<T>() : nullptr;
+    if (object && !component) return false;
+    out = Ref<T>(component);
+    return true;
+  }
+  static FieldTarget Follow(const Ref<T>& v) { return {nullptr, v.TryGet()}; }
+};
+
+template <>
+struct FieldTraits<Template> {
+  static std::string TypeName() { return "template"; }
+  static std::string Check(nlohmann::json& v, const LoadScope& scope);
+  static void Read(const nlohmann::json& v, const InstanceScope& scope, Template& out) {
+    out = v.is_null() ? Template() : scope.GetTemplate(v.get<std::string>());
+  }
+  static std::string Print(const Template& v) { return v ? v.name() : "none"; }
+  static bool Parse(std::string_view t, World&, Template& out) {
+    if (t != "none") return false;
+    out = Template();
+    return true;
+  }
+  static FieldTarget Follow(const Template&) { return {}; }
+};
+
+template <class E>
+struct FieldTraits<std::vector<E>> {
+  static std::string TypeName() { return "list of " + FieldTraits<E>::TypeName(); }
+  static std::string Check(nlohmann::json& v, const LoadScope& scope) {
+    if (!v.is_array()) return "expected a list";
+    for (size_t i = 0; i < v.size(); ++i) {
+      std::string err = FieldTraits<E>::Check(v[i], scope);
+      if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+    }
+    return "";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope& scope, std::vector<E>& out) {
+    out.clear();
+    out.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) FieldTraits<E>::Read(v[i], scope, out[i]);
+  }
+  static std::string Print(const std::vector<E>& v) {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i) s += ", ";
+      if constexpr (std::is_same_v<E, bool>)
+        s += FieldTraits<bool>::Print(bool(v[i]));
+      else
+        s += FieldTraits<E>::Print(v[i]);
+    }
+    return s + "]";
+  }
+  static bool Parse(std::string_view, World&, std::vector<E>&) { return false; }
+  static FieldTarget Follow(const std::vector<E>&) { return {}; }
+};
+
+}  // namespace kale

@@ -1,0 +1,87 @@
+// World maths: metres, y up, left-handed (x right, y up, z forward).
+// Rotations are unit quaternions; Euler angles are degrees applied about z, then x, then y.
+#pragma once
+
+#include <cmath>
+
+namespace kale {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kRadToDeg = 180.0f / kPi;
+
+struct Vec2 {
+  float x = 0, y = 0;
+  bool operator==(const Vec2&) const = default;
+};
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+
+  constexpr Vec3() = default;
+  constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+
+  static constexpr Vec3 Zero() { return {0, 0, 0}; }
+  static constexpr Vec3 One() { return {1, 1, 1}; }
+  static constexpr Vec3 Up() { return {0, 1, 0}; }
+  static constexpr Vec3 Right() { return {1, 0, 0}; }
+  static constexpr Vec3 Forward() { return {0, 0, 1}; }
+
+  constexpr Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  constexpr Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+  constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+  constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
+  Vec3& operator+=(const Vec3& o) { return *this = *this + o; }
+  Vec3& operator-=(const Vec3& o) { return *this = *this - o; }
+  Vec3& operator*=(float s) { return *this = *this * s; }
+  // Exact comparison; use ApproxEqual for the game's "same position" rule.
+  constexpr bool operator==(const Vec3&) const = default;
+
+  constexpr float SqrLength() const { return x * x + y * y + z * z; }
+  float Length() const { return std::sqrt(SqrLength()); }
+  Vec3 Normalized() const {
+    float len = Length();
+    return len > 1e-5f ? *this / len : Vec3{};
+  }
+};
+
+constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
+constexpr float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+constexpr Vec3 Scale(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline float Distance(const Vec3& a, const Vec3& b) { return (a - b).Length(); }
+constexpr float SqrDistance(const Vec3& a, const Vec3& b) { return (a - b).SqrLength(); }
+// Two positions count as the same when their squared distance is below 1e-10.
+constexpr bool ApproxEqual(const Vec3& a, const Vec3& b) { return SqrDistance(a, b) < 1e-10f; }
+// Moves `from` towards `to` by at most `maxStep`, never past it.
+Vec3 MoveTowards(const Vec3& from, const Vec3& to, float maxStep);
+// Turns `from` towards `to` by at most `maxRadians`, changing its length by at most `maxLength`.
+Vec3 RotateTowards(const Vec3& from, const Vec3& to, float maxRadians, float maxLength);
+
+struct Quat {
+  float x = 0, y = 0, z = 0, w = 1;
+
+  static constexpr Quat Identity() { return {0, 0, 0, 1}; }
+  static Quat AngleAxis(float degrees, const Vec3& axis);
+  // Degrees about z, then x, then y.
+  static Quat Euler(const Vec3& degrees);
+  static Quat Euler(float x, float y, float z) { return Euler(Vec3{x, y, z}); }
+  // Forward along `forward`, with `up` as the up hint.
+  static Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3::Up());
+
+  Quat operator*(const Quat& o) const;
+  Vec3 operator*(const Vec3& v) const;
+  Quat Inverse() const { return {-x, -y, -z, w}; }
+  Quat Normalized() const;
+  // Euler angles in degrees, each in [0, 360).
+  Vec3 EulerAngles() const;
+  bool operator==(const Quat&) const = default;
+};
+
+// Angle between two rotations, in degrees.
+float Angle(const Quat& a, const Quat& b);
+
+}  // namespace kale

@@ -1,0 +1,140 @@
+#include "engine/object.h"
+
+#include <algorithm>
+
+#include "engine/component.h"
+#include "engine/log.h"
+#include "engine/tags.h"
+#include "engine/world.h"
+
+namespace kale {
+
+// --- handles ---
+
+void ThrowMissing(const char* what) {
+  throw MissingReference(std::string("missing reference to a ") + what);
+}
+
+ObjectRef::ObjectRef(const GameObject* object) {
+  if (!object) return;
+  world_ = object->world_;
+  index_ = object->slot_;
+  generation_ = object->generation_;
+}
+
+GameObject* ObjectRef::TryGet() const {
+  return world_ ? world_->ResolveSlot(index_, generation_) : nullptr;
+}
+
+// --- nodes ---
+
+Vec3 Node::TransformPoint(const Vec3& local) const {
+  Vec3 p = localPosition_ + localRotation_ * Scale(localScale_, local);
+  return parent_ ? parent_->node().TransformPoint(p) : p;
+}
+
+Vec3 Node::InverseTransformPoint(const Vec3& world) const {
+  Vec3 q = parent_ ? parent_->node().InverseTransformPoint(world) : world;
+  Vec3 p = localRotation_.Inverse() * (q - localPosition_);
+  auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
+}
+
+Vec3 Node::position() const {
+  return parent_ ? parent_->node().TransformPoint(localPosition_) : localPosition_;
+}
+
+void Node::SetPosition(const Vec3& p) {
+  localPosition_ = parent_ ? parent_->node().InverseTransformPoint(p) : p;
+}
+
+Quat Node::rotation() const {
+  return parent_ ? (parent_->node().rotation() * localRotation_).Normalized() : localRotation_;
+}
+
+void Node::SetRotation(const Quat& q) {
+  localRotation_ =
+      parent_ ? (parent_->node().rotation().Inverse() * q).Normalized() : q.Normalized();
+}
+
+Vec3 Node::lossyScale() const {
+  return parent_ ? Scale(parent_->node().lossyScale(), localScale_) : localScale_;
+}
+
+void Node::SetParent(GameObject* parent, bool keepWorldPlacement) {
+  if (parent == parent_) return;
+  for (GameObject* p = parent; p; p = p->node().parent_)
+    if (p == owner_) {
+      LogError("cannot make \"", owner_->Path(), "\" a child of its own descendant");
+      return;
+    }
+  bool wasActive = owner_->activeInHierarchy();
+  Vec3 worldPos = position();
+  Quat worldRot = rotation();
+  if (parent_) std::erase(parent_->node().children_, owner_);
+  parent_ = parent;
+  if (parent_) parent_->node().children_.push_back(owner_);
+  if (keepWorldPlacement) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+  }
+  bool isActive = owner_->activeInHierarchy();
+  if (wasActive != isActive) owner_->world().OnActiveChanged(*owner_, isActive);
+}
+
+GameObject* Node::GetChild(int i) const {
+  return i >= 0 && size_t(i) < children_.size() ? children_[size_t(i)] : nullptr;
+}
+
+void Node::LookAt(const Vec3& point) {
+  Vec3 dir = point - position();
+  if (dir.SqrLength() < 1e-12f) return;
+  SetRotation(Quat::LookRotation(dir, Vec3::Up()));
+}
+
+// --- objects ---
+
+GameObject::GameObject(World& world, std::string name)
+    : world_(&world), name_(std::move(name)), node_(*this) {}
+
+GameObject::~GameObject() = default;
+
+const std::string& GameObject::tag() const { return TagName(tag_); }
+
+void GameObject::SetTag(std::string_view tag) {
+  int id = FindTag(tag);
+  if (id < 0) {
+    LogError("tag \"", tag, "\" is not declared; \"", Path(), "\" keeps \"", this->tag(), "\"");
+    return;
+  }
+  tag_ = id;
+}
+
+bool GameObject::CompareTag(std::string_view tag) const { return TagName(tag_) == tag; }
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->node_.parent())
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool parentActive = !node_.parent() || node_.parent()->activeInHierarchy();
+  activeSelf_ = active;
+  if (parentActive) world_->OnActiveChanged(*this, active);
+}
+
+Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  world_->AttachComponent(*this, std::move(component));
+  return c;
+}
+
+std::string GameObject::Path() const {
+  std::string path = name_;
+  for (const GameObject* p = node_.parent(); p; p = p->node_.parent()) path = p->name_ + "/" + path;
+  return path;
+}
+
+}  // namespace kale

@@ -1,0 +1,142 @@
+// Scene objects and their nodes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace kale {
+
+class World;
+class Component;
+class GameObject;
+
+// Placement of a scene object: local position, rotation and scale under an optional parent.
+class Node {
+ public:
+  explicit Node(GameObject& owner) : owner_(&owner) {}
+
+  // World placement.
+  Vec3 position() const;
+  void SetPosition(const Vec3& p);
+  Quat rotation() const;
+  void SetRotation(const Quat& q);
+  Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(Quat::Euler(degrees)); }
+  // Product of the local scales up the hierarchy (exact without rotated non-uniform parents).
+  Vec3 lossyScale() const;
+
+  // Local placement, relative to the parent.
+  const Vec3& localPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  const Quat& localRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = q.Normalized(); }
+  Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = Quat::Euler(degrees); }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+  Vec3 forward() const { return rotation() * Vec3::Forward(); }
+  Vec3 right() const { return rotation() * Vec3::Right(); }
+  Vec3 up() const { return rotation() * Vec3::Up(); }
+
+  // Hierarchy.
+  GameObject* parent() const { return parent_; }
+  // Re-parents this node; with keepWorldPlacement its world position and rotation stay.
+  void SetParent(GameObject* parent, bool keepWorldPlacement = true);
+  int childCount() const { return int(children_.size()); }
+  // Child i in hierarchy order; nullptr when out of range.
+  GameObject* GetChild(int i) const;
+  const std::vector<GameObject*>& children() const { return children_; }
+
+  // Turns the node so that its forward points at `point`, with world up as up.
+  void LookAt(const Vec3& point);
+  // Moves along the node's own axes (rotation only, in world units).
+  void Translate(const Vec3& delta) { SetPosition(position() + rotation() * delta); }
+  void TranslateWorld(const Vec3& delta) { SetPosition(position() + delta); }
+  // Turns about the node's own axes, by Euler degrees.
+  void Rotate(const Vec3& degrees) { SetLocalRotation(localRotation_ * Quat::Euler(degrees)); }
+
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+
+  GameObject& gameObject() const { return *owner_; }
+
+ private:
+  friend class World;
+  GameObject* owner_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+};
+
+class GameObject {
+ public:
+  GameObject(World& world, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  World& world() const { return *world_; }
+  Node& node() { return node_; }
+  const Node& node() const { return node_; }
+  ObjectRef ref() const { return ObjectRef(this); }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  const std::string& tag() const;
+  int tagId() const { return tag_; }
+  // An undeclared tag is an authored-content error: logged, tag unchanged.
+  void SetTag(std::string_view tag);
+  bool CompareTag(std::string_view tag) const;
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  // Switching an object on runs pending creation steps of its subtree inside this call;
+  // switching it off ends the timed routines of every component that goes inactive.
+  void SetActive(bool active);
+
+  // Components in their listed order.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  template <class T>
+  T* GetComponent() const;
+  // On this object or its children, depth-first; inactive objects are skipped unless asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  // Adds a registered component; its creation step runs now if the object is active.
+  template <class T>
+  T& AddComponent();
+  Component& AddComponent(std::unique_ptr<Component> component);
+
+  // Position in creation order (smaller is older).
+  uint64_t creationIndex() const { return creationIndex_; }
+  bool destroyRequested() const { return destroyRequested_; }
+  // "Root/Child/Grandchild", for messages.
+  std::string Path() const;
+
+ private:
+  friend class World;
+  friend class ObjectRef;
+
+  World* world_;
+  std::string name_;
+  int tag_ = 0;
+  bool activeSelf_ = true;
+  bool destroyRequested_ = false;
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+  uint64_t creationIndex_ = 0;
+  Node node_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace kale

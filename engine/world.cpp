@@ -1,0 +1,592 @@
+#include "engine/world.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/tags.h"
+
+namespace kale {
+
+namespace {
+// Waits and delayed destroys compare accumulated frame times; this absorbs the rounding of
+// summing many frame lengths (180 frames of 1/60 s are 3 s).
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+World::World(WorldConfig config)
+    : settings_(config.settingsFile),
+      random_(config.seed),
+      content_(config.contentRoot.empty() ? ContentLibrary::DefaultRoot() : config.contentRoot) {
+  slots_.resize(1);  // slot 0 is never used: a zero handle reads as none
+  sceneFiles_["1"] = content_.root() / "scenes" / "1.json";
+}
+
+World::~World() {
+  ClearScene();
+  services_.clear();
+}
+
+// --- frame ---
+
+void World::Tick(double realSeconds) {
+  if (realSeconds < 0) realSeconds = 0;
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = float(realSeconds);
+  time_.deltaTime = float(std::min(realSeconds, double(kMaxFrame)));
+  time_.time += time_.deltaTime;
+  time_.realTime += realSeconds;
+
+  input_.Latch();
+  RunFirstFrameSteps();
+  RunPhysicsSteps();
+  for (size_t i = 0; i < services_.size(); ++i) services_[i]->NavigationAdvance(time_.deltaTime);
+  RunFrameSteps();
+  ResumeRoutines();
+  for (size_t i = 0; i < services_.size(); ++i) services_[i]->AnimationAdvance(time_.deltaTime);
+  for (size_t i = 0; i < services_.size(); ++i) services_[i]->PresentationAdvance(time_.deltaTime);
+  RunScreenUI();
+  EndOfFrame();
+}
+
+void World::RunFirstFrameSteps() {
+  // Components created during this step wait for the next frame.
+  std::vector<Component*> due;
+  std::vector<Component*> later;
+  for (Component* c : pendingFirstFrame_) (c->isActiveAndEnabled() ? due : later).push_back(c);
+  pendingFirstFrame_ = std::move(later);
+  for (Component* c : due) {
+    c->started_ = true;
+    Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
+  }
+}
+
+void World::RunPhysicsSteps() {
+  time_.physicsStepsThisFrame = 0;
+  physicsAccumulator_ += time_.deltaTime;
+  while (physicsAccumulator_ >= kFixedStep - 1e-9) {
+    size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+      GameObject& o = *objects_[i];
+      if (!o.activeInHierarchy()) continue;
+      for (size_t k = 0; k < o.components_.size(); ++k) {
+        Component& c = *o.components_[k];
+        if (c.enabled_ && c.started_) Guard(c, "physics step", [&] { c.OnPhysicsStep(); });
+      }
+    }
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->PhysicsAdvance(kFixedStep);
+    physicsAccumulator_ -= kFixedStep;
+    ++time_.physicsStepsThisFrame;
+  }
+}
+
+void World::RunFrameSteps() {
+  size_t count = objects_.size();  // objects created during the steps wait for the next frame
+  for (size_t i = 0; i < count; ++i) {
+    GameObject& o = *objects_[i];
+    if (!o.activeInHierarchy()) continue;
+    for (size_t k = 0; k < o.components_.size(); ++k) {
+      Component& c = *o.components_[k];
+      if (c.enabled_ && c.started_ && o.activeInHierarchy())
+        Guard(c, "frame step", [&] { c.OnFrame(); });
+    }
+  }
+}
+
+void World::RunScreenUI() {
+  size_t count = objects_.size();
+  for (size_t i = 0; i < count; ++i) {
+    GameObject& o = *objects_[i];
+    if (!o.activeInHierarchy()) continue;
+    for (size_t k = 0; k < o.components_.size(); ++k) {
+      Component& c = *o.components_[k];
+      if (c.enabled_ && c.started_) Guard(c, "screen UI", [&] { c.OnScreenUI(); });
+    }
+  }
+}
+
+void World::Quit() {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject& o = *objects_[i];
+    if (!o.activeInHierarchy()) continue;
+    for (size_t k = 0; k < o.components_.size(); ++k) {
+      Component& c = *o.components_[k];
+      if (c.enabled_ && c.created_) Guard(c, "quit step", [&] { c.OnQuit(); });
+    }
+  }
+}
+
+void World::Pause(bool paused) {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject& o = *objects_[i];
+    if (!o.activeInHierarchy()) continue;
+    for (size_t k = 0; k < o.components_.size(); ++k) {
+      Component& c = *o.components_[k];
+      if (c.enabled_ && c.created_) Guard(c, "pause step", [&] { c.OnPause(paused); });
+    }
+  }
+}
+
+// --- failures ---
+
+void World::ReportFailure(const Component& c, std::string_view step, const std::exception& e) {
+  uint64_t who = c.attached() ? c.gameObject().creationIndex() : 0;
+  std::string place = (c.type_ ? c.type_->name() : std::string("component")) + " " +
+                      std::string(step);
+  // Several components of one type on one object share a place; that is fine for a log.
+  if (!reportedFailures_.insert({who, place}).second) return;
+  LogError(e.what(), " in ", place, " of \"", c.attached() ? c.gameObject().Path() : "?", "\"");
+}
+
+void World::DeliverContact(Component& c, const Contact& contact) {
+  if (!c.enabled_ || !c.created_ || !c.gameObject().activeInHierarchy()) return;
+  Guard(c, "trigger contact", [&] { c.OnTriggerEnter(contact); });
+}
+
+// --- objects ---
+
+GameObject& World::NewObject(std::string name) {
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = uint32_t(slots_.size());
+    slots_.push_back({});
+  }
+  slots_[slot].object = object.get();
+  object->slot_ = slot;
+  object->generation_ = slots_[slot].generation;
+  object->creationIndex_ = nextCreationIndex_++;
+  objects_.push_back(std::move(object));
+  return *objects_.back();
+}
+
+GameObject& World::CreateObject(std::string name, GameObject* parent) {
+  GameObject& o = NewObject(std::move(name));
+  if (parent) {
+    o.node_.parent_ = parent;
+    parent->node_.children_.push_back(&o);
+  }
+  return o;
+}
+
+void World::AttachComponent(GameObject& object, std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = &object;
+  if (!c.type_) c.type_ = Registry::Get().Find(std::type_index(typeid(c)));
+  if (!c.type_) {
+    LogError("component added to \"", object.Path(), "\" is not registered");
+    return;
+  }
+  object.components_.push_back(std::move(component));
+  if (!object.activeInHierarchy()) return;
+  c.created_ = true;
+  Guard(c, "creation step", [&] { c.OnCreate(); });
+  pendingFirstFrame_.push_back(&c);
+  if (c.enabled_ && !c.live_ && object.activeInHierarchy()) Enable(c);
+}
+
+void World::Enable(Component& c) {
+  c.live_ = true;
+  Guard(c, "enable", [&] { c.OnEnable(); });
+}
+
+void World::Disable(Component& c) {
+  c.live_ = false;
+  Guard(c, "disable", [&] { c.OnDisable(); });
+}
+
+namespace {
+// The objects of a subtree that are active in the hierarchy, depth-first.
+void CollectActive(GameObject& o, std::vector<GameObject*>& out) {
+  if (!o.activeSelf()) return;
+  out.push_back(&o);
+  for (GameObject* child : o.node().children()) CollectActive(*child, out);
+}
+}  // namespace
+
+void World::RunCreation(const std::vector<GameObject*>& objects) {
+  // Creation steps first, for the whole set, so that each can find every object of the copy;
+  // then the enables, for what is still active and enabled.
+  for (GameObject* o : objects) {
+    for (size_t k = 0; k < o->components_.size(); ++k) {
+      Component& c = *o->components_[k];
+      if (c.created_) continue;
+      c.created_ = true;
+      pendingFirstFrame_.push_back(&c);
+      Guard(c, "creation step", [&] { c.OnCreate(); });
+    }
+  }
+  for (GameObject* o : objects) {
+    if (!o->activeInHierarchy()) continue;
+    for (size_t k = 0; k < o->components_.size(); ++k) {
+      Component& c = *o->components_[k];
+      if (c.created_ && c.enabled_ && !c.live_) Enable(c);
+    }
+  }
+}
+
+void World::OnActiveChanged(GameObject& root, bool active) {
+  std::vector<GameObject*> affected;
+  CollectActive(root, affected);
+  if (active) {
+    RunCreation(affected);
+    return;
+  }
+  for (GameObject* o : affected) {
+    for (size_t k = 0; k < o->components_.size(); ++k) {
+      Component& c = *o->components_[k];
+      c.StopAllRoutines();
+      if (c.live_) Disable(c);
+    }
+  }
+}
+
+// --- copies ---
+
+namespace {
+class CopyScope : public InstanceScope {
+ public:
+  CopyScope(const std::vector<GameObject*>& objects, ContentLibrary& content)
+      : objects_(objects), content_(content) {}
+  GameObject* Object(int node) const override {
+    return node >= 0 && size_t(node) < objects_.size() ? objects_[size_t(node)] : nullptr;
+  }
+  Template GetTemplate(const std::string& name) const override {
+    return content_.LoadTemplate(name).value;
+  }
+
+ private:
+  const std::vector<GameObject*>& objects_;
+  ContentLibrary& content_;
+};
+}  // namespace
+
+std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<int>& roots,
+                                     GameObject* parent) {
+  // Clone the whole hierarchy first, in hierarchy order.
+  std::vector<GameObject*> byNode(desc.nodes.size(), nullptr);
+  for (int rootIndex : roots) {
+    std::vector<int> stack{rootIndex};
+    while (!stack.empty()) {
+      int n = stack.back();
+      stack.pop_back();
+      const ObjectDesc& d = desc.nodes[size_t(n)];
+      GameObject& o = NewObject(d.name);
+      o.tag_ = d.tag;
+      o.activeSelf_ = d.active;
+      o.node_.localPosition_ = d.position;
+      o.node_.localRotation_ = d.rotation;
+      o.node_.localScale_ = d.scale;
+      GameObject* p = d.parent >= 0 ? byNode[size_t(d.parent)] : parent;
+      if (p) {
+        o.node_.parent_ = p;
+        p->node_.children_.push_back(&o);
+      }
+      byNode[size_t(n)] = &o;
+      for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) stack.push_back(*it);
+    }
+  }
+  // Components, then their authored values (which may refer to any object of the copy).
+  for (size_t n = 0; n < desc.nodes.size(); ++n) {
+    if (!byNode[n]) continue;
+    for (const ComponentDesc& cd : desc.nodes[n].components) {
+      auto c = cd.type->Create();
+      c->object_ = byNode[n];
+      c->type_ = cd.type;
+      c->enabled_ = cd.enabled;
+      byNode[n]->components_.push_back(std::move(c));
+    }
+  }
+  CopyScope scope(byNode, content_);
+  for (size_t n = 0; n < desc.nodes.size(); ++n) {
+    if (!byNode[n]) continue;
+    const auto& comps = desc.nodes[n].components;
+    for (size_t k = 0; k < comps.size(); ++k)
+      for (const FieldInit& init : comps[k].fields)
+        init.field->Apply(*byNode[n]->components_[k], init.value, scope);
+  }
+  for (const auto& o : loadOverrides_)
+    for (GameObject* object : byNode)
+      if (object)
+        for (auto& c : object->components_)
+          if (c->type_->name() == o.type)
+            if (const FieldInfo* f = c->type_->FindField(o.field)) f->Parse(*c, o.value, *this);
+  return byNode;
+}
+
+ObjectRef World::Instantiate(const Template& t, GameObject* parent, const Vec3* position,
+                             const Quat* rotation) {
+  const PrefabDesc* desc = t.desc();
+  if (!desc) {
+    LogError("cannot copy a template that is none");
+    return {};
+  }
+  if (desc->roots.size() != 1) {
+    LogError("\"", desc->file, "\" holds ", desc->roots.size(),
+             " root objects; a template needs exactly one");
+    return {};
+  }
+  std::vector<GameObject*> byNode = Build(*desc, desc->roots, parent);
+  GameObject& root = *byNode[size_t(desc->roots[0])];
+  if (position) root.node_.SetPosition(*position);
+  if (rotation) root.node_.SetRotation(*rotation);
+  std::vector<GameObject*> active;
+  if (root.activeInHierarchy()) CollectActive(root, active);
+  RunCreation(active);
+  return root.ref();
+}
+
+ObjectRef World::Copy(const Template& t) { return Instantiate(t, nullptr, nullptr, nullptr); }
+
+ObjectRef World::Copy(const Template& t, const Vec3& position, const Quat& rotation) {
+  return Instantiate(t, nullptr, &position, &rotation);
+}
+
+ObjectRef World::CopyAsChild(const Template& t, GameObject& parent) {
+  return Instantiate(t, &parent, nullptr, nullptr);
+}
+
+// --- destruction ---
+
+void World::Destroy(ObjectRef object, float delaySeconds) {
+  GameObject* o = object.TryGet();
+  if (!o) return;
+  if (delaySeconds <= 0) o->destroyRequested_ = true;
+  pendingDestroys_.push_back({object, time_.time, std::max(delaySeconds, 0.0f)});
+}
+
+void World::DestroyNow(GameObject& root) {
+  std::vector<GameObject*> subtree{&root};
+  for (size_t i = 0; i < subtree.size(); ++i)
+    for (GameObject* child : subtree[i]->node_.children_) subtree.push_back(child);
+  for (GameObject* o : subtree) {
+    for (auto& c : o->components_) {
+      c->StopAllRoutines();
+      if (c->live_) Disable(*c);
+      if (c->created_) Guard(*c, "destroy", [&] { c->OnDestroy(); });
+    }
+  }
+  if (GameObject* p = root.node_.parent_) std::erase(p->node_.children_, &root);
+  for (GameObject* o : subtree) {
+    Slot& slot = slots_[o->slot_];
+    slot.object = nullptr;
+    ++slot.generation;
+    freeSlots_.push_back(o->slot_);
+    o->slot_ = 0;  // marks it for removal below
+  }
+  anyDestroyed_ = true;
+}
+
+void World::EndOfFrame() {
+  if (!pendingDestroys_.empty()) {
+    std::vector<PendingDestroy> later;
+    std::vector<ObjectRef> due;
+    for (const auto& d : pendingDestroys_) {
+      if (!d.object) continue;  // already gone with a parent
+      if (time_.time - d.requestedAt >= double(d.delay) - kTimeEpsilon)
+        due.push_back(d.object);
+      else
+        later.push_back(d);
+    }
+    pendingDestroys_ = std::move(later);
+    for (const ObjectRef& ref : due)
+      if (GameObject* o = ref.TryGet()) DestroyNow(*o);
+  }
+  if (anyDestroyed_) {
+    anyDestroyed_ = false;
+    std::erase_if(pendingFirstFrame_, [](Component* c) { return c->object_->slot_ == 0; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->slot_ == 0; });
+  }
+  if (!pendingScene_.empty()) {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    LoadSceneNow(name);
+  }
+}
+
+void World::ClearScene() {
+  for (auto& o : objects_)
+    if (o->slot_ != 0 && !o->node_.parent_) DestroyNow(*o);
+  objects_.clear();
+  pendingFirstFrame_.clear();
+  pendingDestroys_.clear();
+  anyDestroyed_ = false;
+  for (auto& s : services_) s->OnSceneCleared();
+}
+
+// --- scenes and resources ---
+
+void World::SetSceneFile(std::string name, std::filesystem::path file) {
+  sceneFiles_[std::move(name)] = std::move(file);
+}
+
+void World::AddLoadOverride(std::string type, std::string field, std::string value) {
+  loadOverrides_.push_back({std::move(type), std::move(field), std::move(value)});
+}
+
+void World::LoadScene(std::string_view name) { pendingScene_ = std::string(name); }
+
+bool World::LoadSceneNow(std::string_view name) {
+  auto it = sceneFiles_.find(std::string(name));
+  if (it == sceneFiles_.end()) {
+    LogError("there is no scene named \"", name, "\"");
+    return false;
+  }
+  auto loaded = content_.LoadFile(it->second);
+  if (!loaded.value) {
+    LogError(loaded.error);
+    return false;
+  }
+  ClearScene();
+  // A scene is created as by one copy: every root is cloned, then the creation steps run.
+  const PrefabDesc& desc = *loaded.value.desc();
+  std::vector<GameObject*> byNode = Build(desc, desc.roots, nullptr);
+  std::vector<GameObject*> active;
+  for (int root : desc.roots) CollectActive(*byNode[size_t(root)], active);
+  ++scenesLoaded_;
+  RunCreation(active);
+  return true;
+}
+
+Template World::LoadResource(std::string_view name) {
+  bool isLevel = !name.empty() && name[0] != '0' &&
+                 std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!isLevel) {
+    LogError("there is no resource named \"", name, "\"");
+    return {};
+  }
+  auto loaded = content_.LoadTemplate("levels/" + std::string(name));
+  if (!loaded.value) {
+    LogError("there is no resource named \"", name, "\": ", loaded.error);
+    return {};
+  }
+  return loaded.value;
+}
+
+// --- searches ---
+
+std::vector<ObjectRef> World::FindWithTag(std::string_view tag) const {
+  std::vector<ObjectRef> found;
+  int id = FindTag(tag);
+  if (id < 0) return found;
+  for (const auto& o : objects_)
+    if (o->tag_ == id && o->activeInHierarchy()) found.push_back(o->ref());
+  return found;
+}
+
+Component* World::FindComponentOfType(const TypeInfo& type) const {
+  for (const auto& o : objects_) {
+    if (!o->activeInHierarchy()) continue;
+    for (const auto& c : o->components_)
+      if (type.Accepts(*c->type_)) return c.get();
+  }
+  return nullptr;
+}
+
+GameObject* World::FindByName(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (o->name_ == name && o->slot_ != 0) return o.get();
+  return nullptr;
+}
+
+// --- routines ---
+
+void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
+  RoutineRun* run = promise->run;
+  if (!run || !run->owner) return;  // stopped while running: the resumer ends it
+  const TimeInfo& t = run->owner->world().time();
+  run->wait = kind;
+  run->waitSeconds = seconds;
+  run->waitBeganGameTime = t.time;
+  run->waitBeganRealTime = t.realTime;
+  run->waitBeganFrame = t.frameCount;
+}
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (handle_) handle_.destroy();
+    handle_ = o.handle_;
+    o.handle_ = {};
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (handle_) handle_.destroy();
+}
+
+bool World::Resume(RoutineRun& run) {
+  run.running = true;
+  run.handle.resume();
+  run.running = false;
+  auto& promise = run.handle.promise();
+  if (promise.error) {
+    std::exception_ptr error = promise.error;
+    promise.error = nullptr;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      if (run.owner) ReportFailure(*run.owner, "routine " + run.name, e);
+    } catch (...) {
+    }
+  }
+  return !run.handle.done() && !run.cancelled;
+}
+
+void World::FinishRun(RoutineRun& run) {
+  if (run.owner) std::erase(run.owner->runs_, &run);
+  run.owner = nullptr;
+  if (run.handle) {
+    run.handle.destroy();
+    run.handle = {};
+  }
+}
+
+void World::StartRun(std::unique_ptr<RoutineRun> run) {
+  if (Resume(*run))
+    fresh_.push_back(std::move(run));
+  else
+    FinishRun(*run);
+}
+
+bool World::Due(const RoutineRun& run) const {
+  if (time_.frameCount <= run.waitBeganFrame) return false;  // never in the frame it began
+  switch (run.wait) {
+    case WaitKind::None:
+    case WaitKind::Frame: return true;
+    case WaitKind::GameSeconds:
+      return time_.time - run.waitBeganGameTime >= run.waitSeconds - kTimeEpsilon;
+    case WaitKind::RealSeconds:
+      return time_.realTime - run.waitBeganRealTime >= run.waitSeconds - kTimeEpsilon;
+  }
+  return true;
+}
+
+void World::ResumeRoutines() {
+  std::vector<std::unique_ptr<RoutineRun>> current = std::move(waiting_);
+  waiting_.clear();
+  for (auto& r : fresh_) current.push_back(std::move(r));
+  fresh_.clear();
+  std::vector<std::unique_ptr<RoutineRun>> kept;
+  for (auto& run : current) {
+    if (run->cancelled || !run->owner || !run->handle) {
+      FinishRun(*run);
+      continue;
+    }
+    if (!Due(*run)) {
+      kept.push_back(std::move(run));
+      continue;
+    }
+    // A run resumed here that waits again goes behind every run still waiting.
+    if (Resume(*run))
+      fresh_.push_back(std::move(run));
+    else
+      FinishRun(*run);
+  }
+  waiting_ = std::move(kept);
+}
+
+}  // namespace kale

@@ -1,0 +1,233 @@
+// The world: every scene object, the frame loop, creation and destruction, searches, timed
+// routines, and the services (physics, navigation, animation, ...) that hook into the frame.
+//
+// One frame, with dt the frame length in game seconds (capped at 0.333 s):
+//   1. input is latched;
+//   2. first-frame steps that are due;
+//   3. physics steps: the accumulator gains dt; while it holds 0.02 s: every component's physics
+//      step, then each service's physics advance (which delivers trigger enters);
+//   4. services' navigation advance;
+//   5. frame steps, in creation order of the objects, then in component order;
+//   6. timed routines resume, in the order in which they began waiting;
+//   7. services' animation advance;
+//   8. services' presentation advance (camera rig, rendering), then the screen UI pass;
+//   9. destroys that are due take effect; a requested scene load takes place.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/content.h"
+#include "engine/input.h"
+#include "engine/object.h"
+#include "engine/random.h"
+#include "engine/routine.h"
+#include "engine/settings.h"
+#include "engine/template.h"
+
+namespace kale {
+
+constexpr float kFixedStep = 0.02f;
+constexpr float kMaxFrame = 0.333f;
+
+struct TimeInfo {
+  float deltaTime = 0;               // length of this frame, game seconds (capped)
+  float unscaledDeltaTime = 0;       // length of this frame, real seconds
+  float fixedDeltaTime = kFixedStep;  // length of one physics step
+  double time = 0;                   // game seconds since the world began
+  double realTime = 0;               // real seconds since the world began
+  uint64_t frameCount = 0;           // frames begun so far
+  int physicsStepsThisFrame = 0;
+};
+
+// A service hooks into the frame; the world owns one of each type, made on first use.
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual void PhysicsAdvance(float /*step*/) {}
+  virtual void NavigationAdvance(float /*dt*/) {}
+  virtual void AnimationAdvance(float /*dt*/) {}
+  virtual void PresentationAdvance(float /*dt*/) {}
+  // Every object of the scene has just been destroyed.
+  virtual void OnSceneCleared() {}
+};
+
+struct WorldConfig {
+  std::filesystem::path contentRoot;  // empty: the project's content folder
+  std::filesystem::path settingsFile;  // empty: settings kept in memory only
+  uint64_t seed = 1;
+};
+
+class World {
+ public:
+  explicit World(WorldConfig config = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- engine services ---
+  const TimeInfo& time() const { return time_; }
+  Input& input() { return input_; }
+  Settings& settings() { return settings_; }
+  Random& random() { return random_; }
+  ContentLibrary& content() { return content_; }
+
+  template <class S>
+  S& GetService() {
+    auto key = std::type_index(typeid(S));
+    auto it = serviceIndex_.find(key);
+    if (it != serviceIndex_.end()) return static_cast<S&>(*services_[it->second]);
+    services_.push_back(std::make_unique<S>(*this));
+    serviceIndex_[key] = services_.size() - 1;
+    return static_cast<S&>(*services_.back());
+  }
+  template <class S>
+  S* FindService() const {
+    auto it = serviceIndex_.find(std::type_index(typeid(S)));
+    return it == serviceIndex_.end() ? nullptr : static_cast<S*>(services_[it->second].get());
+  }
+
+  // --- the frame ---
+  // Runs one frame of `realSeconds` (game time gets at most 0.333 s of it).
+  void Tick(double realSeconds);
+  // The app is quitting: the quit step of every component of an active object.
+  void Quit();
+  void Pause(bool paused);
+
+  // --- creation ---
+  // A new empty object (for code and tests); active, at the origin.
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // Copies a template at its authored placement, at a placement, or as a child of a node.
+  ObjectRef Copy(const Template& t);
+  ObjectRef Copy(const Template& t, const Vec3& position, const Quat& rotation);
+  ObjectRef CopyAsChild(const Template& t, GameObject& parent);
+  // Due at the end of the frame, or at the end of the first frame in which `delay` seconds of
+  // game time have passed.
+  void Destroy(ObjectRef object, float delaySeconds = 0);
+  // Takes effect at the end of this frame.
+  void LoadScene(std::string_view name);
+  // Replaces the scene now (start-up, tests); false when the scene cannot be loaded.
+  bool LoadSceneNow(std::string_view name);
+  // Scene names map to files; "1" is the app scene.
+  void SetSceneFile(std::string name, std::filesystem::path file);
+  std::string pendingScene() const { return pendingScene_; }
+  // Every copy or scene load from now on sets `field` of each `type` component it creates to
+  // `value` (as text), after the authored values and before the creation steps. The runner's
+  // --level uses this; an unknown type or field is ignored.
+  void AddLoadOverride(std::string type, std::string field, std::string value);
+  int scenesLoaded() const { return scenesLoaded_; }
+  // The level template "N" (content/levels/N.json); none, with a log line, for anything else.
+  Template LoadResource(std::string_view name);
+
+  // --- searches ---
+  // Active objects with exactly this tag, in creation order.
+  std::vector<ObjectRef> FindWithTag(std::string_view tag) const;
+  // The first component of type T, in creation order, on an object active in the hierarchy.
+  template <class T>
+  T* FindObjectOfType() const {
+    for (const auto& o : objects_)
+      if (o->activeInHierarchy())
+        if (T* c = o->GetComponent<T>()) return c;
+    return nullptr;
+  }
+  Component* FindComponentOfType(const TypeInfo& type) const;
+  // The first object with this name in creation order, active or not.
+  GameObject* FindByName(std::string_view name) const;
+  // Every live object in creation order (including those whose destroy is pending).
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+  // --- calls into game code, with the missing-reference boundary ---
+  // Runs `f` as step `step` of component `c`: a missing reference (or any other failure) ends
+  // only this call and is logged once per component and step.
+  template <class F>
+  void Guard(Component& c, const char* step, F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      ReportFailure(c, step, e);
+    }
+  }
+  void DeliverContact(Component& c, const Contact& contact);
+  void ReportFailure(const Component& c, std::string_view step, const std::exception& e);
+
+  // Internal to the engine: object slots and routine scheduling.
+  GameObject* ResolveSlot(uint32_t index, uint32_t generation) const {
+    return index < slots_.size() && slots_[index].generation == generation ? slots_[index].object
+                                                                           : nullptr;
+  }
+  void StartRun(std::unique_ptr<RoutineRun> run);
+  void OnActiveChanged(GameObject& root, bool active);
+  void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
+  int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
+
+ private:
+  struct Slot {
+    GameObject* object = nullptr;
+    uint32_t generation = 1;
+  };
+  struct PendingDestroy {
+    ObjectRef object;
+    double requestedAt;
+    float delay;
+  };
+
+  GameObject& NewObject(std::string name);
+  std::vector<GameObject*> Build(const PrefabDesc& desc, const std::vector<int>& roots,
+                                 GameObject* parent);
+  ObjectRef Instantiate(const Template& t, GameObject* parent, const Vec3* position,
+                        const Quat* rotation);
+  void RunCreation(const std::vector<GameObject*>& created);
+  void Enable(Component& c);
+  void Disable(Component& c);
+  void RunFirstFrameSteps();
+  void RunPhysicsSteps();
+  void RunFrameSteps();
+  void ResumeRoutines();
+  void RunScreenUI();
+  void EndOfFrame();
+  void DestroyNow(GameObject& object);
+  void ClearScene();
+  bool Resume(RoutineRun& run);
+  void FinishRun(RoutineRun& run);
+  bool Due(const RoutineRun& run) const;
+
+  TimeInfo time_;
+  Input input_;
+  Settings settings_;
+  Random random_;
+  ContentLibrary content_;
+  double physicsAccumulator_ = 0;
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  uint64_t nextCreationIndex_ = 1;
+  std::vector<Component*> pendingFirstFrame_;
+  std::vector<PendingDestroy> pendingDestroys_;
+  bool anyDestroyed_ = false;
+  std::string pendingScene_;
+  std::unordered_map<std::string, std::filesystem::path> sceneFiles_;
+  struct LoadOverride {
+    std::string type, field, value;
+  };
+  std::vector<LoadOverride> loadOverrides_;
+  int scenesLoaded_ = 0;
+
+  std::vector<std::unique_ptr<RoutineRun>> waiting_;
+  std::vector<std::unique_ptr<RoutineRun>> fresh_;
+
+  std::vector<std::unique_ptr<Service>> services_;
+  std::unordered_map<std::type_index, size_t> serviceIndex_;
+  std::set<std::pair<uint64_t, std::string>> reportedFailures_;
+};
+
+}  // namespace kale

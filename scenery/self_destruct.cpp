@@ -1,0 +1,17 @@
+#include "scenery/self_destruct.h"
+
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace kale {
+
+void SelfDestruct::OnFirstFrame() {
+  if (selfdestruct_in != 0) world().Destroy(gameObject().ref(), selfdestruct_in);
+}
+
+void DestroyMe::OnFirstFrame() { world().Destroy(gameObject().ref(), 5.0f); }
+
+KALE_COMPONENT(SelfDestruct).field("selfdestruct_in", &SelfDestruct::selfdestruct_in);
+KALE_COMPONENT(DestroyMe);
+
+}  // namespace kale

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/component.h"
+
+namespace kale {
+
+// Removes its object a set number of seconds after its first frame; 0 means never.
+class SelfDestruct : public Component {
+ public:
+  float selfdestruct_in = 4;
+
+  void OnFirstFrame() override;
+};
+
+// Removes its object 5 seconds after its first frame.
+class DestroyMe : public Component {
+ public:
+  void OnFirstFrame() override;
+};
+
+}  // namespace kale
