@@ -103,6 +103,8 @@ class FileLoader : public LoadScope {
            (typePart.empty() || typePart == wanted.name() ? "" : " that is a " + wanted.name());
   }
 
+  ContentLibrary& library() const override { return library_; }
+
   std::string ResolveTemplate(const std::string& name) const override {
     auto loaded = library_.LoadTemplate(name);
     if (!loaded.value) return loaded.error;
@@ -409,6 +411,30 @@ ContentLibrary::Result ContentLibrary::LoadTemplate(std::string_view name) {
   desc->name = std::string(name);
   cache_[std::string(name)] = desc;
   return {Template(desc), ""};
+}
+
+bool ContentLibrary::ReadJson(std::string_view name, nlohmann::json& doc, std::string& file,
+                              std::string& error) {
+  if (!IsValidName(name)) {
+    error = "\"" + std::string(name) + "\" is not a content name";
+    return false;
+  }
+  std::filesystem::path path = root_ / (std::string(name) + ".json");
+  file = path.string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = file + ": no such content file";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    doc = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    error = file + ": syntax error at " + LineAndColumn(text.str(), e.byte);
+    return false;
+  }
+  return true;
 }
 
 ContentLibrary::Result ContentLibrary::LoadFile(const std::filesystem::path& file) {

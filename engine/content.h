@@ -18,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +83,29 @@ class ContentLibrary {
   // Parses content from text, as if read from `file`.
   Result LoadText(const std::string& text, const std::string& file);
 
+  // Non-object content (animation controllers, materials, ...): the JSON file root/NAME.json,
+  // parsed once by `parse`, which returns the asset or throws std::runtime_error saying what
+  // is wrong. On failure the result is null and `error` names the file and the reason.
+  template <class T>
+  std::shared_ptr<const T> LoadAsset(
+      std::string_view name, std::string& error,
+      const std::function<std::shared_ptr<const T>(const nlohmann::json&)>& parse) {
+    std::string key = std::string(typeid(T).name()) + ":" + std::string(name);
+    if (auto it = assets_.find(key); it != assets_.end())
+      return std::static_pointer_cast<const T>(it->second);
+    nlohmann::json doc;
+    std::string file;
+    if (!ReadJson(name, doc, file, error)) return nullptr;
+    try {
+      auto asset = parse(doc);
+      assets_[key] = asset;
+      return asset;
+    } catch (const std::exception& e) {
+      error = file + ": " + e.what();
+      return nullptr;
+    }
+  }
+
   // True for names made only of letters, digits, '_', '-' and '/' separators, without empty,
   // "." or ".." parts: content names never reach outside the content folder.
   static bool IsValidName(std::string_view name);
@@ -92,6 +116,9 @@ class ContentLibrary {
   std::filesystem::path root_;
   std::map<std::string, std::shared_ptr<const PrefabDesc>, std::less<>> cache_;
   std::vector<std::string> loading_;  // names being loaded, to refuse cycles
+  std::map<std::string, std::shared_ptr<const void>> assets_;
+
+  bool ReadJson(std::string_view name, nlohmann::json& doc, std::string& file, std::string& error);
 };
 
 }  // namespace kale

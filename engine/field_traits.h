@@ -20,6 +20,7 @@ namespace kale {
 
 class TypeInfo;
 class World;
+class ContentLibrary;
 // What a field chain can step through: an object, a component, or nothing.
 struct FieldTarget {
   GameObject* object = nullptr;
@@ -38,6 +39,8 @@ class LoadScope {
                                        int& component) const = 0;
   // A template by content name ("prefabs/soldier"); loads it now.
   virtual std::string ResolveTemplate(const std::string& name) const = 0;
+  // For fields that name other content (controllers, materials): check them at load too.
+  virtual ContentLibrary& library() const = 0;
 };
 
 // Maps resolved references onto the objects of one copy.
@@ -46,6 +49,7 @@ class InstanceScope {
   virtual ~InstanceScope() = default;
   virtual GameObject* Object(int node) const = 0;
   virtual Template GetTemplate(const std::string& name) const = 0;
+  virtual ContentLibrary& library() const = 0;
 };
 
 const TypeInfo* TypeInfoOf(std::type_index type);

@@ -257,6 +257,7 @@ class CopyScope : public InstanceScope {
   Template GetTemplate(const std::string& name) const override {
     return content_.LoadTemplate(name).value;
   }
+  ContentLibrary& library() const override { return content_; }
 
  private:
   const std::vector<GameObject*>& objects_;
