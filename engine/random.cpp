@@ -20,9 +20,11 @@ uint32_t Random::NextU32() {
   return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
 }
 
-float Random::Range(float min, float max) {
+float Random::Range(float min, float max) { return FromBits(NextU32(), min, max); }
+
+float Random::FromBits(uint32_t bits, float min, float max) {
   // Dividing by 2^32 - 1 makes both 0 and the top draw reachable: both ends are included.
-  double unit = double(NextU32()) / 4294967295.0;
+  double unit = double(bits) / 4294967295.0;
   float value = float(double(min) + (double(max) - double(min)) * unit);
   return std::clamp(value, std::min(min, max), std::max(min, max));
 }

@@ -13,6 +13,8 @@ class Random {
   uint32_t NextU32();
   // A float in [min, max], both ends included.
   float Range(float min, float max);
+  // The float that a draw of `bits` maps to: 0 gives min, 0xFFFFFFFF gives max.
+  static float FromBits(uint32_t bits, float min, float max);
   // An integer in [min, max); max itself is never returned. An empty range gives min.
   int Range(int min, int max);
 

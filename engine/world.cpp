@@ -199,9 +199,10 @@ void World::Disable(Component& c) {
 }
 
 namespace {
-// The objects of a subtree that are active in the hierarchy, depth-first.
-void CollectActive(GameObject& o, std::vector<GameObject*>& out) {
-  if (!o.activeSelf()) return;
+// The objects of a subtree whose own flags are on, depth-first (the root's own flag is not
+// asked when `anyRoot`: it has just been switched off).
+void CollectActive(GameObject& o, std::vector<GameObject*>& out, bool anyRoot = false) {
+  if (!anyRoot && !o.activeSelf()) return;
   out.push_back(&o);
   for (GameObject* child : o.node().children()) CollectActive(*child, out);
 }
@@ -230,7 +231,7 @@ void World::RunCreation(const std::vector<GameObject*>& objects) {
 
 void World::OnActiveChanged(GameObject& root, bool active) {
   std::vector<GameObject*> affected;
-  CollectActive(root, affected);
+  CollectActive(root, affected, /*anyRoot=*/!active);
   if (active) {
     RunCreation(affected);
     return;

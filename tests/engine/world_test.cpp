@@ -1,0 +1,298 @@
+// The frame loop, creation, destruction, searches and the missing-reference boundary.
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+#include "match/enums.h"
+#include "tests/engine/test_components.h"
+
+namespace kale {
+namespace {
+
+using test::Journal;
+using test::Probe;
+
+Template LoadTemplateText(World& world, const std::string& text) {
+  auto r = world.content().LoadText(text, "test.json");
+  EXPECT_EQ(r.error, "");
+  return r.value;
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Journal().clear(); }
+  World world;
+};
+
+// A root with two probes, a child with a probe and a grandchild, and a second child.
+const char* kHierarchy = R"({"objects": [
+  {"name": "A", "components": [{"type": "Probe", "label": "A1"}, {"type": "Probe", "label": "A2"}],
+   "children": [
+     {"name": "B", "components": [{"type": "Probe", "label": "B"}],
+      "children": [{"name": "C", "components": [{"type": "Probe", "label": "C"}]}]},
+     {"name": "D", "components": [{"type": "Probe", "label": "D"}]}]}]})";
+
+TEST_F(WorldTest, CopyClonesEverythingThenRunsCreationDepthFirst) {
+  Template t = LoadTemplateText(world, kHierarchy);
+  std::vector<std::string> seenDuringCreation;
+  ObjectRef root = world.Copy(t);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"create A1", "create A2", "create B", "create C",
+                                                 "create D", "enable A1", "enable A2", "enable B",
+                                                 "enable C", "enable D"}));
+  // Hierarchy and creation order agree.
+  ASSERT_EQ(world.objects().size(), 4u);
+  EXPECT_EQ(world.objects()[2]->name(), "C");
+  EXPECT_EQ(root->node().GetChild(1)->name(), "D");
+}
+
+class FindsCopySibling : public Component {
+ public:
+  bool foundLast = false;
+  void OnCreate() override { foundLast = world().FindByName("Last") != nullptr; }
+};
+KALE_COMPONENT(FindsCopySibling);
+
+TEST_F(WorldTest, CreationStepFindsObjectsCopiedAfterIt) {
+  Template t = LoadTemplateText(world, R"({"objects": [{"name": "Root",
+      "components": [{"type": "FindsCopySibling"}], "children": [{"name": "Last"}]}]})");
+  ObjectRef root = world.Copy(t);
+  EXPECT_TRUE(root->GetComponent<FindsCopySibling>()->foundLast);
+}
+
+TEST_F(WorldTest, InactiveObjectIsCreatedWhenFirstActivatedInsideTheCall) {
+  Template t = LoadTemplateText(world, R"({"objects": [{"name": "Root", "children": [
+      {"name": "Off", "active": false, "components": [{"type": "Probe", "label": "off"}]}]}]})");
+  ObjectRef root = world.Copy(t);
+  EXPECT_TRUE(Journal().empty());
+  GameObject* off = root->node().GetChild(0);
+  off->SetActive(true);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"create off", "enable off"}));
+  off->SetActive(false);
+  off->SetActive(true);
+  // Created once; enabled and disabled with the object.
+  EXPECT_EQ(Journal().back(), "enable off");
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "create off"), 1);
+}
+
+TEST_F(WorldTest, FirstFrameStepRunsAtTheStartOfTheNextFrameBeforePhysics) {
+  GameObject& o = world.CreateObject("o");
+  o.AddComponent<Probe>().label = "p";
+  Journal().clear();
+  world.Tick(0.02);
+  ASSERT_GE(Journal().size(), 3u);
+  EXPECT_EQ(Journal()[0], "first p");
+  EXPECT_EQ(Journal()[1], "physics p");
+  EXPECT_EQ(Journal()[2], "frame p");
+}
+
+class SpawnsDuringFrame : public Component {
+ public:
+  ObjectRef spawned;
+  void OnFrame() override {
+    if (spawned) return;
+    GameObject& o = world().CreateObject("late");
+    o.AddComponent<Probe>().label = "late";
+    spawned = o.ref();
+  }
+};
+KALE_COMPONENT(SpawnsDuringFrame);
+
+TEST_F(WorldTest, ComponentCreatedDuringAFrameGetsNoStepOfThatFrame) {
+  world.CreateObject("spawner").AddComponent<SpawnsDuringFrame>();
+  world.Tick(0.02);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"create late", "enable late"}));
+  Journal().clear();
+  world.Tick(0.02);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"first late", "physics late", "frame late"}));
+}
+
+TEST_F(WorldTest, DisabledComponentStartsInTheFirstFrameAfterItIsEnabled) {
+  Probe& p = world.CreateObject("o").AddComponent<Probe>();
+  p.label = "p";
+  p.SetEnabled(false);
+  world.Tick(0.02);
+  world.Tick(0.02);
+  EXPECT_EQ(p.frames, 0);
+  p.SetEnabled(true);
+  Journal().clear();
+  world.Tick(0.02);
+  EXPECT_EQ(Journal().front(), "first p");
+  EXPECT_EQ(p.frames, 1);
+}
+
+struct StepCase {
+  double fps;
+  int frames;
+  std::vector<int> expectedSteps;  // physics steps in each frame
+};
+
+class PhysicsStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(PhysicsStepTest, FixedStepsPerFrameFollowTheAccumulator) {
+  World world;
+  const StepCase& c = GetParam();
+  std::vector<int> steps;
+  int total = 0;
+  for (int i = 0; i < c.frames; ++i) {
+    world.Tick(1.0 / c.fps);
+    steps.push_back(world.time().physicsStepsThisFrame);
+    total += world.time().physicsStepsThisFrame;
+  }
+  if (!c.expectedSteps.empty()) {
+    EXPECT_EQ(steps, c.expectedSteps);
+  }
+  // Whatever the frame rate, one second of frames holds fifty steps.
+  if (c.frames == int(c.fps)) {
+    EXPECT_EQ(total, 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameRates, PhysicsStepTest,
+    ::testing::Values(StepCase{25, 25, std::vector<int>(25, 2)},
+                      StepCase{50, 50, std::vector<int>(50, 1)},
+                      StepCase{144, 144, {}},
+                      // 2.88 frames per step: a step every second or third frame.
+                      StepCase{144, 6, {0, 0, 1, 0, 0, 1}}),
+    [](const auto& info) { return "fps" + std::to_string(int(info.param.fps)) + "_" +
+                                  std::to_string(info.param.frames); });
+
+TEST(WorldFrame, LongFrameIsCappedAtAThirdOfASecond) {
+  World world;
+  world.Tick(2.0);
+  EXPECT_FLOAT_EQ(world.time().deltaTime, 0.333f);
+  EXPECT_FLOAT_EQ(world.time().unscaledDeltaTime, 2.0f);
+  EXPECT_EQ(world.time().physicsStepsThisFrame, 16);
+  EXPECT_NEAR(world.time().realTime, 2.0, 1e-9);
+}
+
+TEST_F(WorldTest, DestroyedObjectIsFoundUntilTheEndOfItsFrame) {
+  GameObject& o = world.CreateObject("doomed");
+  o.SetTag(tags::kMyTower);
+  ObjectRef ref = o.ref();
+  Ref<Probe> probe(&o.AddComponent<Probe>());
+  world.Tick(0.02);
+  world.Destroy(ref);
+  // Fully alive for the rest of the frame.
+  EXPECT_TRUE(ref);
+  EXPECT_EQ(world.FindWithTag(tags::kMyTower).size(), 1u);
+  EXPECT_EQ(world.FindObjectOfType<Probe>(), probe.TryGet());
+  world.Tick(0.02);  // asked between frames: due at the end of this one
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(probe);
+  EXPECT_TRUE(world.FindWithTag(tags::kMyTower).empty());
+  EXPECT_EQ(world.FindObjectOfType<Probe>(), nullptr);
+  EXPECT_EQ(ref, ObjectRef());  // a destroyed handle compares as none
+  EXPECT_THROW(ref.Get(), MissingReference);
+}
+
+TEST_F(WorldTest, DestroyTakesChildrenAndRunsTheirDestroySteps) {
+  Template t = LoadTemplateText(world, kHierarchy);
+  ObjectRef root = world.Copy(t);
+  ObjectRef grandchild = root->node().GetChild(0)->node().GetChild(0)->ref();
+  Journal().clear();
+  world.Destroy(root);
+  world.Tick(0.02);
+  EXPECT_FALSE(grandchild);
+  EXPECT_TRUE(world.objects().empty());
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "destroy C"), 1);
+}
+
+TEST_F(WorldTest, DelayedDestroyIsDueAtTheEndOfTheFirstFrameAfterTheDelay) {
+  ObjectRef ref = world.CreateObject("later").ref();
+  world.Destroy(ref, 0.5f);
+  int frames = 0;
+  while (ref && frames < 100) {
+    world.Tick(0.1);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 5);
+}
+
+TEST_F(WorldTest, MissingReferenceEndsOnlyThatStepAndIsLoggedOncePerPlace) {
+  LogCapture log;
+  GameObject& o = world.CreateObject("user");
+  auto& user = o.AddComponent<test::TargetUser>();
+  Probe& after = o.AddComponent<Probe>();
+  Probe& other = world.CreateObject("other").AddComponent<Probe>();
+  for (int i = 0; i < 3; ++i) world.Tick(0.02);
+  EXPECT_EQ(user.reached, 0);
+  EXPECT_EQ(after.frames, 3);  // the next component of the same object still runs
+  EXPECT_EQ(other.frames, 3);
+  EXPECT_EQ(log.Count("missing reference"), 1);
+  EXPECT_EQ(log.Count("TargetUser frame step"), 1);
+  // Once the reference is set, the step runs to its end.
+  user.target = other.gameObject().ref();
+  world.Tick(0.02);
+  EXPECT_EQ(user.reached, 1);
+}
+
+TEST_F(WorldTest, SearchesSeeOnlyActiveObjectsInCreationOrder) {
+  GameObject& a = world.CreateObject("a");
+  GameObject& b = world.CreateObject("b");
+  GameObject& c = world.CreateObject("c", &b);
+  for (GameObject* o : {&a, &b, &c}) o->SetTag(tags::kGreen);
+  b.AddComponent<Probe>().label = "b";
+  c.AddComponent<Probe>().label = "c";
+  EXPECT_EQ(world.FindWithTag(tags::kGreen),
+            (std::vector<ObjectRef>{a.ref(), b.ref(), c.ref()}));
+  b.SetActive(false);  // takes its child c with it
+  EXPECT_EQ(world.FindWithTag(tags::kGreen), std::vector<ObjectRef>{a.ref()});
+  EXPECT_EQ(world.FindObjectOfType<Probe>(), nullptr);
+  EXPECT_EQ(b.GetComponentInChildren<Probe>(), nullptr);
+  EXPECT_EQ(b.GetComponentInChildren<Probe>(/*includeInactive=*/true)->label, "b");
+  b.SetActive(true);
+  EXPECT_EQ(world.FindObjectOfType<Probe>()->label, "b");
+}
+
+TEST_F(WorldTest, UndeclaredTagIsLoggedAndLeavesTheTagUnchanged) {
+  LogCapture log;
+  GameObject& o = world.CreateObject("o");
+  o.SetTag(tags::kEngel);
+  o.SetTag("Engel");  // tags are case-sensitive
+  EXPECT_EQ(o.tag(), "engel");
+  EXPECT_TRUE(log.Contains("\"Engel\" is not declared"));
+}
+
+TEST_F(WorldTest, SceneLoadAtTheEndOfTheFrameReplacesEverything) {
+  auto path = std::filesystem::path(KALE_TEST_FIXTURES) / "spawner_scene.json";
+  world.content().SetRoot(KALE_TEST_FIXTURES);
+  world.SetSceneFile("1", path);
+  ASSERT_TRUE(world.LoadSceneNow("1"));
+  ObjectRef spawner = world.FindByName("Spawner")->ref();
+  world.Tick(0.02);
+  world.LoadScene("1");
+  EXPECT_TRUE(spawner);  // still this frame's
+  world.Tick(0.02);
+  EXPECT_FALSE(spawner);
+  ASSERT_NE(world.FindByName("Spawner"), nullptr);
+  EXPECT_EQ(world.scenesLoaded(), 2);
+}
+
+TEST_F(WorldTest, ResourcesAreLevelTemplatesByNumberOnly) {
+  LogCapture log;
+  EXPECT_FALSE(world.LoadResource("level1"));
+  EXPECT_FALSE(world.LoadResource("01"));
+  EXPECT_FALSE(world.LoadResource("../scenes/1"));
+  EXPECT_EQ(log.Count("no resource named"), 3);
+}
+
+TEST_F(WorldTest, ReparentingKeepsWorldPlacement) {
+  GameObject& parent = world.CreateObject("parent");
+  parent.node().SetPosition({1, 2, 3});
+  parent.node().SetRotation(Quat::Euler(0, 90, 0));
+  parent.node().SetLocalScale({2, 2, 2});
+  GameObject& child = world.CreateObject("child");
+  child.node().SetPosition({4, 0, 0});
+  child.node().SetParent(&parent);
+  EXPECT_TRUE(ApproxEqual(child.node().position(), {4, 0, 0}));
+  // Undo the parent's placement: the +90 degrees about y turn world +x into local +z.
+  EXPECT_TRUE(ApproxEqual(child.node().localPosition(), {1.5f, -1, 1.5f}));
+  parent.node().TranslateWorld({0, 1, 0});
+  EXPECT_TRUE(ApproxEqual(child.node().position(), {4, 1, 0}));
+}
+
+}  // namespace
+}  // namespace kale
