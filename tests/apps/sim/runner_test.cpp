@@ -1,0 +1,126 @@
+// The headless runner's command line: probes, scripts, and its refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "apps/sim/runner.h"
+#include "apps/sim/script.h"
+
+namespace kale {
+namespace {
+
+const std::string kFixtures = KALE_TEST_FIXTURES;
+
+struct SimRun {
+  int code;
+  std::string out, err;
+};
+
+SimRun Sim(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  args.insert(args.begin(), {"--scene", kFixtures + "/spawner_scene.json", "--content", kFixtures});
+  int code = RunSim(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  auto path = std::filesystem::temp_directory_path() /
+              ("kale-sim-test-" + std::to_string(::getpid()) + "-" + name);
+  std::ofstream(path) << text;
+  return path.string();
+}
+
+TEST(SimRunner, ProbesPrintInTheFirstFrameAtOrAfterTheirTime) {
+  SimRun r = Sim({"--seconds", "5", "--probe", "0.5:FixtureSpawner.spawned", "--probe",
+               "2.5:FixtureSpawner.spawned", "--probe", "2.5:#Spawner/FixtureCounter.alive",
+               "--probe", "1.5:FixtureSpawner.last", "--probe", "3:#Spawner.position"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0.5 FixtureSpawner.spawned = 0\n"
+            "1.5 FixtureSpawner.last = Crate\n"
+            "2.5 FixtureSpawner.spawned = 2\n"
+            "2.5 #Spawner/FixtureCounter.alive = 2\n"
+            "3 #Spawner.position = (0, 0, 5)\n");
+}
+
+TEST(SimRunner, EveryPrintsFromZeroAtItsInterval) {
+  SimRun r = Sim({"--seconds", "4.4", "--every", "1.5:FixtureSpawner.spawned"});
+  EXPECT_EQ(r.out,
+            "0 FixtureSpawner.spawned = 0\n"
+            "1.5 FixtureSpawner.spawned = 1\n"
+            "3 FixtureSpawner.spawned = 2\n");
+}
+
+TEST(SimRunner, ScriptsSetFieldsAndCallOperations) {
+  std::string script = WriteTemp("script.txt",
+                                 "// stop after the first crate, then clear what was made\n"
+                                 "0 set FixtureSpawner.count 1\n"
+                                 "2 call #Spawner/FixtureSpawner.Clear\n"
+                                 "0.5 dt 0.05\n");
+  SimRun r = Sim({"--seconds", "3", "--script", script, "--probe", "1.9:FixtureCounter.alive",
+               "--probe", "2.1:FixtureCounter.alive", "--probe", "3:FixtureSpawner.spawned",
+               "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(R"({"expr":"FixtureCounter.alive","t":"1.9","value":"1"})"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"({"expr":"FixtureCounter.alive","t":"2.1","value":"0"})"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"("t":"3","value":"1")"), std::string::npos) << r.out;
+}
+
+TEST(SimRunner, ASeedReproducesARun) {
+  std::vector<std::string> args{"--seconds", "3", "--seed", "9", "--every",
+                                "0.5:#Crate.position"};
+  EXPECT_EQ(Sim(args).out, Sim(args).out);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  const char* reason;
+};
+
+class SimRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(SimRefusals, ExitNonZeroWithAOneLineReason) {
+  std::ostringstream out, err;
+  int code = RunSim(GetParam().args, out, err);
+  EXPECT_EQ(code, GetParam().code);
+  std::string e = err.str();
+  EXPECT_NE(e.find(GetParam().reason), std::string::npos) << e;
+  EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, SimRefusals,
+    ::testing::Values(
+        Refusal{"UnknownOption", {"--speed", "2"}, 2, "unknown option \"--speed\""},
+        Refusal{"MissingValue", {"--fps"}, 2, "--fps needs a value"},
+        Refusal{"BadFps", {"--fps", "0"}, 2, "--fps takes"},
+        Refusal{"BadProbe", {"--probe", "soon:X.y"}, 2, "\"soon\" is not a time"},
+        Refusal{"MissingScene", {"--scene", "/nonexistent/scene.json"}, 3, "no such content file"},
+        Refusal{"BadScriptLine",
+                {"--script", WriteTemp("bad.txt", "0 click 1 2\n1 teleport 3 4\n")},
+                2,
+                "line 2: unknown action \"teleport\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimScript, LinesAreCheckedAndSortedByTime) {
+  ScriptParse ok = ParseScript("2 key space\n1 joystick 0.5 -1\n; a comment\n\n1 touch-begin 540 960\n");
+  ASSERT_EQ(ok.error, "");
+  ASSERT_EQ(ok.actions.size(), 3u);
+  EXPECT_EQ(ok.actions[0].verb, "joystick");
+  EXPECT_EQ(ok.actions[1].verb, "touch-begin");  // equal times keep their order
+  EXPECT_EQ(ok.actions[2].name, "space");
+  EXPECT_EQ(ParseScript("0 joystick 2 0\n").error, "line 1: joystick takes X Y, each from -1 to 1");
+  EXPECT_EQ(ParseScript("x click 1 2\n").error, "line 1: expected a time, got \"x\"");
+  EXPECT_EQ(ParseScript("1 set A.b\n").error, "line 1: set takes EXPR VALUE");
+}
+
+}  // namespace
+}  // namespace kale
