@@ -52,6 +52,14 @@ class InstanceScope {
   virtual ContentLibrary& library() const = 0;
 };
 
+// While a live object is cloned: the clone of each object of the source hierarchy. References
+// into the hierarchy are remapped onto the clones; references outside it are kept.
+class CloneMap {
+ public:
+  virtual ~CloneMap() = default;
+  virtual GameObject* Map(GameObject* original) const = 0;
+};
+
 const TypeInfo* TypeInfoOf(std::type_index type);
 std::string PrintFloat(float value);
 bool ParseFloat(std::string_view text, float& out);
@@ -77,6 +85,21 @@ bool DeclareEnum(const char* name, std::initializer_list<std::pair<const char*, 
 
 template <class T, class Enable = void>
 struct FieldTraits;
+
+// Values other than references need no remapping when cloned.
+template <class T>
+void RemapClone(T&, const CloneMap&) {}
+void RemapClone(ObjectRef& v, const CloneMap& map);
+Component* RemapComponent(Component* c, const CloneMap& map);
+template <class T>
+void RemapClone(Ref<T>& v, const CloneMap& map) {
+  if (T* c = v.TryGet()) v = Ref<T>(dynamic_cast<T*>(RemapComponent(c, map)));
+}
+void RemapClone(Template& v, const CloneMap& map);
+template <class E>
+void RemapClone(std::vector<E>& v, const CloneMap& map) {
+  for (auto& e : v) RemapClone(e, map);
+}
 
 template <>
 struct FieldTraits<bool> {
@@ -161,6 +184,37 @@ struct FieldTraits<Vec3> {
   static FieldTarget Follow(const Vec3&) { return {}; }
 };
 
+template <>
+struct FieldTraits<Vec2> {
+  static std::string TypeName() { return "vector2"; }
+  static std::string Check(nlohmann::json& v, const LoadScope&) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+      return "expected [x, y]";
+    return "";
+  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, Vec2& out) {
+    out = {v[0].get<float>(), v[1].get<float>()};
+  }
+  static std::string Print(const Vec2& v) {
+    return "(" + PrintFloat(v.x) + ", " + PrintFloat(v.y) + ")";
+  }
+  // "x,y", with or without parentheses and spaces.
+  static bool Parse(std::string_view t, World&, Vec2& out) {
+    std::string s;
+    for (char ch : t)
+      if (ch != '(' && ch != ')' && ch != ' ') s += ch;
+    size_t comma = s.find(',');
+    if (comma == std::string::npos) return false;
+    Vec2 v;
+    if (!ParseFloat(std::string_view(s).substr(0, comma), v.x) ||
+        !ParseFloat(std::string_view(s).substr(comma + 1), v.y))
+      return false;
+    out = v;
+    return true;
+  }
+  static FieldTarget Follow(const Vec2&) { return {}; }
+};
+
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static const EnumInfo& Info() {
@@ -241,9 +295,7 @@ template <>
 struct FieldTraits<Template> {
   static std::string TypeName() { return "template"; }
   static std::string Check(nlohmann::json& v, const LoadScope& scope);
-  static void Read(const nlohmann::json& v, const InstanceScope& scope, Template& out) {
-    out = v.is_null() ? Template() : scope.GetTemplate(v.get<std::string>());
-  }
+  static void Read(const nlohmann::json& v, const InstanceScope& scope, Template& out);
   static std::string Print(const Template& v) { return v ? v.name() : "none"; }
   static bool Parse(std::string_view t, World&, Template& out) {
     if (t != "none") return false;

@@ -201,13 +201,53 @@ GameObject* ComponentRefTraits::ParseObject(std::string_view t, World& world, bo
 
 std::string FieldTraits<Template>::Check(nlohmann::json& v, const LoadScope& scope) {
   if (v.is_null()) return "";
-  if (!v.is_string()) return "expected a template name like \"prefabs/soldier\" or null";
-  return scope.ResolveTemplate(v.get<std::string>());
+  if (!v.is_string())
+    return "expected a template name like \"prefabs/soldier\", an object like \"@id\", or null";
+  std::string text = v.get<std::string>();
+  if (!text.empty() && text[0] == '@') {
+    int node = -1;
+    std::string err = scope.ResolveObject(text, node);
+    if (err.empty()) v = nlohmann::json{{"$node", node}};
+    return err;
+  }
+  return scope.ResolveTemplate(text);
 }
 
-const std::string& Template::name() const {
-  static const std::string none;
-  return desc_ ? desc_->name : none;
+void FieldTraits<Template>::Read(const nlohmann::json& v, const InstanceScope& scope, Template& out) {
+  if (v.is_null())
+    out = Template();
+  else if (v.is_object())
+    out = Template(ObjectRef(scope.Object(v["$node"].get<int>())));
+  else
+    out = scope.GetTemplate(v.get<std::string>());
+}
+
+std::string Template::name() const {
+  if (desc_) return desc_->name;
+  GameObject* o = source_.TryGet();
+  return o ? o->name() : "";
+}
+
+}  // namespace kale
+
+namespace kale {
+
+void RemapClone(ObjectRef& v, const CloneMap& map) {
+  if (GameObject* o = v.TryGet()) v = ObjectRef(map.Map(o));
+}
+
+Component* RemapComponent(Component* c, const CloneMap& map) {
+  GameObject* original = &c->gameObject();
+  GameObject* clone = map.Map(original);
+  if (clone == original) return c;
+  const auto& comps = original->components();
+  for (size_t k = 0; k < comps.size(); ++k)
+    if (comps[k].get() == c && k < clone->components().size()) return clone->components()[k].get();
+  return nullptr;
+}
+
+void RemapClone(Template& v, const CloneMap& map) {
+  if (GameObject* o = v.source().TryGet()) v = Template(ObjectRef(map.Map(o)));
 }
 
 }  // namespace kale

@@ -48,6 +48,9 @@ class FieldInfo {
   virtual bool Parse(Component& c, std::string_view text, World& world) const = 0;
   // For reference fields: what the reference reads now.
   virtual FieldTarget Follow(const Component& c) const = 0;
+  // Copies the value from one component to another of the same type, remapping references
+  // into a cloned hierarchy.
+  virtual void CopyValue(const Component& from, Component& to, const CloneMap& map) const = 0;
 
  private:
   std::string name_;
@@ -137,6 +140,11 @@ class MemberField final : public FieldInfo {
   }
   FieldTarget Follow(const Component& c) const override {
     return FieldTraits<M>::Follow(Self(c));
+  }
+  void CopyValue(const Component& from, Component& to, const CloneMap& map) const override {
+    M& value = Self(to);
+    value = Self(from);
+    RemapClone(value, map);
   }
 
  private:

@@ -319,8 +319,67 @@ std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<
   return byNode;
 }
 
+namespace {
+class LiveCloneMap : public CloneMap {
+ public:
+  std::unordered_map<GameObject*, GameObject*> clones;
+  GameObject* Map(GameObject* original) const override {
+    auto it = clones.find(original);
+    return it == clones.end() ? original : it->second;
+  }
+};
+}  // namespace
+
+ObjectRef World::CloneLive(GameObject& source, GameObject* parent, const Vec3* position,
+                           const Quat* rotation) {
+  LiveCloneMap map;
+  std::vector<std::pair<GameObject*, GameObject*>> pairs;  // original, clone; hierarchy order
+  std::vector<std::pair<GameObject*, GameObject*>> stack{{&source, parent}};
+  while (!stack.empty()) {
+    auto [original, cloneParent] = stack.back();
+    stack.pop_back();
+    GameObject& o = NewObject(original->name_);
+    o.tag_ = original->tag_;
+    o.activeSelf_ = original->activeSelf_;
+    o.node_.localPosition_ = original->node_.localPosition_;
+    o.node_.localRotation_ = original->node_.localRotation_;
+    o.node_.localScale_ = original->node_.localScale_;
+    if (cloneParent) {
+      o.node_.parent_ = cloneParent;
+      cloneParent->node_.children_.push_back(&o);
+    }
+    map.clones[original] = &o;
+    pairs.emplace_back(original, &o);
+    const auto& children = original->node_.children_;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, &o);
+  }
+  GameObject& root = *pairs.front().second;
+  // An unplaced copy stands where its source stands in the world.
+  root.node_.SetPosition(position ? *position : source.node_.position());
+  root.node_.SetRotation(rotation ? *rotation : source.node_.rotation());
+  for (auto& [original, clone] : pairs) {
+    for (const auto& c : original->components_) {
+      auto copy = c->type_->Create();
+      copy->object_ = clone;
+      copy->type_ = c->type_;
+      copy->enabled_ = c->enabled_;
+      clone->components_.push_back(std::move(copy));
+    }
+  }
+  for (auto& [original, clone] : pairs)
+    for (size_t k = 0; k < original->components_.size(); ++k)
+      for (const TypeInfo* t = original->components_[k]->type_; t; t = t->base())
+        for (const auto& field : t->fields())
+          field->CopyValue(*original->components_[k], *clone->components_[k], map);
+  std::vector<GameObject*> active;
+  if (root.activeInHierarchy()) CollectActive(root, active);
+  RunCreation(active);
+  return root.ref();
+}
+
 ObjectRef World::Instantiate(const Template& t, GameObject* parent, const Vec3* position,
                              const Quat* rotation) {
+  if (GameObject* source = t.source().TryGet()) return CloneLive(*source, parent, position, rotation);
   const PrefabDesc* desc = t.desc();
   if (!desc) {
     LogError("cannot copy a template that is none");

@@ -106,7 +106,8 @@ class World {
   // --- creation ---
   // A new empty object (for code and tests); active, at the origin.
   GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
-  // Copies a template at its authored placement, at a placement, or as a child of a node.
+  // Copies a template at its authored placement (a live source: where it stands), at a
+  // placement, or as a child of a node.
   ObjectRef Copy(const Template& t);
   ObjectRef Copy(const Template& t, const Vec3& position, const Quat& rotation);
   ObjectRef CopyAsChild(const Template& t, GameObject& parent);
@@ -183,6 +184,8 @@ class World {
   GameObject& NewObject(std::string name);
   std::vector<GameObject*> Build(const PrefabDesc& desc, const std::vector<int>& roots,
                                  GameObject* parent);
+  ObjectRef CloneLive(GameObject& source, GameObject* parent, const Vec3* position,
+                      const Quat* rotation);
   ObjectRef Instantiate(const Template& t, GameObject* parent, const Vec3* position,
                         const Quat* rotation);
   void RunCreation(const std::vector<GameObject*>& created);

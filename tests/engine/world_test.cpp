@@ -47,6 +47,12 @@ TEST_F(WorldTest, CopyClonesEverythingThenRunsCreationDepthFirst) {
   EXPECT_EQ(root->node().GetChild(1)->name(), "D");
 }
 
+class Wiring2 : public Component {
+ public:
+  Template source;
+};
+KALE_COMPONENT(Wiring2).field("source", &Wiring2::source);
+
 class FindsCopySibling : public Component {
  public:
   bool foundLast = false;
@@ -292,6 +298,43 @@ TEST_F(WorldTest, ReparentingKeepsWorldPlacement) {
   EXPECT_TRUE(ApproxEqual(child.node().localPosition(), {1.5f, -1, 1.5f}));
   parent.node().TranslateWorld({0, 1, 0});
   EXPECT_TRUE(ApproxEqual(child.node().position(), {4, 1, 0}));
+}
+
+}  // namespace
+}  // namespace kale
+
+namespace kale {
+namespace {
+
+using test::Journal;
+using test::Probe;
+
+TEST_F(WorldTest, CopyOfALiveObjectClonesItsValuesAndRemapsInnerReferences) {
+  Template t = LoadTemplateText(world, R"({"objects": [{"name": "Level", "children": [
+      {"id": "hex", "name": "Hex", "position": [2, 0, 3],
+       "components": [{"type": "Probe", "label": "hex", "target": "@hex/Cap"}],
+       "children": [{"name": "Cap", "components": [{"type": "Probe", "label": "cap", "target": "@out"}]}]},
+      {"id": "out", "name": "Outside"},
+      {"name": "Holder", "components": [{"type": "Wiring2", "source": "@hex"}]}]}]})");
+  ObjectRef level = world.Copy(t);
+  GameObject* hex = level->node().GetChild(0);
+  hex->GetComponent<Probe>()->frames = 42;  // values are taken as they stand
+  Template live = world.FindObjectOfType<Wiring2>()->source;
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live.name(), "Hex");
+  Journal().clear();
+  ObjectRef copy = world.Copy(live);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"create hex", "create cap", "enable hex",
+                                                 "enable cap"}));
+  EXPECT_TRUE(ApproxEqual(copy->node().position(), {2, 0, 3}));
+  EXPECT_EQ(copy->node().parent(), nullptr);
+  Probe* p = copy->GetComponent<Probe>();
+  EXPECT_EQ(p->frames, 42);
+  GameObject* cap = copy->node().GetChild(0);
+  EXPECT_EQ(p->target, cap->ref());  // into the copy
+  EXPECT_EQ(cap->GetComponent<Probe>()->target, level->node().GetChild(1)->ref());  // kept
+  ObjectRef placed = world.Copy(live, {0, 1, 0}, Quat::Identity());
+  EXPECT_TRUE(ApproxEqual(placed->node().position(), {0, 1, 0}));
 }
 
 }  // namespace
