@@ -9,9 +9,6 @@ void SelfDestruct::OnFirstFrame() {
   if (selfdestruct_in != 0) world().Destroy(gameObject().ref(), selfdestruct_in);
 }
 
-void DestroyMe::OnFirstFrame() { world().Destroy(gameObject().ref(), 5.0f); }
-
 KALE_COMPONENT(SelfDestruct).field("selfdestruct_in", &SelfDestruct::selfdestruct_in);
-KALE_COMPONENT(DestroyMe);
 
 }  // namespace kale

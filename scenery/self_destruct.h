@@ -12,10 +12,4 @@ class SelfDestruct : public Component {
   void OnFirstFrame() override;
 };
 
-// Removes its object 5 seconds after its first frame.
-class DestroyMe : public Component {
- public:
-  void OnFirstFrame() override;
-};
-
 }  // namespace kale
