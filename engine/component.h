@@ -84,6 +84,13 @@ class Component {
   std::vector<RoutineRun*> runs_;
 };
 
+// A component looked up at run time, or a missing reference when there is none.
+template <class T>
+T& Require(T* component) {
+  if (!component) ThrowMissing("component");
+  return *component;
+}
+
 template <class T>
 Ref<T>::Ref(T* component) : object_(component ? ObjectRef(&component->gameObject()) : ObjectRef()),
                             ptr_(component) {}

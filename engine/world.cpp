@@ -513,15 +513,22 @@ bool World::LoadSceneNow(std::string_view name) {
 }
 
 Template World::LoadResource(std::string_view name) {
+  std::string error;
+  Template t = TryLoadResource(name, error);
+  if (!t) LogError(error);
+  return t;
+}
+
+Template World::TryLoadResource(std::string_view name, std::string& error) {
   bool isLevel = !name.empty() && name[0] != '0' &&
                  std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!isLevel) {
-    LogError("there is no resource named \"", name, "\"");
+    error = "there is no resource named \"" + std::string(name) + "\"";
     return {};
   }
   auto loaded = content_.LoadTemplate("levels/" + std::string(name));
   if (!loaded.value) {
-    LogError("there is no resource named \"", name, "\": ", loaded.error);
+    error = "there is no resource named \"" + std::string(name) + "\": " + loaded.error;
     return {};
   }
   return loaded.value;

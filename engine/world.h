@@ -128,6 +128,8 @@ class World {
   int scenesLoaded() const { return scenesLoaded_; }
   // The level template "N" (content/levels/N.json); none, with a log line, for anything else.
   Template LoadResource(std::string_view name);
+  // As LoadResource, but quiet: on failure `error` says why and nothing is logged.
+  Template TryLoadResource(std::string_view name, std::string& error);
 
   // --- searches ---
   // Active objects with exactly this tag, in creation order.
