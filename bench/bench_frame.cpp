@@ -21,7 +21,8 @@ void BM_FrameWithSpinners(benchmark::State& state) {
     o.AddComponent<Spinner>();
   }
   world.Tick(1.0 / 60);
-  for (auto _ : state) world.Tick(1.0 / 60);
+  for (auto _ : state)
+    world.Tick(1.0 / 60);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FrameWithSpinners)->Arg(100)->Arg(1000)->Arg(10000);
@@ -32,7 +33,8 @@ void BM_FindWithTag(benchmark::State& state) {
     GameObject& o = world.CreateObject("soldier");
     o.SetTag(i % 2 ? tags::kBlue : tags::kGreen);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(world.FindWithTag(tags::kBlue));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(world.FindWithTag(tags::kBlue));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FindWithTag)->Arg(100)->Arg(10000);

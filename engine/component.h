@@ -16,7 +16,7 @@ class Collider;
 
 // A trigger contact as the receiving component sees it.
 struct Contact {
-  ObjectRef other;            // the other collider's scene object
+  ObjectRef other;               // the other collider's scene object
   Ref<Component> otherCollider;  // the other collider itself
 };
 
@@ -92,8 +92,8 @@ T& Require(T* component) {
 }
 
 template <class T>
-Ref<T>::Ref(T* component) : object_(component ? ObjectRef(&component->gameObject()) : ObjectRef()),
-                            ptr_(component) {}
+Ref<T>::Ref(T* component)
+    : object_(component ? ObjectRef(&component->gameObject()) : ObjectRef()), ptr_(component) {}
 
 template <class T>
 T* GameObject::GetComponent() const {

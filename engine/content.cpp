@@ -46,7 +46,8 @@ void OffsetNodes(nlohmann::json& v, int offset) {
   if (v.is_object()) {
     if (v.contains("$node")) v["$node"] = v["$node"].get<int>() + offset;
   } else if (v.is_array()) {
-    for (auto& e : v) OffsetNodes(e, offset);
+    for (auto& e : v)
+      OffsetNodes(e, offset);
   }
 }
 
@@ -57,7 +58,8 @@ void OffsetNodes(nlohmann::json& v, int offset) {
 // point forwards.
 class FileLoader : public LoadScope {
  public:
-  FileLoader(ContentLibrary& library, std::string file) : library_(library), file_(std::move(file)) {
+  FileLoader(ContentLibrary& library, std::string file)
+      : library_(library), file_(std::move(file)) {
     desc_.file = file_;
   }
 
@@ -71,9 +73,12 @@ class FileLoader : public LoadScope {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       Fail("", "expected {\"objects\": [...]} at the top");
     for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "objects" && it.key() != "comment") Fail("", "unknown key \"" + it.key() + "\"");
-    for (const auto& object : doc["objects"]) desc_.roots.push_back(LoadObject(object, -1, ""));
-    for (auto& p : pending_) CheckPending(p);
+      if (it.key() != "objects" && it.key() != "comment")
+        Fail("", "unknown key \"" + it.key() + "\"");
+    for (const auto& object : doc["objects"])
+      desc_.roots.push_back(LoadObject(object, -1, ""));
+    for (auto& p : pending_)
+      CheckPending(p);
     return std::make_shared<PrefabDesc>(std::move(desc_));
   }
 
@@ -137,7 +142,8 @@ class FileLoader : public LoadScope {
   }
 
   std::string ResolvePath(const std::string& ref, int& node) const {
-    if (ref.size() < 2 || ref[0] != '@') return "expected a reference like \"@id\", got \"" + ref + "\"";
+    if (ref.size() < 2 || ref[0] != '@')
+      return "expected a reference like \"@id\", got \"" + ref + "\"";
     std::string rest = ref.substr(1);
     size_t slash = rest.find('/');
     std::string id = rest.substr(0, slash);
@@ -146,7 +152,8 @@ class FileLoader : public LoadScope {
     int n = it->second;
     while (slash != std::string::npos) {
       size_t next = rest.find('/', slash + 1);
-      std::string childName = rest.substr(slash + 1, next == std::string::npos ? next : next - slash - 1);
+      std::string childName =
+          rest.substr(slash + 1, next == std::string::npos ? next : next - slash - 1);
       int found = -1;
       for (int c : desc_.nodes[size_t(n)].children)
         if (desc_.nodes[size_t(c)].name == childName) {
@@ -193,7 +200,8 @@ class FileLoader : public LoadScope {
     if (j.contains("tag")) {
       if (!j["tag"].is_string()) Fail(where, "tag: expected a string");
       int tag = FindTag(j["tag"].get<std::string>());
-      if (tag < 0) Fail(where, "tag: \"" + j["tag"].get<std::string>() + "\" is not a declared tag");
+      if (tag < 0)
+        Fail(where, "tag: \"" + j["tag"].get<std::string>() + "\" is not a declared tag");
       d.tag = tag;
     }
     if (j.contains("active")) {
@@ -204,10 +212,12 @@ class FileLoader : public LoadScope {
       Fail(where, "position: expected [x, y, z]");
     if (j.contains("rotation")) {
       Vec3 euler;
-      if (!ReadVec3(j["rotation"], euler)) Fail(where, "rotation: expected Euler degrees [x, y, z]");
+      if (!ReadVec3(j["rotation"], euler))
+        Fail(where, "rotation: expected Euler degrees [x, y, z]");
       d.rotation = Quat::Euler(euler);
     }
-    if (j.contains("scale") && !ReadVec3(j["scale"], d.scale)) Fail(where, "scale: expected [x, y, z]");
+    if (j.contains("scale") && !ReadVec3(j["scale"], d.scale))
+      Fail(where, "scale: expected [x, y, z]");
   }
 
   void AddComponents(const nlohmann::json& list, int node, const std::string& where) {
@@ -224,7 +234,8 @@ class FileLoader : public LoadScope {
       for (auto it = cj.begin(); it != cj.end(); ++it) {
         if (it.key() == "type") continue;
         if (it.key() == "enabled") {
-          if (!it.value().is_boolean()) Fail(where + "/" + typeName, "enabled: expected true or false");
+          if (!it.value().is_boolean())
+            Fail(where + "/" + typeName, "enabled: expected true or false");
           cd.enabled = it.value().get<bool>();
           continue;
         }
@@ -239,22 +250,24 @@ class FileLoader : public LoadScope {
     if (!j["id"].is_string() || j["id"].get<std::string>().empty())
       Fail(where, "id: expected a non-empty string");
     std::string id = j["id"].get<std::string>();
-    if (id.find_first_of("/:@") != std::string::npos) Fail(where, "id: \"" + id + "\" may not hold / : or @");
+    if (id.find_first_of("/:@") != std::string::npos)
+      Fail(where, "id: \"" + id + "\" may not hold / : or @");
     if (!ids_.emplace(id, node).second) Fail(where, "id: \"" + id + "\" is used twice");
   }
 
   int LoadObject(const nlohmann::json& j, int parent, const std::string& parentPath) {
     if (!j.is_object()) Fail(parentPath, "expected an object entry");
-    static const std::set<std::string> kPlainKeys{"id", "name", "tag", "active", "position",
-                                                  "rotation", "scale", "components", "children",
-                                                  "comment"};
-    static const std::set<std::string> kPrefabKeys{"prefab", "id", "name", "tag", "active",
-                                                   "position", "rotation", "scale", "components",
-                                                   "children", "set", "objects", "comment"};
+    static const std::set<std::string> kPlainKeys{"id",       "name",     "tag",   "active",
+                                                  "position", "rotation", "scale", "components",
+                                                  "children", "comment"};
+    static const std::set<std::string> kPrefabKeys{
+        "prefab", "id",         "name",     "tag", "active",  "position", "rotation",
+        "scale",  "components", "children", "set", "objects", "comment"};
     bool isPrefab = j.contains("prefab");
-    std::string guessName = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>()
-                            : isPrefab && j["prefab"].is_string()   ? j["prefab"].get<std::string>()
-                                                                     : "object";
+    std::string guessName = j.contains("name") && j["name"].is_string()
+                                ? j["name"].get<std::string>()
+                            : isPrefab && j["prefab"].is_string() ? j["prefab"].get<std::string>()
+                                                                  : "object";
     std::string where = ChildPath(parentPath, guessName);
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!(isPrefab ? kPrefabKeys : kPlainKeys).count(it.key()))
@@ -276,7 +289,8 @@ class FileLoader : public LoadScope {
     if (j.contains("components")) AddComponents(j["components"], node, where);
     if (j.contains("children")) {
       if (!j["children"].is_array()) Fail(where, "children: expected a list");
-      for (const auto& child : j["children"]) LoadObject(child, node, where);
+      for (const auto& child : j["children"])
+        LoadObject(child, node, where);
     }
     if (isPrefab) ApplyOverrides(j, node, where);
     return node;
@@ -288,14 +302,17 @@ class FileLoader : public LoadScope {
     auto loaded = library_.LoadTemplate(name);
     if (!loaded.value) Fail(where, "prefab \"" + name + "\": " + loaded.error);
     const PrefabDesc& p = *loaded.value.desc();
-    if (p.roots.size() != 1) Fail(where, "prefab \"" + name + "\" must hold exactly one root object");
+    if (p.roots.size() != 1)
+      Fail(where, "prefab \"" + name + "\" must hold exactly one root object");
     int offset = int(desc_.nodes.size());
     for (const ObjectDesc& d : p.nodes) {
       ObjectDesc copy = d;
       if (copy.parent >= 0) copy.parent += offset;
-      for (int& c : copy.children) c += offset;
+      for (int& c : copy.children)
+        c += offset;
       for (auto& cd : copy.components)
-        for (auto& f : cd.fields) OffsetNodes(f.value, offset);
+        for (auto& f : cd.fields)
+          OffsetNodes(f.value, offset);
       desc_.nodes.push_back(std::move(copy));
     }
     int root = offset + p.roots[0];
@@ -311,11 +328,13 @@ class FileLoader : public LoadScope {
         int n = FindChildPath(root, it.key(), where);
         std::string childWhere = where + "/" + it.key();
         for (auto k = it.value().begin(); k != it.value().end(); ++k)
-          if (k.key() != "name" && k.key() != "tag" && k.key() != "active" && k.key() != "position" &&
-              k.key() != "rotation" && k.key() != "scale" && k.key() != "components")
+          if (k.key() != "name" && k.key() != "tag" && k.key() != "active" &&
+              k.key() != "position" && k.key() != "rotation" && k.key() != "scale" &&
+              k.key() != "components")
             Fail(childWhere, "unknown key \"" + k.key() + "\"");
         ReadPlacement(it.value(), desc_.nodes[size_t(n)], childWhere);
-        if (it.value().contains("components")) AddComponents(it.value()["components"], n, childWhere);
+        if (it.value().contains("components"))
+          AddComponents(it.value()["components"], n, childWhere);
       }
     }
     if (j.contains("set")) {
@@ -325,7 +344,9 @@ class FileLoader : public LoadScope {
         size_t colon = key.find(':');
         size_t dot = key.rfind('.');
         if (colon == std::string::npos || dot == std::string::npos || dot < colon)
-          Fail(where, "set: \"" + key + "\" should read \"Child/Path:Type.field\" (\":Type.field\" for the root)");
+          Fail(where,
+               "set: \"" + key +
+                   "\" should read \"Child/Path:Type.field\" (\":Type.field\" for the root)");
         int n = FindChildPath(root, key.substr(0, colon), where);
         std::string typeName = key.substr(colon + 1, dot - colon - 1);
         const auto& comps = desc_.nodes[size_t(n)].components;
@@ -370,6 +391,7 @@ ContentLibrary::ContentLibrary(std::filesystem::path root) : root_(std::move(roo
 void ContentLibrary::SetRoot(std::filesystem::path root) {
   root_ = std::move(root);
   cache_.clear();
+  assets_.clear();
 }
 
 std::filesystem::path ContentLibrary::DefaultRoot() {
@@ -382,7 +404,8 @@ bool ContentLibrary::IsValidName(std::string_view name) {
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = name.find('/', start);
-    std::string_view part = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     for (char c : part)
       if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))

@@ -78,7 +78,8 @@ const EnumInfo* FindEnumInfo(std::type_index type);
 template <class E>
 bool DeclareEnum(const char* name, std::initializer_list<std::pair<const char*, E>> values) {
   EnumInfo info{name, {}};
-  for (auto& [n, v] : values) info.values.emplace_back(n, int(v));
+  for (auto& [n, v] : values)
+    info.values.emplace_back(n, int(v));
   DeclareEnumInfo(std::type_index(typeid(E)), std::move(info));
   return true;
 }
@@ -98,7 +99,8 @@ void RemapClone(Ref<T>& v, const CloneMap& map) {
 void RemapClone(Template& v, const CloneMap& map);
 template <class E>
 void RemapClone(std::vector<E>& v, const CloneMap& map) {
-  for (auto& e : v) RemapClone(e, map);
+  for (auto& e : v)
+    RemapClone(e, map);
 }
 
 template <>
@@ -107,7 +109,9 @@ struct FieldTraits<bool> {
   static std::string Check(nlohmann::json& v, const LoadScope&) {
     return v.is_boolean() ? "" : "expected true or false";
   }
-  static void Read(const nlohmann::json& v, const InstanceScope&, bool& out) { out = v.get<bool>(); }
+  static void Read(const nlohmann::json& v, const InstanceScope&, bool& out) {
+    out = v.get<bool>();
+  }
   static std::string Print(bool v) { return v ? "true" : "false"; }
   static bool Parse(std::string_view t, World&, bool& out) {
     if (t == "true" || t == "1") return out = true, true;
@@ -233,9 +237,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     if (v.is_number_integer() && Info().NameOf(v.get<int>())) return "";
     return "expected a " + Info().name + " name";
   }
-  static void Read(const nlohmann::json& v, const InstanceScope&, E& out) {
-    out = E(v.get<int>());
-  }
+  static void Read(const nlohmann::json& v, const InstanceScope&, E& out) { out = E(v.get<int>()); }
   static std::string Print(E v) {
     const std::string* name = Info().NameOf(int(v));
     return name ? *name : std::to_string(int(v));
@@ -319,7 +321,8 @@ struct FieldTraits<std::vector<E>> {
   static void Read(const nlohmann::json& v, const InstanceScope& scope, std::vector<E>& out) {
     out.clear();
     out.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) FieldTraits<E>::Read(v[i], scope, out[i]);
+    for (size_t i = 0; i < v.size(); ++i)
+      FieldTraits<E>::Read(v[i], scope, out[i]);
   }
   static std::string Print(const std::vector<E>& v) {
     std::string s = "[";

@@ -64,8 +64,8 @@ class Ref {
   Ref(T* component);  // defined in component.h
 
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& o) : object_(o.object()), ptr_(o.TryGet()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o)
+      : object_(o.object()), ptr_(o.TryGet()) {}
 
   T* TryGet() const { return object_.TryGet() ? ptr_ : nullptr; }
   T& Get() const {

@@ -37,7 +37,9 @@ void Input::MouseButtonUp(Vec2 position) {
   mouseHeldPending_ = false;
 }
 
-void Input::KeyDown(const std::string& name) { keysPending_.insert(name); }
+void Input::KeyDown(const std::string& name) {
+  keysPending_.insert(name);
+}
 
 void Input::SetJoystick(Vec2 direction) {
   joystickPending_ = {std::clamp(direction.x, -1.0f, 1.0f), std::clamp(direction.y, -1.0f, 1.0f)};
@@ -53,7 +55,7 @@ void Input::Latch() {
   touches_.clear();
   for (auto& f : fingers_) {
     // A finger that went down and up between two frames is seen as began, then ended.
-    TouchPhase phase = f.began ? TouchPhase::Began
+    TouchPhase phase = f.began    ? TouchPhase::Began
                        : f.lifted ? TouchPhase::Ended
                        : f.moved  ? TouchPhase::Moved
                                   : TouchPhase::Stationary;

@@ -57,7 +57,8 @@ Place Locate(World& world, std::string_view expr) {
       segments = Split(expr.substr(slash + 1), '.');
     }
     place.object = world.FindByName(name);
-    if (!place.object) return {nullptr, nullptr, "", "no object named \"" + std::string(name) + "\""};
+    if (!place.object)
+      return {nullptr, nullptr, "", "no object named \"" + std::string(name) + "\""};
     if (slash != std::string_view::npos) {
       place.component = FindComponent(*place.object, segments[0]);
       if (!place.component)
@@ -75,9 +76,12 @@ Place Locate(World& world, std::string_view expr) {
   }
   if (segments.empty()) return {nullptr, nullptr, "", "expected a field after the type"};
   for (size_t i = 0; i + 1 < segments.size(); ++i) {
-    if (!place.component) return {nullptr, nullptr, "", "\"" + segments[i] + "\" follows an object"};
+    if (!place.component)
+      return {nullptr, nullptr, "", "\"" + segments[i] + "\" follows an object"};
     const FieldInfo* f = place.component->type().FindField(segments[i]);
-    if (!f) return {nullptr, nullptr, "", place.component->type().name() + " has no field \"" + segments[i] + "\""};
+    if (!f)
+      return {nullptr, nullptr, "",
+              place.component->type().name() + " has no field \"" + segments[i] + "\""};
     FieldTarget t = f->Follow(*place.component);
     if (!t.object && !t.component) return {nullptr, nullptr, "", segments[i] + " is none"};
     place.object = t.object;
@@ -134,10 +138,14 @@ InspectResult Assign(World& world, std::string_view expr, std::string_view value
     }
     Vec3 v;
     if (!FieldTraits<Vec3>::Parse(value, world, v)) return {false, "expected x,y,z"};
-    if (place.member == "position") o.node().SetPosition(v);
-    else if (place.member == "localPosition") o.node().SetLocalPosition(v);
-    else if (place.member == "localScale") o.node().SetLocalScale(v);
-    else return {false, "cannot set \"" + place.member + "\""};
+    if (place.member == "position")
+      o.node().SetPosition(v);
+    else if (place.member == "localPosition")
+      o.node().SetLocalPosition(v);
+    else if (place.member == "localScale")
+      o.node().SetLocalScale(v);
+    else
+      return {false, "cannot set \"" + place.member + "\""};
     return {true, ""};
   }
   const FieldInfo* f = place.component->type().FindField(place.member);

@@ -10,10 +10,14 @@ LogLevel g_consoleLevel = LogLevel::Info;
 
 const char* Prefix(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug: ";
-    case LogLevel::Info: return "";
-    case LogLevel::Warning: return "warning: ";
-    case LogLevel::Error: return "error: ";
+    case LogLevel::Debug:
+      return "debug: ";
+    case LogLevel::Info:
+      return "";
+    case LogLevel::Warning:
+      return "warning: ";
+    case LogLevel::Error:
+      return "error: ";
   }
   return "";
 }
@@ -28,8 +32,12 @@ void LogLine(LogLevel level, std::string_view text) {
   if (print) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
 }
 
-LogCapture::LogCapture(bool echo) : previous_(g_capture), echo_(echo) { g_capture = this; }
-LogCapture::~LogCapture() { g_capture = previous_; }
+LogCapture::LogCapture(bool echo) : previous_(g_capture), echo_(echo) {
+  g_capture = this;
+}
+LogCapture::~LogCapture() {
+  g_capture = previous_;
+}
 
 int LogCapture::Count(std::string_view needle) const {
   int n = 0;
@@ -38,6 +46,8 @@ int LogCapture::Count(std::string_view needle) const {
   return n;
 }
 
-void SetConsoleLogLevel(LogLevel level) { g_consoleLevel = level; }
+void SetConsoleLogLevel(LogLevel level) {
+  g_consoleLevel = level;
+}
 
 }  // namespace kale

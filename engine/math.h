@@ -46,16 +46,28 @@ struct Vec3 {
   }
 };
 
-constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
-constexpr float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(float s, const Vec3& v) {
+  return v * s;
+}
+constexpr float Dot(const Vec3& a, const Vec3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-constexpr Vec3 Scale(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float Distance(const Vec3& a, const Vec3& b) { return (a - b).Length(); }
-constexpr float SqrDistance(const Vec3& a, const Vec3& b) { return (a - b).SqrLength(); }
+constexpr Vec3 Scale(const Vec3& a, const Vec3& b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float Distance(const Vec3& a, const Vec3& b) {
+  return (a - b).Length();
+}
+constexpr float SqrDistance(const Vec3& a, const Vec3& b) {
+  return (a - b).SqrLength();
+}
 // Two positions count as the same when their squared distance is below 1e-10.
-constexpr bool ApproxEqual(const Vec3& a, const Vec3& b) { return SqrDistance(a, b) < 1e-10f; }
+constexpr bool ApproxEqual(const Vec3& a, const Vec3& b) {
+  return SqrDistance(a, b) < 1e-10f;
+}
 // Moves `from` towards `to` by at most `maxStep`, never past it.
 Vec3 MoveTowards(const Vec3& from, const Vec3& to, float maxStep);
 // Turns `from` towards `to` by at most `maxRadians`, changing its length by at most `maxLength`.

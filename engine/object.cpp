@@ -99,7 +99,9 @@ GameObject::GameObject(World& world, std::string name)
 
 GameObject::~GameObject() = default;
 
-const std::string& GameObject::tag() const { return TagName(tag_); }
+const std::string& GameObject::tag() const {
+  return TagName(tag_);
+}
 
 void GameObject::SetTag(std::string_view tag) {
   int id = FindTag(tag);
@@ -110,7 +112,9 @@ void GameObject::SetTag(std::string_view tag) {
   tag_ = id;
 }
 
-bool GameObject::CompareTag(std::string_view tag) const { return TagName(tag_) == tag; }
+bool GameObject::CompareTag(std::string_view tag) const {
+  return TagName(tag_) == tag;
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const GameObject* o = this; o; o = o->node_.parent())
@@ -133,7 +137,8 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
 
 std::string GameObject::Path() const {
   std::string path = name_;
-  for (const GameObject* p = node_.parent(); p; p = p->node_.parent()) path = p->name_ + "/" + path;
+  for (const GameObject* p = node_.parent(); p; p = p->node_.parent())
+    path = p->name_ + "/" + path;
   return path;
 }
 

@@ -20,7 +20,9 @@ uint32_t Random::NextU32() {
   return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
 }
 
-float Random::Range(float min, float max) { return FromBits(NextU32(), min, max); }
+float Random::Range(float min, float max) {
+  return FromBits(NextU32(), min, max);
+}
 
 float Random::FromBits(uint32_t bits, float min, float max) {
   // Dividing by 2^32 - 1 makes both 0 and the top draw reachable: both ends are included.

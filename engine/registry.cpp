@@ -15,7 +15,9 @@ std::unique_ptr<Component> TypeInfo::Create() const {
   return c;
 }
 
-const TypeInfo* TypeInfo::base() const { return base_ ? Registry::Get().Find(*base_) : nullptr; }
+const TypeInfo* TypeInfo::base() const {
+  return base_ ? Registry::Get().Find(*base_) : nullptr;
+}
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
   for (const auto& f : fields_)
@@ -73,11 +75,14 @@ const TypeInfo* Registry::Find(std::type_index cppType) const {
 
 std::vector<const TypeInfo*> Registry::All() const {
   std::vector<const TypeInfo*> all;
-  for (const auto& [name, info] : byName_) all.push_back(info.get());
+  for (const auto& [name, info] : byName_)
+    all.push_back(info.get());
   return all;
 }
 
-const TypeInfo* TypeInfoOf(std::type_index type) { return Registry::Get().Find(type); }
+const TypeInfo* TypeInfoOf(std::type_index type) {
+  return Registry::Get().Find(type);
+}
 
 // --- enums ---
 
@@ -100,7 +105,9 @@ const int* EnumInfo::ValueOf(std::string_view name) const {
   return nullptr;
 }
 
-void DeclareEnumInfo(std::type_index type, EnumInfo info) { Enums()[type] = std::move(info); }
+void DeclareEnumInfo(std::type_index type, EnumInfo info) {
+  Enums()[type] = std::move(info);
+}
 
 const EnumInfo* FindEnumInfo(std::type_index type) {
   auto it = Enums().find(type);
@@ -141,7 +148,9 @@ bool FieldTraits<Vec3>::Parse(std::string_view t, World&, Vec3& out) {
   return true;
 }
 
-GameObject* FindObjectByName(World& world, std::string_view name) { return world.FindByName(name); }
+GameObject* FindObjectByName(World& world, std::string_view name) {
+  return world.FindByName(name);
+}
 
 std::string FieldTraits<ObjectRef>::Check(nlohmann::json& v, const LoadScope& scope) {
   if (v.is_null()) return "";
@@ -213,7 +222,8 @@ std::string FieldTraits<Template>::Check(nlohmann::json& v, const LoadScope& sco
   return scope.ResolveTemplate(text);
 }
 
-void FieldTraits<Template>::Read(const nlohmann::json& v, const InstanceScope& scope, Template& out) {
+void FieldTraits<Template>::Read(const nlohmann::json& v, const InstanceScope& scope,
+                                 Template& out) {
   if (v.is_null())
     out = Template();
   else if (v.is_object())

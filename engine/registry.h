@@ -128,19 +128,14 @@ class MemberField final : public FieldInfo {
   std::string Check(nlohmann::json& value, const LoadScope& scope) const override {
     return FieldTraits<M>::Check(value, scope);
   }
-  void Apply(Component& c, const nlohmann::json& value,
-             const InstanceScope& scope) const override {
+  void Apply(Component& c, const nlohmann::json& value, const InstanceScope& scope) const override {
     FieldTraits<M>::Read(value, scope, Self(c));
   }
-  std::string Print(const Component& c) const override {
-    return FieldTraits<M>::Print(Self(c));
-  }
+  std::string Print(const Component& c) const override { return FieldTraits<M>::Print(Self(c)); }
   bool Parse(Component& c, std::string_view text, World& world) const override {
     return FieldTraits<M>::Parse(text, world, Self(c));
   }
-  FieldTarget Follow(const Component& c) const override {
-    return FieldTraits<M>::Follow(Self(c));
-  }
+  FieldTarget Follow(const Component& c) const override { return FieldTraits<M>::Follow(Self(c)); }
   void CopyValue(const Component& from, Component& to, const CloneMap& map) const override {
     M& value = Self(to);
     value = Self(from);
@@ -164,27 +159,23 @@ class TypeBuilder {
   }
 
   template <class M, class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& field(const char* name, M C::*member) {
+  requires std::is_base_of_v<C, T> TypeBuilder& field(const char* name, M C::*member) {
     info_->fields_.push_back(std::make_unique<detail::MemberField<T, C, M>>(name, member));
     return *this;
   }
   template <class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& operation(const char* name, void (C::*fn)()) {
+  requires std::is_base_of_v<C, T> TypeBuilder& operation(const char* name, void (C::*fn)()) {
     info_->operations_.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
   template <class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& routine(const char* name, Routine (C::*fn)()) {
+  requires std::is_base_of_v<C, T> TypeBuilder& routine(const char* name, Routine (C::*fn)()) {
     info_->routines_.push_back({name, [fn](Component& c) { return (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
   // Inherits the fields, operations and routines registered for the base class B.
   template <class B>
-    requires std::is_base_of_v<B, T>
-  TypeBuilder& base() {
+  requires std::is_base_of_v<B, T> TypeBuilder& base() {
     info_->base_ = std::type_index(typeid(B));
     return *this;
   }
@@ -203,9 +194,8 @@ TypeBuilder<T> DeclareComponent(const char* name) {
 #define KALE_CONCAT_INNER(a, b) a##b
 #define KALE_CONCAT(a, b) KALE_CONCAT_INNER(a, b)
 // Registers a component type under its class name; chain .field/.operation/.routine after it.
-#define KALE_COMPONENT(Type)                                                          \
-  [[maybe_unused]] static const ::kale::TypeBuilder<Type> KALE_CONCAT(kaleComponent_, \
-                                                                      __LINE__) =     \
+#define KALE_COMPONENT(Type)                                                                      \
+  [[maybe_unused]] static const ::kale::TypeBuilder<Type> KALE_CONCAT(kaleComponent_, __LINE__) = \
       ::kale::DeclareComponent<Type>(#Type)
 
 }  // namespace kale

@@ -14,7 +14,9 @@
 
 namespace kale {
 
-Settings::Settings(std::filesystem::path path) : path_(std::move(path)) { Read(); }
+Settings::Settings(std::filesystem::path path) : path_(std::move(path)) {
+  Read();
+}
 
 void Settings::Read() {
   values_.clear();
@@ -54,7 +56,8 @@ bool Settings::Save() const {
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) doc[key] = value;
+  for (const auto& [key, value] : values_)
+    doc[key] = value;
   std::string text = doc.dump(2) + "\n";
 
   std::filesystem::path tmp = path_;

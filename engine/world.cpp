@@ -40,11 +40,14 @@ void World::Tick(double realSeconds) {
   input_.Latch();
   RunFirstFrameSteps();
   RunPhysicsSteps();
-  for (size_t i = 0; i < services_.size(); ++i) services_[i]->NavigationAdvance(time_.deltaTime);
+  for (size_t i = 0; i < services_.size(); ++i)
+    services_[i]->NavigationAdvance(time_.deltaTime);
   RunFrameSteps();
   ResumeRoutines();
-  for (size_t i = 0; i < services_.size(); ++i) services_[i]->AnimationAdvance(time_.deltaTime);
-  for (size_t i = 0; i < services_.size(); ++i) services_[i]->PresentationAdvance(time_.deltaTime);
+  for (size_t i = 0; i < services_.size(); ++i)
+    services_[i]->AnimationAdvance(time_.deltaTime);
+  for (size_t i = 0; i < services_.size(); ++i)
+    services_[i]->PresentationAdvance(time_.deltaTime);
   RunScreenUI();
   EndOfFrame();
 }
@@ -53,7 +56,8 @@ void World::RunFirstFrameSteps() {
   // Components created during this step wait for the next frame.
   std::vector<Component*> due;
   std::vector<Component*> later;
-  for (Component* c : pendingFirstFrame_) (c->isActiveAndEnabled() ? due : later).push_back(c);
+  for (Component* c : pendingFirstFrame_)
+    (c->isActiveAndEnabled() ? due : later).push_back(c);
   pendingFirstFrame_ = std::move(later);
   for (Component* c : due) {
     c->started_ = true;
@@ -74,7 +78,8 @@ void World::RunPhysicsSteps() {
         if (c.enabled_ && c.started_) Guard(c, "physics step", [&] { c.OnPhysicsStep(); });
       }
     }
-    for (size_t i = 0; i < services_.size(); ++i) services_[i]->PhysicsAdvance(kFixedStep);
+    for (size_t i = 0; i < services_.size(); ++i)
+      services_[i]->PhysicsAdvance(kFixedStep);
     physicsAccumulator_ -= kFixedStep;
     ++time_.physicsStepsThisFrame;
   }
@@ -131,8 +136,8 @@ void World::Pause(bool paused) {
 
 void World::ReportFailure(const Component& c, std::string_view step, const std::exception& e) {
   uint64_t who = c.attached() ? c.gameObject().creationIndex() : 0;
-  std::string place = (c.type_ ? c.type_->name() : std::string("component")) + " " +
-                      std::string(step);
+  std::string place =
+      (c.type_ ? c.type_->name() : std::string("component")) + " " + std::string(step);
   // Several components of one type on one object share a place; that is fine for a log.
   if (!reportedFailures_.insert({who, place}).second) return;
   LogError(e.what(), " in ", place, " of \"", c.attached() ? c.gameObject().Path() : "?", "\"");
@@ -204,7 +209,8 @@ namespace {
 void CollectActive(GameObject& o, std::vector<GameObject*>& out, bool anyRoot = false) {
   if (!anyRoot && !o.activeSelf()) return;
   out.push_back(&o);
-  for (GameObject* child : o.node().children()) CollectActive(*child, out);
+  for (GameObject* child : o.node().children())
+    CollectActive(*child, out);
 }
 }  // namespace
 
@@ -267,7 +273,7 @@ class CopyScope : public InstanceScope {
 }  // namespace
 
 std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<int>& roots,
-                                     GameObject* parent) {
+                                      GameObject* parent) {
   // Clone the whole hierarchy first, in hierarchy order.
   std::vector<GameObject*> byNode(desc.nodes.size(), nullptr);
   for (int rootIndex : roots) {
@@ -288,7 +294,8 @@ std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<
         p->node_.children_.push_back(&o);
       }
       byNode[size_t(n)] = &o;
-      for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) stack.push_back(*it);
+      for (auto it = d.children.rbegin(); it != d.children.rend(); ++it)
+        stack.push_back(*it);
     }
   }
   // Components, then their authored values (which may refer to any object of the copy).
@@ -351,7 +358,8 @@ ObjectRef World::CloneLive(GameObject& source, GameObject* parent, const Vec3* p
     map.clones[original] = &o;
     pairs.emplace_back(original, &o);
     const auto& children = original->node_.children_;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, &o);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      stack.emplace_back(*it, &o);
   }
   GameObject& root = *pairs.front().second;
   // An unplaced copy stands where its source stands in the world.
@@ -379,7 +387,8 @@ ObjectRef World::CloneLive(GameObject& source, GameObject* parent, const Vec3* p
 
 ObjectRef World::Instantiate(const Template& t, GameObject* parent, const Vec3* position,
                              const Quat* rotation) {
-  if (GameObject* source = t.source().TryGet()) return CloneLive(*source, parent, position, rotation);
+  if (GameObject* source = t.source().TryGet())
+    return CloneLive(*source, parent, position, rotation);
   const PrefabDesc* desc = t.desc();
   if (!desc) {
     LogError("cannot copy a template that is none");
@@ -400,7 +409,9 @@ ObjectRef World::Instantiate(const Template& t, GameObject* parent, const Vec3* 
   return root.ref();
 }
 
-ObjectRef World::Copy(const Template& t) { return Instantiate(t, nullptr, nullptr, nullptr); }
+ObjectRef World::Copy(const Template& t) {
+  return Instantiate(t, nullptr, nullptr, nullptr);
+}
 
 ObjectRef World::Copy(const Template& t, const Vec3& position, const Quat& rotation) {
   return Instantiate(t, nullptr, &position, &rotation);
@@ -422,7 +433,8 @@ void World::Destroy(ObjectRef object, float delaySeconds) {
 void World::DestroyNow(GameObject& root) {
   std::vector<GameObject*> subtree{&root};
   for (size_t i = 0; i < subtree.size(); ++i)
-    for (GameObject* child : subtree[i]->node_.children_) subtree.push_back(child);
+    for (GameObject* child : subtree[i]->node_.children_)
+      subtree.push_back(child);
   for (GameObject* o : subtree) {
     for (auto& c : o->components_) {
       c->StopAllRoutines();
@@ -475,7 +487,8 @@ void World::ClearScene() {
   pendingFirstFrame_.clear();
   pendingDestroys_.clear();
   anyDestroyed_ = false;
-  for (auto& s : services_) s->OnSceneCleared();
+  for (auto& s : services_)
+    s->OnSceneCleared();
 }
 
 // --- scenes and resources ---
@@ -488,7 +501,9 @@ void World::AddLoadOverride(std::string type, std::string field, std::string val
   loadOverrides_.push_back({std::move(type), std::move(field), std::move(value)});
 }
 
-void World::LoadScene(std::string_view name) { pendingScene_ = std::string(name); }
+void World::LoadScene(std::string_view name) {
+  pendingScene_ = std::string(name);
+}
 
 bool World::LoadSceneNow(std::string_view name) {
   auto it = sceneFiles_.find(std::string(name));
@@ -506,7 +521,8 @@ bool World::LoadSceneNow(std::string_view name) {
   const PrefabDesc& desc = *loaded.value.desc();
   std::vector<GameObject*> byNode = Build(desc, desc.roots, nullptr);
   std::vector<GameObject*> active;
-  for (int root : desc.roots) CollectActive(*byNode[size_t(root)], active);
+  for (int root : desc.roots)
+    CollectActive(*byNode[size_t(root)], active);
   ++scenesLoaded_;
   RunCreation(active);
   return true;
@@ -624,7 +640,8 @@ bool World::Due(const RoutineRun& run) const {
   if (time_.frameCount <= run.waitBeganFrame) return false;  // never in the frame it began
   switch (run.wait) {
     case WaitKind::None:
-    case WaitKind::Frame: return true;
+    case WaitKind::Frame:
+      return true;
     case WaitKind::GameSeconds:
       return time_.time - run.waitBeganGameTime >= run.waitSeconds - kTimeEpsilon;
     case WaitKind::RealSeconds:
@@ -636,7 +653,8 @@ bool World::Due(const RoutineRun& run) const {
 void World::ResumeRoutines() {
   std::vector<std::unique_ptr<RoutineRun>> current = std::move(waiting_);
   waiting_.clear();
-  for (auto& r : fresh_) current.push_back(std::move(r));
+  for (auto& r : fresh_)
+    current.push_back(std::move(r));
   fresh_.clear();
   std::vector<std::unique_ptr<RoutineRun>> kept;
   for (auto& run : current) {

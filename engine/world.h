@@ -40,12 +40,12 @@ constexpr float kFixedStep = 0.02f;
 constexpr float kMaxFrame = 0.333f;
 
 struct TimeInfo {
-  float deltaTime = 0;               // length of this frame, game seconds (capped)
-  float unscaledDeltaTime = 0;       // length of this frame, real seconds
+  float deltaTime = 0;                // length of this frame, game seconds (capped)
+  float unscaledDeltaTime = 0;        // length of this frame, real seconds
   float fixedDeltaTime = kFixedStep;  // length of one physics step
-  double time = 0;                   // game seconds since the world began
-  double realTime = 0;               // real seconds since the world began
-  uint64_t frameCount = 0;           // frames begun so far
+  double time = 0;                    // game seconds since the world began
+  double realTime = 0;                // real seconds since the world began
+  uint64_t frameCount = 0;            // frames begun so far
   int physicsStepsThisFrame = 0;
 };
 
@@ -62,7 +62,7 @@ class Service {
 };
 
 struct WorldConfig {
-  std::filesystem::path contentRoot;  // empty: the project's content folder
+  std::filesystem::path contentRoot;   // empty: the project's content folder
   std::filesystem::path settingsFile;  // empty: settings kept in memory only
   uint64_t seed = 1;
 };

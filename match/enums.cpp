@@ -44,20 +44,27 @@ namespace {
                                              {"Green", SpawnPoints::Green},
                                              {"Yellow", SpawnPoints::Yellow},
                                              {"Purple", SpawnPoints::Purple}}) &&
-    DeclareEnum<SpawnPointType>("SpawnPointType",
-                                {{"Melee", SpawnPointType::Melee}, {"Ranged", SpawnPointType::Ranged}}) &&
-    DeclareEnum<CreepType>("CreepType", {{"Melee", CreepType::Melee}, {"Ranged", CreepType::Ranged}}) &&
-    DeclareEnum<WhoKilledWho>("WhoKilledWho", {{"None", WhoKilledWho::None},
-                                               {"PurpleKilledYellow", WhoKilledWho::PurpleKilledYellow},
-                                               {"YellowKilledPurple", WhoKilledWho::YellowKilledPurple}}) &&
-    DeclareEnum<WhoAttaksWho>("WhoAttaksWho", {{"None", WhoAttaksWho::None},
-                                               {"PurpleAttacksGreen", WhoAttaksWho::PurpleAttacksGreen}});
+    DeclareEnum<SpawnPointType>(
+        "SpawnPointType", {{"Melee", SpawnPointType::Melee}, {"Ranged", SpawnPointType::Ranged}}) &&
+    DeclareEnum<CreepType>("CreepType",
+                           {{"Melee", CreepType::Melee}, {"Ranged", CreepType::Ranged}}) &&
+    DeclareEnum<WhoKilledWho>("WhoKilledWho",
+                              {{"None", WhoKilledWho::None},
+                               {"PurpleKilledYellow", WhoKilledWho::PurpleKilledYellow},
+                               {"YellowKilledPurple", WhoKilledWho::YellowKilledPurple}}) &&
+    DeclareEnum<WhoAttaksWho>(
+        "WhoAttaksWho",
+        {{"None", WhoAttaksWho::None}, {"PurpleAttacksGreen", WhoAttaksWho::PurpleAttacksGreen}});
 }  // namespace
 
 KALE_COMPONENT(Enums);
 
-std::string anim::BrickIcon(int index) { return "b" + std::to_string(index); }
+std::string anim::BrickIcon(int index) {
+  return "b" + std::to_string(index);
+}
 
-std::string LevelResourceName(int level) { return std::to_string(level); }
+std::string LevelResourceName(int level) {
+  return std::to_string(level);
+}
 
 }  // namespace kale

@@ -5,7 +5,9 @@
 
 namespace kale {
 
-void DestroyMe::OnFirstFrame() { world().Destroy(gameObject().ref(), 5.0f); }
+void DestroyMe::OnFirstFrame() {
+  world().Destroy(gameObject().ref(), 5.0f);
+}
 
 KALE_COMPONENT(DestroyMe);
 

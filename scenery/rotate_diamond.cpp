@@ -5,7 +5,9 @@
 
 namespace kale {
 
-void RotateDiamond::OnFrame() { node().Rotate({0, 20.0f * world().time().deltaTime, 0}); }
+void RotateDiamond::OnFrame() {
+  node().Rotate({0, 20.0f * world().time().deltaTime, 0});
+}
 
 KALE_COMPONENT(RotateDiamond);
 

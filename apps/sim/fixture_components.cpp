@@ -27,7 +27,8 @@ class FixtureSpawner : public Component {
   }
 
   void Clear() {
-    for (const ObjectRef& o : world().FindWithTag(tag)) world().Destroy(o);
+    for (const ObjectRef& o : world().FindWithTag(tag))
+      world().Destroy(o);
   }
 };
 

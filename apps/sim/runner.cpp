@@ -166,14 +166,19 @@ class Printer {
 void Apply(World& world, const ScriptAction& a, std::ostream& err) {
   Input& in = world.input();
   Vec2 p{a.x, a.y};
-  if (a.verb == "touch-begin") in.FingerDown(0, p);
-  else if (a.verb == "touch-move") in.FingerMove(0, p);
-  else if (a.verb == "touch-end") in.FingerUp(0, p);
+  if (a.verb == "touch-begin")
+    in.FingerDown(0, p);
+  else if (a.verb == "touch-move")
+    in.FingerMove(0, p);
+  else if (a.verb == "touch-end")
+    in.FingerUp(0, p);
   else if (a.verb == "click") {
     in.MouseButtonDown(p);
     in.MouseButtonUp(p);
-  } else if (a.verb == "key") in.KeyDown(a.name);
-  else if (a.verb == "joystick") in.SetJoystick(p);
+  } else if (a.verb == "key")
+    in.KeyDown(a.name);
+  else if (a.verb == "joystick")
+    in.SetJoystick(p);
   else if (a.verb == "set" || a.verb == "call") {
     InspectResult r = a.verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
     if (!r.ok) err << "script line " << a.line << ": " << r.text << "\n";
@@ -229,10 +234,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       logged = capture.entries();
     }
     if (!loaded) {
-      err << "kale-sim: " << (logged.empty() ? "cannot load the scene" : logged.back().text) << "\n";
+      err << "kale-sim: " << (logged.empty() ? "cannot load the scene" : logged.back().text)
+          << "\n";
       return 3;
     }
-    for (const auto& e : logged) LogLine(e.level, e.text);
+    for (const auto& e : logged)
+      LogLine(e.level, e.text);
   }
 
   Printer printer(out, o.json);

@@ -39,11 +39,13 @@ ScriptParse ParseScript(const std::string& text) {
     words >> timeText >> verb;
     ScriptAction a;
     a.line = number;
-    if (!ParseDouble(timeText, a.time) || a.time < 0) return fail("expected a time, got \"" + timeText + "\"");
+    if (!ParseDouble(timeText, a.time) || a.time < 0)
+      return fail("expected a time, got \"" + timeText + "\"");
     if (verb.empty()) return fail("expected an action after the time");
     a.verb = verb;
     std::vector<std::string> args;
-    for (std::string w; words >> w;) args.push_back(w);
+    for (std::string w; words >> w;)
+      args.push_back(w);
     auto needXY = [&]() {
       return args.size() == 2 && ParseFloat(args[0], a.x) && ParseFloat(args[1], a.y);
     };
@@ -61,7 +63,8 @@ ScriptParse ParseScript(const std::string& text) {
     } else if (verb == "set") {
       if (args.size() < 2) return fail("set takes EXPR VALUE");
       a.name = args[0];
-      for (size_t i = 1; i < args.size(); ++i) a.value += (i > 1 ? " " : "") + args[i];
+      for (size_t i = 1; i < args.size(); ++i)
+        a.value += (i > 1 ? " " : "") + args[i];
     } else if (verb == "call") {
       if (args.size() != 1) return fail("call takes one EXPR");
       a.name = args[0];

@@ -12,10 +12,10 @@ namespace kale {
 struct ScriptAction {
   double time = 0;
   std::string verb;
-  float x = 0, y = 0;   // touch, click, joystick
-  double seconds = 0;   // dt
-  std::string name;     // key name, or the expression of set and call
-  std::string value;    // set
+  float x = 0, y = 0;  // touch, click, joystick
+  double seconds = 0;  // dt
+  std::string name;    // key name, or the expression of set and call
+  std::string value;   // set
   int line = 0;
 };
 

@@ -133,7 +133,8 @@ struct BadCase {
 class BadContentTest : public ContentTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadContentTest, IsRefusedWholeWithFileObjectPathAndField) {
-  Write("prefabs/loop", R"({"objects": [{"name": "Loop", "children": [{"prefab": "prefabs/loop"}]}]})");
+  Write("prefabs/loop",
+        R"({"objects": [{"name": "Loop", "children": [{"prefab": "prefabs/loop"}]}]})");
   auto r = Load(GetParam().text);
   EXPECT_FALSE(r.value);
   EXPECT_NE(r.error.find("level.json"), std::string::npos) << r.error;
@@ -146,40 +147,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"Syntax", "{\"objects\": [\n  {\"name\": \"A\",,}]}", "syntax error at line 2"},
         BadCase{"NotObjects", R"({"things": []})", "expected {\"objects\": [...]}"},
-        BadCase{"UnknownComponent",
-                R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
-                "A/B: unknown component \"Nope\""},
+        BadCase{
+            "UnknownComponent",
+            R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+            "A/B: unknown component \"Nope\""},
         BadCase{"UnknownField",
                 R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "cuont": 1}]}]})",
                 "A: Wiring has no field \"cuont\""},
-        BadCase{"WrongType",
-                R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "count": "three"}]}]})",
-                "A/Wiring.count: expected an integer"},
-        BadCase{"UnknownEnumValue",
-                R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "state": "Colect"}]}]})",
-                "A/Wiring.state: unknown PlayState value \"Colect\""},
-        BadCase{"DanglingReference",
-                R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "node": "@ghost"}]}]})",
-                "no object has the id \"ghost\""},
-        BadCase{"ReferenceWithoutTheComponent",
-                R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Wiring", "probe": "@a"}]}]})",
-                "\"@a\" has no Probe"},
+        BadCase{
+            "WrongType",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "count": "three"}]}]})",
+            "A/Wiring.count: expected an integer"},
+        BadCase{
+            "UnknownEnumValue",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "state": "Colect"}]}]})",
+            "A/Wiring.state: unknown PlayState value \"Colect\""},
+        BadCase{
+            "DanglingReference",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "node": "@ghost"}]}]})",
+            "no object has the id \"ghost\""},
+        BadCase{
+            "ReferenceWithoutTheComponent",
+            R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Wiring", "probe": "@a"}]}]})",
+            "\"@a\" has no Probe"},
         BadCase{"UndeclaredTag", R"({"objects": [{"name": "A", "tag": "Blue"}]})",
                 "A: tag: \"Blue\" is not a declared tag"},
         BadCase{"UnknownKey", R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})",
                 "A: unknown key \"postion\""},
-        BadCase{"DuplicateId", R"({"objects": [{"id": "x", "name": "A"}, {"id": "x", "name": "B"}]})",
+        BadCase{"DuplicateId",
+                R"({"objects": [{"id": "x", "name": "A"}, {"id": "x", "name": "B"}]})",
                 "\"x\" is used twice"},
-        BadCase{"MissingPrefab", R"({"objects": [{"prefab": "prefabs/none"}]})", "no such content file"},
+        BadCase{"MissingPrefab", R"({"objects": [{"prefab": "prefabs/none"}]})",
+                "no such content file"},
         BadCase{"PrefabCycle", R"({"objects": [{"prefab": "prefabs/loop"}]})", "includes itself"},
-        BadCase{"ContentNameOutsideTheFolder",
-                R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "prefab": "../etc/passwd"}]}]})",
-                "is not a content name"}),
+        BadCase{
+            "ContentNameOutsideTheFolder",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "prefab": "../etc/passwd"}]}]})",
+            "is not a content name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContentTest, ABadLevelNeverCrashesTheLoadItIsPartOf) {
   std::filesystem::create_directories(root / "levels");
-  Write("levels/1", R"({"objects": [{"name": "Broken", "components": [{"type": "Wiring", "count": 1.5}]}]})");
+  Write("levels/1",
+        R"({"objects": [{"name": "Broken", "components": [{"type": "Wiring", "count": 1.5}]}]})");
   LogCapture log;
   EXPECT_FALSE(world.LoadResource("1"));
   EXPECT_TRUE(log.Contains("Broken/Wiring.count: expected an integer"));

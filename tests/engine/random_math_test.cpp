@@ -19,7 +19,7 @@ TEST(Random, IntegerRangeNeverReturnsItsUpperBound) {
     seen.insert(v);
   }
   EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
-  EXPECT_EQ(r.Range(3, 3), 3);   // an empty range gives its lower end
+  EXPECT_EQ(r.Range(3, 3), 3);  // an empty range gives its lower end
   EXPECT_EQ(r.Range(5, 2), 5);
   EXPECT_EQ(r.Range(-2, -1), -2);
 }

@@ -97,7 +97,8 @@ TEST_P(WaitSecondsTest, ResumesInTheFirstFrameWhoseElapsedTimeReachesTheWait) {
   Timed& t = world.CreateObject("t").AddComponent<Timed>();
   t.seconds = GetParam().seconds;
   t.StartRoutine("Wait");
-  for (int i = 0; i < 400 && Journal().size() < 2; ++i) world.Tick(GetParam().frameLength);
+  for (int i = 0; i < 400 && Journal().size() < 2; ++i)
+    world.Tick(GetParam().frameLength);
   ASSERT_EQ(Journal().size(), 2u);
   EXPECT_EQ(Journal()[1], "t after " + std::to_string(GetParam().resumesInFrame));
 }
@@ -126,10 +127,9 @@ TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyBeganWaiting) {
   b.StartRoutine("Wait");
   world.Tick(0.1);
   world.Tick(0.1);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"a before 1", "b before 1", "a after 2",
-                                                 "a before 2", "b after 2", "b before 2",
-                                                 "a after 3", "a before 3", "b after 3",
-                                                 "b before 3"}));
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "a before 1", "b before 1", "a after 2", "a before 2", "b after 2",
+                           "b before 2", "a after 3", "a before 3", "b after 3", "b before 3"}));
 }
 
 TEST_F(RoutineTest, SeveralRunsOfOneRoutineKeepTheirOwnLocals) {
@@ -139,7 +139,8 @@ TEST_F(RoutineTest, SeveralRunsOfOneRoutineKeepTheirOwnLocals) {
   world.Tick(0.1);
   t.StartRoutine("Wait");
   EXPECT_EQ(t.runningRoutines(), 2);
-  for (int i = 0; i < 10; ++i) world.Tick(0.1);
+  for (int i = 0; i < 10; ++i)
+    world.Tick(0.1);
   EXPECT_EQ(t.runningRoutines(), 0);
   EXPECT_EQ(std::count_if(Journal().begin(), Journal().end(),
                           [](const std::string& s) { return s.find("after") != s.npos; }),
@@ -155,7 +156,8 @@ TEST_F(RoutineTest, StopAllEndsEveryRunAndARunThatStopsItselfEndsAtItsNextWait) 
   EXPECT_EQ(t.runningRoutines(), 0);
   Timed& s = Make("s");
   s.StartRoutine("StopsItself");
-  for (int i = 0; i < 5; ++i) world.Tick(0.1);
+  for (int i = 0; i < 5; ++i)
+    world.Tick(0.1);
   EXPECT_EQ(Journal(), (std::vector<std::string>{"t before 1", "t before 1", "s stopping",
                                                  "s goes on to its next wait"}));
   EXPECT_EQ(world.waitingRoutines(), 0);
@@ -170,7 +172,8 @@ TEST_F(RoutineTest, RoutinesEndWithTheirObjectAndWhenItIsSwitchedOff) {
   off.StartRoutine("Wait");
   world.Destroy(destroyed.gameObject().ref());
   off.gameObject().SetActive(false);
-  for (int i = 0; i < 5; ++i) world.Tick(0.1);
+  for (int i = 0; i < 5; ++i)
+    world.Tick(0.1);
   off.gameObject().SetActive(true);
   world.Tick(0.1);
   // The destroyed object lives to the end of frame 2, so its run resumes once more there.
@@ -196,7 +199,8 @@ TEST_F(RoutineTest, MissingReferenceEndsOnlyThatRun) {
   t.StartRoutine("UsesTarget");
   t.loops = 2;
   t.StartRoutine("Wait");
-  for (int i = 0; i < 4; ++i) world.Tick(0.1);
+  for (int i = 0; i < 4; ++i)
+    world.Tick(0.1);
   EXPECT_EQ(t.runningRoutines(), 0);
   EXPECT_EQ(log.Count("Timed routine UsesTarget"), 1);
   EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "t unreachable"), 0);

@@ -11,12 +11,17 @@ std::vector<std::string>& Journal() {
 
 namespace {
 void Note(const Probe& p, const char* what) {
-  Journal().push_back(std::string(what) + " " + (p.label.empty() ? p.gameObject().Path() : p.label));
+  Journal().push_back(std::string(what) + " " +
+                      (p.label.empty() ? p.gameObject().Path() : p.label));
 }
 }  // namespace
 
-void Probe::OnCreate() { Note(*this, "create"); }
-void Probe::OnFirstFrame() { Note(*this, "first"); }
+void Probe::OnCreate() {
+  Note(*this, "create");
+}
+void Probe::OnFirstFrame() {
+  Note(*this, "first");
+}
 void Probe::OnFrame() {
   ++frames;
   Note(*this, "frame");
@@ -25,10 +30,18 @@ void Probe::OnPhysicsStep() {
   ++physicsSteps;
   Note(*this, "physics");
 }
-void Probe::OnEnable() { Note(*this, "enable"); }
-void Probe::OnDisable() { Note(*this, "disable"); }
-void Probe::OnDestroy() { Note(*this, "destroy"); }
-void Probe::Poke() { Note(*this, "poke"); }
+void Probe::OnEnable() {
+  Note(*this, "enable");
+}
+void Probe::OnDisable() {
+  Note(*this, "disable");
+}
+void Probe::OnDestroy() {
+  Note(*this, "destroy");
+}
+void Probe::Poke() {
+  Note(*this, "poke");
+}
 
 void TargetUser::OnFrame() {
   target->SetName(target->name());  // throws when none
@@ -40,6 +53,8 @@ KALE_COMPONENT(Probe)
     .field("frames", &Probe::frames)
     .field("target", &Probe::target)
     .operation("Poke", &Probe::Poke);
-KALE_COMPONENT(TargetUser).field("target", &TargetUser::target).field("reached", &TargetUser::reached);
+KALE_COMPONENT(TargetUser)
+    .field("target", &TargetUser::target)
+    .field("reached", &TargetUser::reached);
 
 }  // namespace kale::test

@@ -158,12 +158,12 @@ TEST_P(PhysicsStepTest, FixedStepsPerFrameFollowTheAccumulator) {
 INSTANTIATE_TEST_SUITE_P(
     FrameRates, PhysicsStepTest,
     ::testing::Values(StepCase{25, 25, std::vector<int>(25, 2)},
-                      StepCase{50, 50, std::vector<int>(50, 1)},
-                      StepCase{144, 144, {}},
+                      StepCase{50, 50, std::vector<int>(50, 1)}, StepCase{144, 144, {}},
                       // 2.88 frames per step: a step every second or third frame.
                       StepCase{144, 6, {0, 0, 1, 0, 0, 1}}),
-    [](const auto& info) { return "fps" + std::to_string(int(info.param.fps)) + "_" +
-                                  std::to_string(info.param.frames); });
+    [](const auto& info) {
+      return "fps" + std::to_string(int(info.param.fps)) + "_" + std::to_string(info.param.frames);
+    });
 
 TEST(WorldFrame, LongFrameIsCappedAtAThirdOfASecond) {
   World world;
@@ -223,7 +223,8 @@ TEST_F(WorldTest, MissingReferenceEndsOnlyThatStepAndIsLoggedOncePerPlace) {
   auto& user = o.AddComponent<test::TargetUser>();
   Probe& after = o.AddComponent<Probe>();
   Probe& other = world.CreateObject("other").AddComponent<Probe>();
-  for (int i = 0; i < 3; ++i) world.Tick(0.02);
+  for (int i = 0; i < 3; ++i)
+    world.Tick(0.02);
   EXPECT_EQ(user.reached, 0);
   EXPECT_EQ(after.frames, 3);  // the next component of the same object still runs
   EXPECT_EQ(other.frames, 3);
@@ -239,11 +240,11 @@ TEST_F(WorldTest, SearchesSeeOnlyActiveObjectsInCreationOrder) {
   GameObject& a = world.CreateObject("a");
   GameObject& b = world.CreateObject("b");
   GameObject& c = world.CreateObject("c", &b);
-  for (GameObject* o : {&a, &b, &c}) o->SetTag(tags::kGreen);
+  for (GameObject* o : {&a, &b, &c})
+    o->SetTag(tags::kGreen);
   b.AddComponent<Probe>().label = "b";
   c.AddComponent<Probe>().label = "c";
-  EXPECT_EQ(world.FindWithTag(tags::kGreen),
-            (std::vector<ObjectRef>{a.ref(), b.ref(), c.ref()}));
+  EXPECT_EQ(world.FindWithTag(tags::kGreen), (std::vector<ObjectRef>{a.ref(), b.ref(), c.ref()}));
   b.SetActive(false);  // takes its child c with it
   EXPECT_EQ(world.FindWithTag(tags::kGreen), std::vector<ObjectRef>{a.ref()});
   EXPECT_EQ(world.FindObjectOfType<Probe>(), nullptr);
@@ -324,14 +325,14 @@ TEST_F(WorldTest, CopyOfALiveObjectClonesItsValuesAndRemapsInnerReferences) {
   EXPECT_EQ(live.name(), "Hex");
   Journal().clear();
   ObjectRef copy = world.Copy(live);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"create hex", "create cap", "enable hex",
-                                                 "enable cap"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"create hex", "create cap", "enable hex", "enable cap"}));
   EXPECT_TRUE(ApproxEqual(copy->node().position(), {2, 0, 3}));
   EXPECT_EQ(copy->node().parent(), nullptr);
   Probe* p = copy->GetComponent<Probe>();
   EXPECT_EQ(p->frames, 42);
   GameObject* cap = copy->node().GetChild(0);
-  EXPECT_EQ(p->target, cap->ref());  // into the copy
+  EXPECT_EQ(p->target, cap->ref());                                                 // into the copy
   EXPECT_EQ(cap->GetComponent<Probe>()->target, level->node().GetChild(1)->ref());  // kept
   ObjectRef placed = world.Copy(live, {0, 1, 0}, Quat::Identity());
   EXPECT_TRUE(ApproxEqual(placed->node().position(), {0, 1, 0}));

@@ -16,16 +16,23 @@ std::vector<std::pair<std::string, int>> Declared() {
 using Values = std::vector<std::pair<std::string, int>>;
 
 TEST(Enums, EveryEnumerationHasItsNamesAndNumbers) {
-  EXPECT_EQ(Declared<MidMan>(), (Values{{"Player", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}}));
-  EXPECT_EQ(Declared<Cornerman>(), (Values{{"Player", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}}));
+  EXPECT_EQ(Declared<MidMan>(),
+            (Values{{"Player", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}}));
+  EXPECT_EQ(Declared<Cornerman>(),
+            (Values{{"Player", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}}));
   EXPECT_EQ(Declared<GameState>(),
             (Values{{"None", 0}, {"Start", 1}, {"Win", 2}, {"Lose", 3}, {"Fall", 4}}));
-  EXPECT_EQ(Declared<PlayState>(), (Values{{"none", 0}, {"Collect", 1}, {"BackToBase", 2},
-                                           {"GoToCollect", 3}, {"FillBase", 4}, {"CollectHP", 5},
+  EXPECT_EQ(Declared<PlayState>(), (Values{{"none", 0},
+                                           {"Collect", 1},
+                                           {"BackToBase", 2},
+                                           {"GoToCollect", 3},
+                                           {"FillBase", 4},
+                                           {"CollectHP", 5},
                                            {"GoToCollectHP", 6}}));
   EXPECT_EQ(Declared<FightWhom>(),
             (Values{{"Blue", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}, {"None", 4}}));
-  EXPECT_EQ(Declared<SpawnPoints>(), (Values{{"Blue", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}}));
+  EXPECT_EQ(Declared<SpawnPoints>(),
+            (Values{{"Blue", 0}, {"Green", 1}, {"Yellow", 2}, {"Purple", 3}}));
   EXPECT_EQ(Declared<SpawnPointType>(), (Values{{"Melee", 0}, {"Ranged", 1}}));
   EXPECT_EQ(Declared<CreepType>(), (Values{{"Melee", 0}, {"Ranged", 1}}));
   EXPECT_EQ(Declared<WhoKilledWho>(),

@@ -15,7 +15,8 @@ namespace {
 // Frames of `dt` until `done` holds or `limit` seconds pass; returns the game time then.
 template <class F>
 double RunUntil(World& world, double dt, double limit, F done) {
-  while (world.time().time < limit && !done()) world.Tick(dt);
+  while (world.time().time < limit && !done())
+    world.Tick(dt);
   return world.time().time;
 }
 
@@ -48,7 +49,8 @@ TEST(RotateDiamond, TurnsTwentyDegreesPerSecondAtAnyFrameRate) {
     World world;
     GameObject& d = world.CreateObject("diamond");
     d.AddComponent<RotateDiamond>();
-    for (int i = 0; i < int(fps) * 2; ++i) world.Tick(1.0 / fps);  // it turns from frame 1
+    for (int i = 0; i < int(fps) * 2; ++i)
+      world.Tick(1.0 / fps);  // it turns from frame 1
     EXPECT_NEAR(d.node().eulerAngles().y, 40.0f, 0.05f) << fps;
   }
 }
@@ -113,8 +115,8 @@ TEST(PropMovementScript, LoopsBackToItsStartJustShortOfTheTarget) {
   p.targetPosition = {3, 0, 0};
   world.Tick(0.01);  // first frame: start recorded, threshold raised to 0.15
   EXPECT_FLOAT_EQ(p.TrahsHold, 0.15f);
-  double jumped = RunUntil(world, 0.01, 10, [&] { return prop.node().position().x < 0.005f &&
-                                                         world.time().time > 1; });
+  double jumped = RunUntil(
+      world, 0.01, 10, [&] { return prop.node().position().x < 0.005f && world.time().time > 1; });
   // It gets within 0.15 of the target after 2.85 s of moving, and is put back at its start.
   EXPECT_NEAR(jumped - 0.01, 2.86, 0.011);
   RunUntil(world, 0.01, jumped + 1.0, [] { return false; });

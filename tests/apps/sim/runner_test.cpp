@@ -34,8 +34,8 @@ std::string WriteTemp(const std::string& name, const std::string& text) {
 
 TEST(SimRunner, ProbesPrintInTheFirstFrameAtOrAfterTheirTime) {
   SimRun r = Sim({"--seconds", "5", "--probe", "0.5:FixtureSpawner.spawned", "--probe",
-               "2.5:FixtureSpawner.spawned", "--probe", "2.5:#Spawner/FixtureCounter.alive",
-               "--probe", "1.5:FixtureSpawner.last", "--probe", "3:#Spawner.position"});
+                  "2.5:FixtureSpawner.spawned", "--probe", "2.5:#Spawner/FixtureCounter.alive",
+                  "--probe", "1.5:FixtureSpawner.last", "--probe", "3:#Spawner.position"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "0.5 FixtureSpawner.spawned = 0\n"
@@ -59,9 +59,9 @@ TEST(SimRunner, ScriptsSetFieldsAndCallOperations) {
                                  "0 set FixtureSpawner.count 1\n"
                                  "2 call #Spawner/FixtureSpawner.Clear\n"
                                  "0.5 dt 0.05\n");
-  SimRun r = Sim({"--seconds", "3", "--script", script, "--probe", "1.9:FixtureCounter.alive",
-               "--probe", "2.1:FixtureCounter.alive", "--probe", "3:FixtureSpawner.spawned",
-               "--json"});
+  SimRun r =
+      Sim({"--seconds", "3", "--script", script, "--probe", "1.9:FixtureCounter.alive", "--probe",
+           "2.1:FixtureCounter.alive", "--probe", "3:FixtureSpawner.spawned", "--json"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find(R"({"expr":"FixtureCounter.alive","t":"1.9","value":"1"})"),
             std::string::npos)
@@ -73,8 +73,7 @@ TEST(SimRunner, ScriptsSetFieldsAndCallOperations) {
 }
 
 TEST(SimRunner, ASeedReproducesARun) {
-  std::vector<std::string> args{"--seconds", "3", "--seed", "9", "--every",
-                                "0.5:#Crate.position"};
+  std::vector<std::string> args{"--seconds", "3", "--seed", "9", "--every", "0.5:#Crate.position"};
   EXPECT_EQ(Sim(args).out, Sim(args).out);
 }
 
@@ -111,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimScript, LinesAreCheckedAndSortedByTime) {
-  ScriptParse ok = ParseScript("2 key space\n1 joystick 0.5 -1\n; a comment\n\n1 touch-begin 540 960\n");
+  ScriptParse ok =
+      ParseScript("2 key space\n1 joystick 0.5 -1\n; a comment\n\n1 touch-begin 540 960\n");
   ASSERT_EQ(ok.error, "");
   ASSERT_EQ(ok.actions.size(), 3u);
   EXPECT_EQ(ok.actions[0].verb, "joystick");
