@@ -1,0 +1,59 @@
+#include "engine/physics/collider.h"
+
+#include "engine/physics/physics_world.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace kale {
+
+RigidBody* Collider::attachedRigidBody() const {
+  const PhysicsWorld* physics = world().FindService<PhysicsWorld>();
+  return physics ? physics->OwnerOf(*this) : nullptr;
+}
+
+void Collider::OnEnable() {
+  if (shape().kind != ColliderShape::Kind::None)
+    world().GetService<PhysicsWorld>().AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+  if (physicsId_) world().GetService<PhysicsWorld>().RemoveCollider(*this);
+}
+
+void Collider::OnDestroy() {
+  OnDisable();
+}
+
+ColliderShape BoxCollider::shape() const {
+  return ColliderShape::Box(size);
+}
+
+ColliderShape SphereCollider::shape() const {
+  return ColliderShape::Sphere(radius);
+}
+
+ColliderShape CapsuleCollider::shape() const {
+  return ColliderShape::Capsule(radius, height, int(direction));
+}
+
+ColliderShape MeshCollider::shape() const {
+  return ColliderShape::Box(size);
+}
+
+[[maybe_unused]] const bool kCapsuleDirectionNames = DeclareEnum<CapsuleDirection>(
+    "CapsuleDirection",
+    {{"X", CapsuleDirection::X}, {"Y", CapsuleDirection::Y}, {"Z", CapsuleDirection::Z}});
+
+KALE_COMPONENT(Collider)
+    .field("isTrigger", &Collider::isTrigger)
+    .field("center", &Collider::center);
+KALE_COMPONENT(BoxCollider).base<Collider>().field("size", &BoxCollider::size);
+KALE_COMPONENT(SphereCollider).base<Collider>().field("radius", &SphereCollider::radius);
+KALE_COMPONENT(CapsuleCollider)
+    .base<Collider>()
+    .field("radius", &CapsuleCollider::radius)
+    .field("height", &CapsuleCollider::height)
+    .field("direction", &CapsuleCollider::direction);
+KALE_COMPONENT(MeshCollider).base<Collider>().field("size", &MeshCollider::size);
+
+}  // namespace kale

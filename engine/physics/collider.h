@@ -1,0 +1,84 @@
+// Colliders: the shapes of scene objects. A collider belongs to the nearest rigid body on its
+// object or up the hierarchy and follows its own node's placement under that body (an animated
+// child is a moving part of the body); with no body anywhere above it, it is static.
+//
+// A trigger collider does not push anything; it reports when an overlap with another collider
+// begins, provided at least one of the two belongs to a rigid body. A solid collider collides
+// with dynamic bodies.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace kale {
+
+class RigidBody;
+
+// A collider's shape in its node's own space, before the node's scale.
+struct ColliderShape {
+  enum class Kind { None, Box, Sphere, Capsule };
+  Kind kind = Kind::None;
+  Vec3 size;         // box: full size
+  float radius = 0;  // sphere, capsule
+  float height = 0;  // capsule: full height, caps included
+  int axis = 1;      // capsule: 0 x, 1 y, 2 z
+
+  static ColliderShape Box(const Vec3& size) { return {Kind::Box, size, 0, 0, 1}; }
+  static ColliderShape Sphere(float radius) { return {Kind::Sphere, {}, radius, 0, 1}; }
+  static ColliderShape Capsule(float radius, float height, int axis) {
+    return {Kind::Capsule, {}, radius, height, axis};
+  }
+};
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vec3 center;  // in the node's own space
+
+  // The shape; a bare Collider has none and takes no part.
+  virtual ColliderShape shape() const { return {}; }
+  // The body this collider moves with; nullptr when it is static.
+  RigidBody* attachedRigidBody() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  friend class PhysicsWorld;
+  uint64_t physicsId_ = 0;  // nonzero while registered with the physics world
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 size = Vec3::One();
+  ColliderShape shape() const override;
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  ColliderShape shape() const override;
+};
+
+enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
+
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2;  // end to end, caps included
+  CapsuleDirection direction = CapsuleDirection::Y;
+  ColliderShape shape() const override;
+};
+
+// Ground pieces and other level geometry. There are no mesh assets, so the mesh is a box of
+// `size` around `center`: a thin size in y makes a flat ground plate.
+class MeshCollider : public Collider {
+ public:
+  Vec3 size = Vec3::One();
+  ColliderShape shape() const override;
+};
+
+}  // namespace kale

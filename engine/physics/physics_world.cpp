@@ -1,0 +1,653 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+
+namespace kale {
+
+namespace {
+
+// Bullet multiplies the frictions of the two sides: 0.6 each gives 0.36 per contact.
+constexpr float kFriction = 0.6f;
+// Below these speeds a dynamic body counts as at rest and its velocity reads exactly zero. The
+// contact solver leaves a body on the ground trembling far below them, while gravity alone
+// takes a body past them within one step.
+constexpr float kRestSpeed = 1e-3f;
+constexpr float kRestSpin = 1e-2f;
+// A body at rest that the step moves less than this stays exactly where it was: the solver's
+// last tremble on a resting contact is not motion.
+constexpr float kRestCreep = 1e-4f;
+// Closer than this, moving a compound child would only chase rounding.
+constexpr float kChildTolerance = 1e-6f;
+// Bullet needs shapes of some thickness; thinner sizes are rounded up to this.
+constexpr float kMinHalfExtent = 0.0025f;
+
+btVector3 ToBt(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(const Quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Quat FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+
+struct Pose {
+  Vec3 position;
+  Quat rotation;
+  bool operator==(const Pose&) const = default;
+};
+
+btTransform ToBt(const Pose& p) {
+  return btTransform(ToBt(p.rotation), ToBt(p.position));
+}
+
+// `child` seen from `parent`.
+Pose Relative(const Pose& parent, const Pose& child) {
+  Quat inverse = parent.rotation.Inverse();
+  return {inverse * (child.position - parent.position), (inverse * child.rotation).Normalized()};
+}
+
+// Within `distance` metres and about as many radians of each other.
+bool NearlySame(const Pose& a, const Pose& b, float distance) {
+  auto sqr = [](float x) { return x * x; };
+  const Quat& p = a.rotation;
+  const Quat& q = b.rotation;
+  // q and -q are the same turn; a small turn of angle t moves the quaternion by about t / 2.
+  float minus = sqr(p.x - q.x) + sqr(p.y - q.y) + sqr(p.z - q.z) + sqr(p.w - q.w);
+  float plus = sqr(p.x + q.x) + sqr(p.y + q.y) + sqr(p.z + q.z) + sqr(p.w + q.w);
+  return SqrDistance(a.position, b.position) < sqr(distance) &&
+         std::min(minus, plus) < sqr(distance * 0.5f);
+}
+
+Pose NodePose(const Node& node) {
+  return {node.position(), node.rotation()};
+}
+
+Pose ColliderPose(const Collider& c) {
+  const Node& node = c.node();
+  return {node.TransformPoint(c.center), node.rotation()};
+}
+
+Vec3 Abs(const Vec3& v) {
+  return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
+
+float AxisOf(const Vec3& v, int axis) {
+  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// A collider's shape with its node's scale applied: what the Bullet shape is made from.
+struct ScaledShape {
+  ColliderShape::Kind kind = ColliderShape::Kind::None;
+  Vec3 halfExtents;
+  float radius = 0;
+  float halfCylinder = 0;  // capsule: half the distance between the centres of its caps
+  int axis = 1;
+  bool operator==(const ScaledShape&) const = default;
+};
+
+ScaledShape ScaleShape(const ColliderShape& s, const Vec3& nodeScale) {
+  Vec3 scale = Abs(nodeScale);
+  ScaledShape out;
+  out.kind = s.kind;
+  switch (s.kind) {
+    case ColliderShape::Kind::None:
+      break;
+    case ColliderShape::Kind::Box: {
+      Vec3 half = Scale(Abs(s.size), scale) * 0.5f;
+      out.halfExtents = {std::max(half.x, kMinHalfExtent), std::max(half.y, kMinHalfExtent),
+                         std::max(half.z, kMinHalfExtent)};
+      break;
+    }
+    case ColliderShape::Kind::Sphere:
+      out.radius =
+          std::max(std::abs(s.radius) * std::max({scale.x, scale.y, scale.z}), kMinHalfExtent);
+      break;
+    case ColliderShape::Kind::Capsule: {
+      out.axis = std::clamp(s.axis, 0, 2);
+      float axial = AxisOf(scale, out.axis);
+      float radial = std::max(AxisOf(scale, (out.axis + 1) % 3), AxisOf(scale, (out.axis + 2) % 3));
+      out.radius = std::max(std::abs(s.radius) * radial, kMinHalfExtent);
+      out.halfCylinder = std::max(0.0f, std::abs(s.height) * axial * 0.5f - out.radius);
+      break;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& s) {
+  switch (s.kind) {
+    case ColliderShape::Kind::Box:
+      return std::make_unique<btBoxShape>(ToBt(s.halfExtents));
+    case ColliderShape::Kind::Sphere:
+      return std::make_unique<btSphereShape>(s.radius);
+    case ColliderShape::Kind::Capsule:
+      if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(s.radius, 2 * s.halfCylinder);
+      if (s.axis == 2) return std::make_unique<btCapsuleShapeZ>(s.radius, 2 * s.halfCylinder);
+      return std::make_unique<btCapsuleShape>(s.radius, 2 * s.halfCylinder);
+    case ColliderShape::Kind::None:
+      break;
+  }
+  return std::make_unique<btEmptyShape>();
+}
+
+Vec3 LinearFactor(const RigidBody& b) {
+  return {b.freezePositionX ? 0.0f : 1.0f, b.freezePositionY ? 0.0f : 1.0f,
+          b.freezePositionZ ? 0.0f : 1.0f};
+}
+
+Vec3 AngularFactor(const RigidBody& b) {
+  return {b.freezeRotationX ? 0.0f : 1.0f, b.freezeRotationY ? 0.0f : 1.0f,
+          b.freezeRotationZ ? 0.0f : 1.0f};
+}
+
+using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
+
+}  // namespace
+
+// Two Bullet worlds share the work. The simulation holds what pushes: each body with the solid
+// colliders that belong to it as one compound shape, and each static solid collider as an
+// object of its own. The overlap world holds every collider as its own object, placed where its
+// node is after the step, and only keeps pairs that can report, so the broadphase does all the
+// pruning and thousands of kinematic triggers cost little.
+struct PhysicsWorld::Impl {
+  struct ColliderRec {
+    Collider* collider = nullptr;
+    uint64_t id = 0;
+    uint64_t owner = 0;  // body id; 0 for a static collider
+    bool trigger = false;
+    bool resolved = false;  // owner, trigger and shape have been looked at once
+    ScaledShape scaled;
+    std::unique_ptr<btCollisionShape> shape;
+    Pose pose;
+    uint64_t compoundOf = 0;                   // body whose compound holds the shape
+    std::unique_ptr<btCollisionObject> fixed;  // a static solid collider in the simulation
+    Pose fixedPose;
+    std::unique_ptr<btCollisionObject> probe;  // in the overlap world
+    Pose probePose;
+    bool probePlaced = false;
+  };
+
+  struct BodyRec {
+    RigidBody* body = nullptr;
+    uint64_t id = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> bullet;
+    std::vector<uint64_t> solids;  // compound child i is collider solids[i]
+    std::vector<Pose> childPoses;  // where each child sits in the body, as last set
+    bool rebuild = true;
+    bool kinematic = false;  // as built
+    float mass = 0;          // as applied
+    Pose kinematicPose;      // last placement given to a kinematic body
+    Pose written;            // node placement after the last write back
+    bool hasWritten = false;
+    Pose before;  // placement at the start of the step, for the frozen axes
+    bool restingBefore = false;
+  };
+
+  // Lets the overlap world keep a pair only when it can report.
+  struct OverlapFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      auto* a = static_cast<const ColliderRec*>(
+          static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+      auto* b = static_cast<const ColliderRec*>(
+          static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+      return a && b && CanReport(*a, *b);
+    }
+  };
+
+  static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
+    if (!a.trigger && !b.trigger) return false;
+    if (a.owner == 0 && b.owner == 0) return false;
+    return a.owner != b.owner;
+  }
+
+  explicit Impl(World& w) : world(w) {
+    sim.setGravity(ToBt(gravity));
+    // Penetration is always resolved by moving bodies apart rather than by giving them
+    // speed, so a landing body comes to rest at once instead of creeping up for a second.
+    sim.getSolverInfo().m_splitImpulse = 1;
+    sim.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
+    sim.getSolverInfo().m_erp2 = 0.8f;
+    // Resting contacts settle this deep. Bullet drops the contact of a body part that no longer
+    // overlaps the other side's box, so a body lifted exactly flush with the ground would fall
+    // a little every few steps.
+    sim.getSolverInfo().m_linearSlop = 1e-3f;
+    overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
+  }
+
+  // The scene is gone before the service, so nothing here touches components any more.
+  ~Impl() {
+    for (auto& [id, rec] : colliders) {
+      if (rec.fixed) sim.removeCollisionObject(rec.fixed.get());
+      if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+    }
+    for (auto& [id, b] : bodies)
+      if (b.bullet) sim.removeRigidBody(b.bullet.get());
+  }
+
+  World& world;
+  Vec3 gravity{0, -9.81f, 0};
+
+  btDefaultCollisionConfiguration simConfig;
+  btCollisionDispatcher simDispatcher{&simConfig};
+  btDbvtBroadphase simBroadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
+
+  btDefaultCollisionConfiguration overlapConfig;
+  btCollisionDispatcher overlapDispatcher{&overlapConfig};
+  btDbvtBroadphase overlapBroadphase;
+  OverlapFilter overlapFilter;
+  btCollisionWorld overlaps{&overlapDispatcher, &overlapBroadphase, &overlapConfig};
+
+  uint64_t nextId = 1;
+  std::map<uint64_t, BodyRec> bodies;
+  std::map<uint64_t, ColliderRec> colliders;
+  std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
+
+  // --- registration ---
+
+  void AddBody(RigidBody& rb) {
+    if (rb.physicsId_) return;
+    rb.physicsId_ = nextId++;
+    BodyRec& b = bodies[rb.physicsId_];
+    b.body = &rb;
+    b.id = rb.physicsId_;
+  }
+
+  void RemoveBody(RigidBody& rb) {
+    auto it = bodies.find(rb.physicsId_);
+    rb.physicsId_ = 0;
+    if (it == bodies.end()) return;
+    BodyRec& b = it->second;
+    if (b.bullet) sim.removeRigidBody(b.bullet.get());
+    for (uint64_t id : b.solids)
+      if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
+    bodies.erase(it);
+  }
+
+  void AddCollider(Collider& c) {
+    if (c.physicsId_) return;
+    c.physicsId_ = nextId++;
+    ColliderRec& rec = colliders[c.physicsId_];
+    rec.collider = &c;
+    rec.id = c.physicsId_;
+  }
+
+  void RemoveCollider(Collider& c) {
+    auto it = colliders.find(c.physicsId_);
+    c.physicsId_ = 0;
+    if (it == colliders.end()) return;
+    ColliderRec& rec = it->second;
+    DetachFromSimulation(rec);
+    if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+    colliders.erase(it);
+  }
+
+  // Takes the collider's shape out of the simulation, so that it can change or go.
+  void DetachFromSimulation(ColliderRec& rec) {
+    if (rec.fixed) {
+      sim.removeCollisionObject(rec.fixed.get());
+      rec.fixed.reset();
+    }
+    if (rec.compoundOf) {
+      if (auto b = bodies.find(rec.compoundOf); b != bodies.end()) {
+        // The compound must not keep a pointer to a shape that may be freed before the rebuild.
+        if (b->second.compound) b->second.compound->removeChildShape(rec.shape.get());
+        b->second.rebuild = true;
+      }
+      rec.compoundOf = 0;
+    }
+  }
+
+  RigidBody* FindOwner(const Collider& c) const {
+    for (const GameObject* o = &c.gameObject(); o; o = o->node().parent())
+      for (const auto& component : o->components())
+        if (auto* rb = dynamic_cast<RigidBody*>(component.get()); rb && rb->physicsId_) return rb;
+    return nullptr;
+  }
+
+  // --- one step ---
+
+  void Advance(float step) {
+    ResolveColliders();
+    SyncBodies();
+    sim.stepSimulation(step, 0);
+    WriteBack();
+    Deliver(FindOverlapsThatBegan());
+  }
+
+  // Who each collider belongs to and what shape it has now; static solids follow their nodes.
+  void ResolveColliders() {
+    for (auto& [id, rec] : colliders) {
+      const Collider& c = *rec.collider;
+      RigidBody* owner = FindOwner(c);
+      uint64_t ownerId = owner ? owner->physicsId_ : 0;
+      ScaledShape scaled = ScaleShape(c.shape(), c.node().lossyScale());
+      bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
+      bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger;
+      if (shapeChanged || roleChanged) {
+        DetachFromSimulation(rec);
+        if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+        if (shapeChanged) {
+          rec.shape = MakeShape(scaled);
+          rec.scaled = scaled;
+        }
+        rec.owner = ownerId;
+        rec.trigger = c.isTrigger;
+        rec.resolved = true;
+        if (ownerId && !rec.trigger) bodies.at(ownerId).rebuild = true;
+        // Re-adding the probe makes the overlap world filter its pairs afresh.
+        if (!rec.probe) {
+          rec.probe = std::make_unique<btCollisionObject>();
+          rec.probe->setUserPointer(&rec);
+          rec.probe->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        }
+        // Placed before it joins, so that it never meets everything at the origin.
+        rec.probe->setCollisionShape(rec.shape.get());
+        rec.probePose = ColliderPose(c);
+        rec.probe->setWorldTransform(ToBt(rec.probePose));
+        rec.probePlaced = true;
+        overlaps.addCollisionObject(rec.probe.get());
+      }
+      if (rec.trigger) continue;
+      rec.pose = ColliderPose(c);
+      if (rec.owner) continue;
+      if (!rec.fixed) {
+        rec.fixed = std::make_unique<btCollisionObject>();
+        rec.fixed->setCollisionShape(rec.shape.get());
+        rec.fixed->setFriction(kFriction);
+        rec.fixed->setWorldTransform(ToBt(rec.pose));
+        rec.fixedPose = rec.pose;
+        sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::DefaultFilter);
+      } else if (!(rec.fixedPose == rec.pose)) {
+        rec.fixed->setWorldTransform(ToBt(rec.pose));
+        rec.fixedPose = rec.pose;
+      }
+    }
+  }
+
+  // The solid colliders of each body whose membership changed, in registration order.
+  void GatherSolids() {
+    bool any = false;
+    for (auto& [id, b] : bodies) {
+      if (b.bullet && !b.rebuild) continue;
+      b.rebuild = true;
+      b.solids.clear();
+      any = true;
+    }
+    if (!any) return;
+    for (const auto& [id, rec] : colliders) {
+      if (!rec.owner || rec.trigger) continue;
+      BodyRec& b = bodies.at(rec.owner);
+      if (b.rebuild) b.solids.push_back(id);
+    }
+  }
+
+  void SyncBodies() {
+    GatherSolids();
+    for (auto& [id, b] : bodies) {
+      RigidBody& rb = *b.body;
+      Pose pose = NodePose(rb.node());
+      if (b.rebuild || rb.kinematic_ != b.kinematic)
+        Build(b, pose);
+      else
+        PlaceChildren(b, pose);
+      ApplyProperties(b);
+      if (b.kinematic) {
+        // Bullet derives the push a kinematic body gives from how far it moved in the step.
+        if (!(pose == b.kinematicPose)) b.bullet->setWorldTransform(ToBt(pose));
+        b.kinematicPose = pose;
+        continue;
+      }
+      // Anything but physics that moved the node since the last step moves the body with it.
+      if (!b.hasWritten || !(pose == b.written)) {
+        b.bullet->setWorldTransform(ToBt(pose));
+        b.bullet->setInterpolationWorldTransform(ToBt(pose));
+      }
+      b.before = pose;
+      b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
+      b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
+      b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
+    }
+  }
+
+  void Build(BodyRec& b, const Pose& pose) {
+    RigidBody& rb = *b.body;
+    if (b.bullet) sim.removeRigidBody(b.bullet.get());
+    b.bullet.reset();
+    b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+    b.childPoses.clear();
+    for (uint64_t cid : b.solids) {
+      ColliderRec& c = colliders.at(cid);
+      Pose local = Relative(pose, c.pose);
+      b.compound->addChildShape(ToBt(local), c.shape.get());
+      b.childPoses.push_back(local);
+      c.compoundOf = b.id;
+    }
+    b.kinematic = rb.kinematic_;
+    b.mass = b.kinematic ? 0 : rb.effectiveMass();
+    btVector3 inertia(0, 0, 0);
+    if (!b.kinematic && b.compound->getNumChildShapes() > 0)
+      b.compound->calculateLocalInertia(b.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, b.compound.get(), inertia);
+    info.m_startWorldTransform = ToBt(pose);
+    info.m_friction = kFriction;
+    info.m_restitution = 0;
+    b.bullet = std::make_unique<btRigidBody>(info);
+    b.bullet->setFlags(b.bullet->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // Our own rest rule stops bodies; Bullet's sleeping would miss a ground switched off under a
+    // sleeping body.
+    b.bullet->setActivationState(DISABLE_DEACTIVATION);
+    if (b.kinematic) {
+      b.bullet->setCollisionFlags(b.bullet->getCollisionFlags() |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
+      sim.addRigidBody(b.bullet.get(), btBroadphaseProxy::KinematicFilter,
+                       btBroadphaseProxy::DefaultFilter);
+      b.kinematicPose = pose;
+      b.hasWritten = false;
+    } else {
+      sim.addRigidBody(b.bullet.get(), btBroadphaseProxy::DefaultFilter,
+                       btBroadphaseProxy::AllFilter);
+    }
+    b.rebuild = false;
+  }
+
+  // Children of a body may be animated: each step they take their nodes' placement again.
+  void PlaceChildren(BodyRec& b, const Pose& pose) {
+    bool moved = false;
+    for (size_t i = 0; i < b.solids.size(); ++i) {
+      Pose local = Relative(pose, colliders.at(b.solids[i]).pose);
+      if (NearlySame(local, b.childPoses[i], kChildTolerance)) continue;
+      b.compound->updateChildTransform(int(i), ToBt(local), false);
+      b.childPoses[i] = local;
+      moved = true;
+    }
+    if (moved) b.compound->recalculateLocalAabb();
+  }
+
+  void ApplyProperties(BodyRec& b) {
+    RigidBody& rb = *b.body;
+    if (!b.kinematic && rb.effectiveMass() != b.mass) {
+      b.mass = rb.effectiveMass();
+      btVector3 inertia(0, 0, 0);
+      if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
+      b.bullet->setMassProps(b.mass, inertia);
+      b.bullet->updateInertiaTensor();
+    }
+    b.bullet->setLinearFactor(ToBt(LinearFactor(rb)));
+    b.bullet->setAngularFactor(ToBt(AngularFactor(rb)));
+    b.bullet->setGravity(rb.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+  }
+
+  // Dynamic bodies move their nodes.
+  void WriteBack() {
+    for (auto& [id, b] : bodies) {
+      if (b.kinematic || !b.bullet) continue;
+      RigidBody& rb = *b.body;
+      btTransform& t = b.bullet->getWorldTransform();
+      Pose pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
+      if (rb.freezePositionX) pose.position.x = b.before.position.x;
+      if (rb.freezePositionY) pose.position.y = b.before.position.y;
+      if (rb.freezePositionZ) pose.position.z = b.before.position.z;
+      if (rb.freezeRotationX && rb.freezeRotationY && rb.freezeRotationZ)
+        pose.rotation = b.before.rotation;
+
+      Vec3 v = Scale(FromBt(b.bullet->getLinearVelocity()), LinearFactor(rb));
+      Vec3 w = Scale(FromBt(b.bullet->getAngularVelocity()), AngularFactor(rb));
+      if (v.SqrLength() < kRestSpeed * kRestSpeed && w.SqrLength() < kRestSpin * kRestSpin) {
+        v = w = Vec3::Zero();
+        b.bullet->setLinearVelocity(btVector3(0, 0, 0));
+        b.bullet->setAngularVelocity(btVector3(0, 0, 0));
+        if (b.restingBefore && NearlySame(pose, b.before, kRestCreep)) pose = b.before;
+      }
+      t = ToBt(pose);
+      rb.velocity_ = v;
+      rb.angularVelocity_ = w;
+
+      // An unmoved node is left alone: writing it back would only round it.
+      Node& node = rb.node();
+      if (!(pose.position == b.before.position)) node.SetPosition(pose.position);
+      if (!(pose.rotation == b.before.rotation)) node.SetRotation(pose.rotation);
+      b.written = NodePose(node);
+      b.hasWritten = true;
+    }
+  }
+
+  std::vector<Pair> FindOverlapsThatBegan() {
+    for (auto& [id, rec] : colliders) {
+      if (!rec.probe) continue;
+      Pose pose = ColliderPose(*rec.collider);
+      if (rec.probePlaced && pose == rec.probePose) continue;
+      rec.probe->setWorldTransform(ToBt(pose));
+      rec.probePose = pose;
+      rec.probePlaced = true;
+    }
+    // Only this step's contact points count: an old point could outlive a separation.
+    for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i)
+      overlapDispatcher.getManifoldByIndexInternal(i)->clearManifold();
+    overlaps.performDiscreteCollisionDetection();
+
+    std::vector<Pair> now;
+    for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {
+      const btPersistentManifold* m = overlapDispatcher.getManifoldByIndexInternal(i);
+      bool touching = false;
+      for (int k = 0; k < m->getNumContacts() && !touching; ++k)
+        touching = m->getContactPoint(k).getDistance() <= 0;
+      if (!touching) continue;
+      auto* a = static_cast<const ColliderRec*>(m->getBody0()->getUserPointer());
+      auto* b = static_cast<const ColliderRec*>(m->getBody1()->getUserPointer());
+      now.emplace_back(std::min(a->id, b->id), std::max(a->id, b->id));
+    }
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    std::vector<Pair> began;
+    std::set_difference(now.begin(), now.end(), overlapping.begin(), overlapping.end(),
+                        std::back_inserter(began));
+    overlapping = std::move(now);
+    return began;
+  }
+
+  // The body's object when it is another object than the collider's own.
+  ObjectRef OtherOwner(const ColliderRec& rec) const {
+    auto it = bodies.find(rec.owner);
+    if (it == bodies.end()) return {};
+    GameObject& owner = it->second.body->gameObject();
+    return &owner == &rec.collider->gameObject() ? ObjectRef() : owner.ref();
+  }
+
+  void DeliverTo(const ObjectRef& target, const Contact& contact) {
+    // Handlers may add components or switch things off while we go.
+    for (size_t k = 0;; ++k) {
+      GameObject* o = target.TryGet();
+      if (!o || k >= o->components().size()) return;
+      world.DeliverContact(*o->components()[k], contact);
+    }
+  }
+
+  // Each enter goes to the older collider's side first: its object, then its body's object;
+  // then the same for the other side. A collider switched off by an earlier handler of this
+  // step reports nothing more.
+  void Deliver(const std::vector<Pair>& began) {
+    for (const auto& [first, second] : began) {
+      auto a = colliders.find(first);
+      auto b = colliders.find(second);
+      if (a == colliders.end() || b == colliders.end()) continue;
+      Collider* ca = a->second.collider;
+      Collider* cb = b->second.collider;
+      ObjectRef objectA = ca->gameObject().ref();
+      ObjectRef objectB = cb->gameObject().ref();
+      ObjectRef ownerA = OtherOwner(a->second);
+      ObjectRef ownerB = OtherOwner(b->second);
+      Contact toA{objectB, Ref<Component>(cb)};
+      Contact toB{objectA, Ref<Component>(ca)};
+      DeliverTo(objectA, toA);
+      DeliverTo(ownerA, toA);
+      DeliverTo(objectB, toB);
+      DeliverTo(ownerB, toB);
+    }
+  }
+};
+
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::PhysicsAdvance(float step) {
+  impl_->Advance(step);
+}
+
+void PhysicsWorld::OnSceneCleared() {
+  impl_->overlapping.clear();
+}
+
+Vec3 PhysicsWorld::gravity() const {
+  return impl_->gravity;
+}
+
+void PhysicsWorld::SetGravity(const Vec3& gravity) {
+  impl_->gravity = gravity;
+  impl_->sim.setGravity(ToBt(gravity));
+}
+
+void PhysicsWorld::AddBody(RigidBody& body) {
+  impl_->AddBody(body);
+}
+void PhysicsWorld::RemoveBody(RigidBody& body) {
+  impl_->RemoveBody(body);
+}
+void PhysicsWorld::AddCollider(Collider& collider) {
+  impl_->AddCollider(collider);
+}
+void PhysicsWorld::RemoveCollider(Collider& collider) {
+  impl_->RemoveCollider(collider);
+}
+
+RigidBody* PhysicsWorld::OwnerOf(const Collider& collider) const {
+  return impl_->FindOwner(collider);
+}
+
+int PhysicsWorld::bodyCount() const {
+  return int(impl_->bodies.size());
+}
+int PhysicsWorld::colliderCount() const {
+  return int(impl_->colliders.size());
+}
+int PhysicsWorld::overlapCount() const {
+  return int(impl_->overlapping.size());
+}
+
+}  // namespace kale

@@ -1,0 +1,310 @@
+// Rigid bodies: falling, resting, kinematic motion, constraints, explosions and the rule that a
+// node moved by anything but physics carries its body along.
+#include <gtest/gtest.h>
+
+#include "engine/registry.h"
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace kale::physics_test {
+namespace {
+
+// The builder's height hold: every frame step puts the node back at height 1.
+class TestHeightHold : public Component {
+ public:
+  void OnFrame() override {
+    Vec3 p = node().position();
+    node().SetPosition({p.x, 1, p.z});
+  }
+};
+KALE_COMPONENT(TestHeightHold);
+
+GameObject& MakeBody(World& world, const std::string& name, const Vec3& position,
+                     bool gravity = false) {
+  return MakeBox(world, name, {position, Vec3::One(), false, BodyKind::Dynamic, gravity});
+}
+
+struct RestCase {
+  const char* name;
+  std::function<void(GameObject&)> addShape;
+  float restHeight;  // of the node, over ground whose top is at 0
+};
+
+class Resting : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(Resting, BodyFallsUnderGravityAndComesToRestExactlyOnStaticGround) {
+  World world;
+  MakeGround(world);
+  GameObject& o = world.CreateObject("Falling");
+  o.node().SetPosition({0, 3, 0});
+  GetParam().addShape(o);
+  auto& body = o.AddComponent<RigidBody>();
+  body.freezeRotationX = body.freezeRotationY = body.freezeRotationZ = true;
+
+  Step(world, 10);
+  // Ten steps of 0.02 s: the speed of 0.2 s of free fall; the node went down with it.
+  EXPECT_NEAR(body.velocity().y, -9.81f * 0.2f, 1e-4f);
+  EXPECT_LT(o.node().position().y, 2.85f);
+
+  Step(world, 150);
+  EXPECT_NEAR(o.node().position().y, GetParam().restHeight, 2e-3f);
+  EXPECT_EQ(body.velocity(), Vec3::Zero());
+  EXPECT_EQ(body.angularVelocity(), Vec3::Zero());
+  Vec3 rested = o.node().position();
+  Step(world, 50);
+  EXPECT_EQ(o.node().position(), rested) << "a body at rest does not creep";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, Resting,
+    ::testing::Values(
+        RestCase{"Box",
+                 [](GameObject& o) {
+                   o.AddComponent<BoxCollider>().size = {1, 2, 1};
+                 },
+                 1.0f},
+        RestCase{"Sphere", [](GameObject& o) { o.AddComponent<SphereCollider>().radius = 0.25f; },
+                 0.25f},
+        RestCase{"StandingCapsule",
+                 [](GameObject& o) { o.AddComponent<CapsuleCollider>().height = 1.8f; }, 0.9f},
+        RestCase{"LyingCapsule",
+                 [](GameObject& o) {
+                   auto& c = o.AddComponent<CapsuleCollider>();
+                   c.direction = CapsuleDirection::Z;
+                   c.radius = 0.3f;
+                 },
+                 0.3f},
+        RestCase{"ScaledBoxOnChild",
+                 [](GameObject& o) {
+                   // The body's only collider sits on a scaled child below its node.
+                   GameObject& child = o.world().CreateObject("Feet", &o);
+                   child.node().SetLocalPosition({0, -1, 0});
+                   child.node().SetLocalScale({1, 0.5f, 1});
+                   child.AddComponent<BoxCollider>();
+                 },
+                 1.25f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bodies, BodyWithoutGravityStaysExactlyWhereItIs) {
+  World world;
+  GameObject& o = MakeBody(world, "Floating", {1, 2, 3});
+  Step(world, 50);
+  EXPECT_EQ(o.node().position(), (Vec3{1, 2, 3}));
+  EXPECT_EQ(Body(o).velocity(), Vec3::Zero());
+}
+
+TEST(Bodies, RestingBodyFallsWhenTheGroundIsSwitchedOff) {
+  World world;
+  GameObject& ground = MakeGround(world);
+  GameObject& o = MakeBody(world, "Builder", {0, 0.5f, 0}, true);
+  Step(world, 200);  // long past any time a body might be put to sleep
+  ASSERT_EQ(Body(o).velocity(), Vec3::Zero());
+  ground.GetComponent<MeshCollider>()->SetEnabled(false);
+  Step(world, 25);
+  EXPECT_LT(o.node().position().y, -0.5f);
+  EXPECT_LT(Body(o).velocity().y, -4.0f);
+}
+
+TEST(Bodies, KinematicBodyIsMovedByItsNodeAndPushesDynamicBodies) {
+  World world;
+  GameObject& pusher =
+      MakeBox(world, "Pusher", {{-3, 0, 0}, Vec3::One(), false, BodyKind::Kinematic, true});
+  GameObject& crate = MakeBody(world, "Crate", {0, 0, 0});
+  for (int i = 1; i <= 30; ++i) {
+    Vec3 at{-3 + 0.1f * float(i), 0, 0};
+    pusher.node().SetPosition(at);
+    Step(world);
+    ASSERT_EQ(pusher.node().position(), at) << "physics never moves a kinematic node";
+    ASSERT_EQ(Body(pusher).velocity(), Vec3::Zero()) << "a kinematic body reads zero";
+  }
+  EXPECT_GT(crate.node().position().x, 0.9f) << "pushed ahead of the pusher";
+  EXPECT_GT(Body(crate).velocity().x, 0.0f);
+}
+
+TEST(Bodies, KinematicBodyIgnoresVelocityAndImpulsesAndStartsAtRestWhenReleased) {
+  World world;
+  GameObject& brick = MakeBox(world, "Brick", {{0, 5, 0}, Vec3::One(), false, BodyKind::Kinematic});
+  Body(brick).SetVelocity({1, 0, 0});
+  Body(brick).AddExplosionForce(10, {0, 4, 0}, 5);
+  Step(world, 5);
+  EXPECT_EQ(brick.node().position(), (Vec3{0, 5, 0}));
+
+  // A knocked-off castle brick: released and blown away in one go.
+  Body(brick).SetKinematic(false);
+  EXPECT_EQ(Body(brick).velocity(), Vec3::Zero());
+  Body(brick).AddExplosionForce(10, {0, 4, 0}, 5);
+  EXPECT_NEAR(Body(brick).velocity().y, 8.0f, 1e-5f);
+  Step(world);
+  EXPECT_NEAR(brick.node().position().y, 5 + 8.0f * kFixedStep, 1e-4f);
+}
+
+struct ConstraintCase {
+  const char* name;
+  std::function<void(RigidBody&)> setUp;
+  std::function<void(const GameObject&, const Vec3& startPosition, const Quat& startRotation)>
+      check;
+};
+
+class Constraints : public ::testing::TestWithParam<ConstraintCase> {};
+
+TEST_P(Constraints, FrozenAxesHold) {
+  World world;
+  GameObject& o = MakeBody(world, "Held", {0, 2, 0}, true);
+  o.node().SetEulerAngles({0, 0, 30});
+  GetParam().setUp(Body(o));
+  Vec3 start = o.node().position();
+  Quat startRotation = o.node().rotation();
+  Step(world, 40);
+  GetParam().check(o, start, startRotation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, Constraints,
+    ::testing::Values(
+        ConstraintCase{"HeightAgainstGravity",
+                       [](RigidBody& b) {
+                         b.freezePositionY = true;
+                         b.SetVelocity({1, 0, 0});
+                       },
+                       [](const GameObject& o, const Vec3& start, const Quat&) {
+                         EXPECT_EQ(o.node().position().y, start.y);
+                         EXPECT_NEAR(o.node().position().x, 0.8f, 1e-4f);
+                         EXPECT_EQ(o.GetComponent<RigidBody>()->velocity().y, 0.0f);
+                       }},
+        ConstraintCase{"SidewaysAgainstAPush",
+                       [](RigidBody& b) {
+                         b.useGravity = false;
+                         b.freezePositionX = true;
+                         b.SetVelocity({3, 0, 2});
+                       },
+                       [](const GameObject& o, const Vec3& start, const Quat&) {
+                         EXPECT_EQ(o.node().position().x, start.x);
+                         EXPECT_NEAR(o.node().position().z, 1.6f, 1e-4f);
+                         EXPECT_EQ(o.GetComponent<RigidBody>()->velocity().x, 0.0f);
+                       }},
+        ConstraintCase{"RotationAgainstASpin",
+                       [](RigidBody& b) {
+                         b.useGravity = false;
+                         b.freezeRotationX = b.freezeRotationY = b.freezeRotationZ = true;
+                         b.SetAngularVelocity({0, 5, 3});
+                       },
+                       [](const GameObject& o, const Vec3&, const Quat& startRotation) {
+                         EXPECT_EQ(o.node().rotation(), startRotation);
+                         EXPECT_EQ(o.GetComponent<RigidBody>()->angularVelocity(), Vec3::Zero());
+                       }},
+        ConstraintCase{"OnlyTheFrozenRotationAxis",
+                       [](RigidBody& b) {
+                         b.useGravity = false;
+                         b.freezeRotationX = b.freezeRotationZ = true;
+                         b.SetAngularVelocity({4, 2, 4});
+                       },
+                       [](const GameObject& o, const Vec3&, const Quat& startRotation) {
+                         EXPECT_EQ(o.GetComponent<RigidBody>()->angularVelocity().x, 0.0f);
+                         EXPECT_EQ(o.GetComponent<RigidBody>()->angularVelocity().z, 0.0f);
+                         EXPECT_NEAR(Angle(o.node().rotation(), startRotation),
+                                     2 * 0.8f * kRadToDeg, 0.5f);
+                       }},
+        ConstraintCase{"NothingOnceReleased",
+                       [](RigidBody& b) {
+                         b.freezePositionY = true;
+                         b.ReleaseConstraints();
+                       },
+                       [](const GameObject& o, const Vec3& start, const Quat&) {
+                         EXPECT_LT(o.node().position().y, start.y - 2);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExplosionCase {
+  const char* name;
+  Vec3 bodyAt;
+  float upwardsModifier;
+  Vec3 velocity;  // force 10 from the origin, radius 4, on a body of 2 kg
+};
+
+class Explosions : public ::testing::TestWithParam<ExplosionCase> {};
+
+TEST_P(Explosions, PushAwayFromTheCentreFallingOffLinearlyToTheRadius) {
+  const ExplosionCase& c = GetParam();
+  World world;
+  GameObject& brick = MakeBody(world, "Brick", c.bodyAt);
+  Body(brick).mass = 2;
+  Body(brick).AddExplosionForce(10, Vec3::Zero(), 4, c.upwardsModifier);
+  Vec3 v = Body(brick).velocity();
+  EXPECT_NEAR(v.x, c.velocity.x, 1e-5f);
+  EXPECT_NEAR(v.y, c.velocity.y, 1e-5f);
+  EXPECT_NEAR(v.z, c.velocity.z, 1e-5f);
+  Step(world);
+  Vec3 moved = brick.node().position() - c.bodyAt;
+  EXPECT_NEAR(moved.x, c.velocity.x * kFixedStep, 1e-5f);
+  EXPECT_NEAR(moved.y, c.velocity.y * kFixedStep, 1e-5f);
+  EXPECT_NEAR(moved.z, c.velocity.z * kFixedStep, 1e-5f);
+}
+
+// Full strength would be 10 N s on 2 kg: 5 m/s.
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, Explosions,
+    ::testing::Values(ExplosionCase{"QuarterRadius", {1, 0, 0}, 0, {3.75f, 0, 0}},
+                      ExplosionCase{"HalfRadiusHalfTheImpulse", {0, 0, -2}, 0, {0, 0, -2.5f}},
+                      ExplosionCase{"AtTheRadiusNothing", {0, 4, 0}, 0, {0, 0, 0}},
+                      ExplosionCase{"BeyondTheRadiusNothing", {6, 0, 0}, 0, {0, 0, 0}},
+                      // Lowered by 2 the centre sits at (0, -2, 0): the push leans up at 45
+                      // degrees, while the falloff still counts from the true centre.
+                      ExplosionCase{
+                          "UpwardsModifierLifts", {2, 0, 0}, 2, {1.7677670f, 1.7677670f, 0}},
+                      ExplosionCase{"RightOnTheCentreStraightUp", {0, 0, 0}, 0, {0, 5, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bodies, NodeMovedByGameCodeCarriesTheBodyAndKeepsItsVelocity) {
+  World world;
+  GameObject& o = MakeBody(world, "Runner", {0, 1, 0});
+  Body(o).SetVelocity({2, 0, 0});
+  Step(world);
+  o.node().SetPosition({10, 5, 0});
+  o.node().SetEulerAngles({0, 90, 0});
+  Step(world);
+  EXPECT_NEAR(o.node().position().x, 10 + 2 * kFixedStep, 1e-5f);
+  EXPECT_EQ(o.node().position().y, 5.0f);
+  EXPECT_LT(Angle(o.node().rotation(), Quat::Euler(0, 90, 0)), 1e-2f);
+  EXPECT_EQ(Body(o).velocity(), (Vec3{2, 0, 0}));
+}
+
+TEST(Bodies, HeightHeldByGameCodeEveryFrameKeepsTheBodyRunning) {
+  World world;
+  GameObject& o = MakeBody(world, "Builder", {0, 1, 0}, true);
+  o.AddComponent<TestHeightHold>();
+  Body(o).SetVelocity({3, 0, 0});
+  for (int frame = 0; frame < 36; ++frame) {
+    world.Tick(1.0 / 60);
+    ASSERT_EQ(o.node().position().y, 1.0f);
+  }
+  EXPECT_NEAR(o.node().position().x, 3 * 0.6f, 0.061f);
+  EXPECT_EQ(Body(o).velocity().x, 3.0f);
+}
+
+TEST(Bodies, SameSceneGivesTheSameResults) {
+  auto run = [] {
+    World world;
+    MakeGround(world);
+    std::vector<Vec3> out;
+    std::vector<GameObject*> bricks;
+    for (int i = 0; i < 6; ++i) {
+      GameObject& b =
+          MakeBody(world, "Brick", {0.3f * float(i), 1 + 1.1f * float(i), 0.1f * float(i)}, true);
+      b.node().SetEulerAngles({10.0f * float(i), 20, 5});
+      bricks.push_back(&b);
+    }
+    Body(*bricks[0]).AddExplosionForce(30, {0, 0, 0}, 10, 1);
+    Step(world, 120);
+    for (GameObject* b : bricks) {
+      out.push_back(b->node().position());
+      out.push_back(b->node().eulerAngles());
+    }
+    return out;
+  };
+  std::vector<Vec3> first = run();
+  std::vector<Vec3> second = run();
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i], second[i]) << i;
+}
+
+}  // namespace
+}  // namespace kale::physics_test

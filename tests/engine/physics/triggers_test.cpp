@@ -1,0 +1,242 @@
+// Trigger enters: once per beginning of an overlap, after the step in which it began, to both
+// colliders' objects and to each collider's body owner.
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace kale::physics_test {
+namespace {
+
+GameObject& Bare(World& world, const std::string& name, GameObject* parent = nullptr) {
+  GameObject& o = world.CreateObject(name, parent);
+  o.AddComponent<EnterRecorder>();
+  return o;
+}
+
+// A kinematic soldier whose sword is a trigger two levels down: Soldier/Arm/Sword.
+struct Soldier {
+  GameObject* root;
+  GameObject* arm;
+  GameObject* sword;
+};
+
+Soldier MakeSoldier(World& world, const Vec3& position) {
+  GameObject& root = Bare(world, "Soldier");
+  root.node().SetPosition(position);
+  root.AddComponent<RigidBody>().SetKinematic(true);
+  GameObject& arm = Bare(world, "Arm", &root);
+  GameObject& sword =
+      MakeBox(world, "Sword", {{}, {0.2f, 0.2f, 1}, true, BodyKind::None, false, &arm});
+  sword.node().SetLocalPosition({0, 0, 1});
+  return {&root, &arm, &sword};
+}
+
+TEST(Triggers, EnterReachesBothSidesAndTheBodyOwnerOncePerOverlap) {
+  World world;
+  Soldier soldier = MakeSoldier(world, {-5, 0, 0});
+  GameObject& base = MakeBox(world, "Base", {{0, 0, 0}, {2, 2, 2}});
+  Step(world, 3);
+
+  soldier.root->node().SetPosition({0, 0, -2.2f});  // the sword reaches 0.3 into the base
+  world.Tick(0.001);
+  ASSERT_EQ(world.time().physicsStepsThisFrame, 0);
+  EXPECT_TRUE(Recorder(*soldier.sword).enters.empty()) << "nothing before a physics step";
+  Step(world);
+
+  ASSERT_EQ(Recorder(*soldier.sword).enters.size(), 1u);
+  EXPECT_EQ(Recorder(*soldier.sword).enters[0].other, base.ref());
+  EXPECT_EQ(Recorder(*soldier.sword).enters[0].otherCollider.TryGet(),
+            base.GetComponent<BoxCollider>());
+  ASSERT_EQ(Recorder(*soldier.root).enters.size(), 1u);
+  EXPECT_EQ(Recorder(*soldier.root).enters[0].other, base.ref());
+  EXPECT_TRUE(Recorder(*soldier.arm).enters.empty()) << "only the collider and its body hear";
+  ASSERT_EQ(Recorder(base).enters.size(), 1u);
+  EXPECT_EQ(Recorder(base).enters[0].other, soldier.sword->ref());
+  EXPECT_EQ(Recorder(base).enters[0].otherCollider.TryGet(),
+            soldier.sword->GetComponent<BoxCollider>());
+
+  Step(world, 10);
+  EXPECT_EQ(Recorder(*soldier.sword).enters.size(), 1u) << "a lasting overlap enters once";
+
+  soldier.root->node().SetPosition({0, 0, -4});
+  Step(world);
+  soldier.root->node().SetPosition({0, 0, -2.2f});
+  Step(world);
+  EXPECT_EQ(Recorder(*soldier.sword).enters.size(), 2u);
+  EXPECT_EQ(Recorder(*soldier.root).enters.size(), 2u);
+  EXPECT_EQ(Recorder(base).enters.size(), 2u);
+}
+
+struct PairCase {
+  const char* name;
+  BodyKind bodyA;
+  bool triggerA;
+  BodyKind bodyB;
+  bool triggerB;
+  size_t enters;
+};
+
+class PairRules : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(PairRules, ReportOnlyWithATriggerAndABody) {
+  const PairCase& c = GetParam();
+  World world;
+  GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), c.triggerA, c.bodyA});
+  GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), c.triggerB, c.bodyB});
+  Step(world, 5);
+  EXPECT_EQ(Recorder(a).enters.size(), c.enters);
+  EXPECT_EQ(Recorder(b).enters.size(), c.enters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, PairRules,
+    ::testing::Values(
+        PairCase{"StaticTriggerOnStaticSolid", BodyKind::None, true, BodyKind::None, false, 0},
+        PairCase{"StaticTriggerOnStaticTrigger", BodyKind::None, true, BodyKind::None, true, 0},
+        PairCase{"KinematicTriggerOnStaticSolid", BodyKind::Kinematic, true, BodyKind::None, false,
+                 1},
+        PairCase{"DynamicSolidInStaticTrigger", BodyKind::Dynamic, false, BodyKind::None, true, 1},
+        PairCase{"KinematicSolidInKinematicTrigger", BodyKind::Kinematic, false,
+                 BodyKind::Kinematic, true, 1},
+        PairCase{"KinematicTriggerOnKinematicTrigger", BodyKind::Kinematic, true,
+                 BodyKind::Kinematic, true, 1},
+        PairCase{"KinematicSolidOnStaticSolid", BodyKind::Kinematic, false, BodyKind::None, false,
+                 0},
+        PairCase{"DynamicSolidOnStaticSolid", BodyKind::Dynamic, false, BodyKind::None, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Triggers, CollidersOfOneBodyNeverReportToEachOther) {
+  World world;
+  GameObject& body = MakeBox(world, "Body", {{0, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
+  GameObject& part =
+      MakeBox(world, "Part", {{0, 0, 0}, Vec3::One(), true, BodyKind::None, false, &body});
+  Step(world, 5);
+  EXPECT_TRUE(Recorder(body).enters.empty());
+  EXPECT_TRUE(Recorder(part).enters.empty());
+}
+
+TEST(Triggers, DisabledColliderOverlapsNothingAndEntersAgainWhenEnabled) {
+  World world;
+  GameObject& pad = MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true});
+  GameObject& walker =
+      MakeBox(world, "Walker", {{0, 0.5f, 0}, Vec3::One(), false, BodyKind::Kinematic});
+  Step(world);
+  ASSERT_EQ(Recorder(pad).enters.size(), 1u);
+
+  walker.GetComponent<BoxCollider>()->SetEnabled(false);
+  Step(world, 5);
+  EXPECT_EQ(world.GetService<PhysicsWorld>().overlapCount(), 0);
+  EXPECT_EQ(Recorder(pad).enters.size(), 1u);
+
+  walker.GetComponent<BoxCollider>()->SetEnabled(true);
+  Step(world);
+  EXPECT_EQ(Recorder(pad).enters.size(), 2u);
+  EXPECT_EQ(Recorder(walker).enters.size(), 2u);
+}
+
+TEST(Triggers, InactiveObjectOverlapsNothingUntilActivated) {
+  World world;
+  GameObject& pad = MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true});
+  GameObject& holder = world.CreateObject("Holder");
+  holder.SetActive(false);
+  GameObject& walker = MakeBox(
+      world, "Walker", {{0, 0.5f, 0}, Vec3::One(), false, BodyKind::Kinematic, false, &holder});
+  Step(world, 5);
+  EXPECT_TRUE(Recorder(pad).enters.empty()) << "a child of an inactive object";
+
+  holder.SetActive(true);
+  Step(world);
+  EXPECT_EQ(Recorder(pad).enters.size(), 1u);
+
+  walker.SetActive(false);
+  Step(world, 2);
+  walker.SetActive(true);
+  Step(world);
+  EXPECT_EQ(Recorder(pad).enters.size(), 2u);
+}
+
+TEST(Triggers, SwungWeaponEntersOncePerBlow) {
+  World world;
+  Soldier soldier = MakeSoldier(world, {0, 0, -2.8f});  // the sword rests 0.3 short of the base
+  GameObject& base = MakeBox(world, "Base", {{0, 0, 0}, {2, 2, 2}});
+  Step(world, 3);
+  for (int blow = 0; blow < 3; ++blow) {
+    // An animation swings the arm forward over four steps and back over four.
+    for (int i = 1; i <= 4; ++i) {
+      soldier.arm->node().SetLocalPosition({0, 0, 0.15f * float(i)});
+      Step(world);
+    }
+    for (int i = 3; i >= 0; --i) {
+      soldier.arm->node().SetLocalPosition({0, 0, 0.15f * float(i)});
+      Step(world);
+    }
+  }
+  EXPECT_EQ(Recorder(*soldier.sword).enters.size(), 3u);
+  EXPECT_EQ(Recorder(base).enters.size(), 3u);
+}
+
+TEST(Triggers, HandlersMaySwitchOffAndDestroyWhileEntersArePending) {
+  World world;
+  GameObject& first =
+      MakeBox(world, "First", {{-0.6f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
+  GameObject& second =
+      MakeBox(world, "Second", {{0.6f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
+  GameObject& base = MakeBox(world, "Base", {{0, 3, 0}, {2, 2, 2}});
+  ObjectRef firstRef = first.ref();
+  ObjectRef baseRef = base.ref();
+  // Both soldiers reach the base in the same step; the first one's handler ends the fight.
+  Recorder(first).onEnter = [&](EnterRecorder&, const Contact&) {
+    second.GetComponent<BoxCollider>()->SetEnabled(false);
+    world.Destroy(firstRef);
+    world.Destroy(baseRef);
+  };
+  Step(world);
+  base.node().SetPosition({0, 0, 0});
+  Step(world);
+
+  EXPECT_FALSE(firstRef);
+  EXPECT_FALSE(baseRef);
+  EXPECT_TRUE(Recorder(second).enters.empty()) << "switched off before its enter was delivered";
+  EXPECT_EQ(world.GetService<PhysicsWorld>().colliderCount(), 0);
+
+  second.GetComponent<BoxCollider>()->SetEnabled(true);
+  Step(world, 3);
+  EXPECT_TRUE(Recorder(second).enters.empty());
+}
+
+TEST(Triggers, DestroyRequestedBeforeTheStepStillHearsItsEnter) {
+  World world;
+  GameObject& pad = MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true});
+  GameObject& walker =
+      MakeBox(world, "Walker", {{0, 5, 0}, Vec3::One(), false, BodyKind::Kinematic});
+  Step(world);
+  ObjectRef walkerRef = walker.ref();
+  walker.node().SetPosition({0, 0.5f, 0});
+  world.Destroy(walkerRef);
+  world.Tick(kFixedStep);  // a frame that surely runs a physics step
+
+  EXPECT_FALSE(walkerRef) << "gone at the end of the frame";
+  ASSERT_EQ(Recorder(pad).enters.size(), 1u) << "still fully alive during its last step";
+  EXPECT_FALSE(Recorder(pad).enters[0].other);
+  EXPECT_FALSE(Recorder(pad).enters[0].otherCollider);
+  Step(world, 3);
+  EXPECT_EQ(Recorder(pad).enters.size(), 1u);
+}
+
+TEST(Triggers, ManyKinematicTriggersReportOnlyTheirOwnOverlaps) {
+  World world;
+  std::vector<GameObject*> soldiers;
+  for (int i = 0; i < 2000; ++i) {
+    Vec3 at{float(i % 50) * 2, 0, float(i / 50) * 2};
+    soldiers.push_back(&MakeBox(world, "Soldier", {at, Vec3::One(), true, BodyKind::Kinematic}));
+  }
+  for (int i = 0; i < 2000; i += 20)
+    MakeBox(world, "Pad", {soldiers[size_t(i)]->node().position() + Vec3{0, 0.8f, 0}, Vec3::One()});
+  Step(world);
+  for (int i = 0; i < 2000; ++i)
+    EXPECT_EQ(Recorder(*soldiers[size_t(i)]).enters.size(), i % 20 == 0 ? 1u : 0u) << i;
+  EXPECT_EQ(world.GetService<PhysicsWorld>().overlapCount(), 100);
+}
+
+}  // namespace
+}  // namespace kale::physics_test
