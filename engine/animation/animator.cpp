@@ -1,0 +1,342 @@
+#include "engine/animation/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/animation/animation_world.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace kale {
+
+// --- the controller field ---
+
+bool AnimatorControllerRef::Load(ContentLibrary& library, std::string_view name,
+                                 std::string& error) {
+  auto loaded = AnimatorController::Load(library, name, error);
+  if (!loaded) return false;
+  name_ = std::string(name);
+  controller_ = std::move(loaded);
+  return true;
+}
+
+void AnimatorControllerRef::Clear() {
+  name_.clear();
+  controller_.reset();
+}
+
+std::string FieldTraits<AnimatorControllerRef>::Check(nlohmann::json& v, const LoadScope& scope) {
+  if (v.is_null()) return "";
+  if (!v.is_string()) return "expected a controller name like \"animators/builder\" or null";
+  std::string error;
+  if (!AnimatorController::Load(scope.library(), v.get<std::string>(), error)) return error;
+  return "";
+}
+
+void FieldTraits<AnimatorControllerRef>::Read(const nlohmann::json& v, const InstanceScope& scope,
+                                              AnimatorControllerRef& out) {
+  if (v.is_null()) {
+    out.Clear();
+    return;
+  }
+  std::string error;
+  if (!out.Load(scope.library(), v.get<std::string>(), error)) LogError(error);
+}
+
+bool FieldTraits<AnimatorControllerRef>::Parse(std::string_view t, World& world,
+                                               AnimatorControllerRef& out) {
+  if (t == "none" || t == "null") {
+    out.Clear();
+    return true;
+  }
+  std::string error;
+  return out.Load(world.content(), t, error);
+}
+
+// --- parameters ---
+
+bool Animator::SetController(std::string_view name) {
+  std::string error;
+  if (!controller.Load(world().content(), name, error)) {
+    LogError("animator of \"", gameObject().Path(), "\": ", error);
+    return false;
+  }
+  Prepare();
+  return true;
+}
+
+bool Animator::Prepare() {
+  if (Prepared()) return true;
+  running_ = controller.shared();
+  values_.clear();
+  layers_.clear();
+  bound_.clear();
+  if (!running_) return false;
+  for (const AnimatorParameter& p : running_->parameters)
+    values_.push_back(p.defaultValue);
+  for (const AnimatorLayer& layer : running_->layers)
+    layers_.push_back({layer.defaultState, 0});
+  bound_.resize(running_->bindings.size());
+  return true;
+}
+
+void Animator::ReportOnce(const std::string& key, const std::string& text) {
+  if (reported_.insert(key).second) LogWarning("animator of \"", gameObject().Path(), "\": ", text);
+}
+
+int Animator::FindParameter(std::string_view name, ParameterKind kind, const char* action) {
+  if (!Prepare()) {
+    ReportOnce(std::string(name),
+               "no controller; " + std::string(action) + " \"" + std::string(name) + "\" ignored");
+    return -1;
+  }
+  int p = running_->FindParameter(name);
+  if (p < 0) {
+    ReportOnce(std::string(name), "controller \"" + controller.name() + "\" has no parameter \"" +
+                                      std::string(name) + "\"; " + action + " ignored");
+    return -1;
+  }
+  if (running_->parameters[size_t(p)].kind != kind) {
+    bool isBool = running_->parameters[size_t(p)].kind == ParameterKind::Bool;
+    ReportOnce(std::string(name), "\"" + std::string(name) + "\" is a " +
+                                      (isBool ? "bool" : "trigger") + " of controller \"" +
+                                      controller.name() + "\"; " + action + " ignored");
+    return -1;
+  }
+  return p;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  int p = FindParameter(name, ParameterKind::Bool, "setting a bool");
+  if (p >= 0) values_[size_t(p)] = value;
+}
+
+bool Animator::GetBool(std::string_view name) {
+  if (Prepare()) {
+    int p = running_->FindParameter(name);
+    if (p >= 0) return values_[size_t(p)];
+  }
+  FindParameter(name, ParameterKind::Bool, "reading a bool");
+  return false;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  int p = FindParameter(name, ParameterKind::Trigger, "setting a trigger");
+  if (p >= 0) values_[size_t(p)] = true;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  int p = FindParameter(name, ParameterKind::Trigger, "resetting a trigger");
+  if (p >= 0) values_[size_t(p)] = false;
+}
+
+// --- what plays ---
+
+int Animator::layerCount() const {
+  return controller ? int(controller.get()->layers.size()) : 0;
+}
+
+std::string_view Animator::CurrentStateName(int layer) const {
+  if (layer < 0 || layer >= layerCount()) return "";
+  const AnimatorLayer& l = controller.get()->layers[size_t(layer)];
+  int state = Prepared() ? layers_[size_t(layer)].state : l.defaultState;
+  return l.states[size_t(state)].name;
+}
+
+float Animator::ClipTime(int layer) const {
+  if (!Prepared() || layer < 0 || layer >= layerCount()) return 0;
+  const LayerRun& run = layers_[size_t(layer)];
+  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  if (clip.length <= 0) return 0;
+  if (clip.loop) return float(std::fmod(run.time, double(clip.length)));
+  return float(std::min(run.time, double(clip.length)));
+}
+
+float Animator::NormalizedTime(int layer) const {
+  if (layer < 0 || layer >= layerCount()) return 0;
+  if (!Prepared()) return 0;
+  const LayerRun& run = layers_[size_t(layer)];
+  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  return clip.length > 0 ? float(run.time / clip.length) : 1.0f;
+}
+
+// --- the animation step ---
+
+void Animator::OnEnable() {
+  world().GetService<AnimationWorld>().Register(*this);
+}
+void Animator::OnDisable() {
+  world().GetService<AnimationWorld>().Unregister(*this);
+}
+void Animator::OnDestroy() {
+  world().GetService<AnimationWorld>().Unregister(*this);
+}
+
+void Animator::Advance(float dt) {
+  if (!Prepare()) return;
+  // Clip events may replace the controller; the one playing stays alive until we are done.
+  std::shared_ptr<const AnimatorController> playing = running_;
+  for (size_t l = 0; l < layers_.size(); ++l) {
+    TakeTransition(int(l));
+    LayerRun& run = layers_[l];
+    double from = run.time;
+    run.time += std::max(dt, 0.0f);
+    if (!FireEvents(int(l), from, run.time)) return;
+    WritePose(int(l));
+  }
+}
+
+void Animator::TakeTransition(int layer) {
+  const AnimatorLayer& l = running_->layers[size_t(layer)];
+  LayerRun& run = layers_[size_t(layer)];
+  const AnimationClip& clip = l.states[size_t(run.state)].clip;
+  for (const AnimatorTransition& t : l.transitions) {
+    if (t.fromAny) {
+      // Without this an any-state transition on a bool would restart its state every frame.
+      if (t.to == run.state && !t.toSelf) continue;
+    } else if (std::find(t.from.begin(), t.from.end(), run.state) == t.from.end()) {
+      continue;
+    }
+    if (t.exitTime && clip.length > 0 && run.time < double(*t.exitTime) * clip.length) continue;
+    bool hold =
+        std::all_of(t.conditions.begin(), t.conditions.end(), [&](const TransitionCondition& c) {
+          return bool(values_[size_t(c.parameter)]) == c.expected;
+        });
+    if (!hold) continue;
+    for (const TransitionCondition& c : t.conditions)
+      if (running_->parameters[size_t(c.parameter)].kind == ParameterKind::Trigger)
+        values_[size_t(c.parameter)] = false;
+    Enter(layer, t.to);
+    return;
+  }
+}
+
+void Animator::Enter(int layer, int state) {
+  LayerRun& run = layers_[size_t(layer)];
+  const AnimatorLayer& l = running_->layers[size_t(layer)];
+  const std::vector<int>& before = l.states[size_t(run.state)].bindings;
+  const std::vector<int>& after = l.states[size_t(state)].bindings;
+  // What the old clip moved and the new one does not goes back to where it rested, so an
+  // interrupted swing does not leave the weapon raised.
+  for (int b : before)
+    if (std::find(after.begin(), after.end(), b) == after.end()) Restore(b);
+  run.state = state;
+  run.time = 0;
+}
+
+bool Animator::FireEvents(int layer, double from, double to) {
+  const LayerRun& run = layers_[size_t(layer)];
+  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  if (clip.events.empty() || to <= from) return true;
+  const AnimatorController* playing = running_.get();
+  auto fire = [&](const ClipEvent& e) {
+    FireEvent(e.operation);
+    return isActiveAndEnabled() && controller.get() == playing;
+  };
+  if (!clip.loop) {
+    for (const ClipEvent& e : clip.events)
+      if (from <= e.time && e.time < to && !fire(e)) return false;
+    return true;
+  }
+  // Each loop crossed fires the clip's events once, in time order, also when one long frame
+  // crosses several loops.
+  double length = clip.length;
+  for (double n = std::floor(from / length); n * length < to; n += 1) {
+    for (const ClipEvent& e : clip.events) {
+      double t = n * length + e.time;
+      if (from <= t && t < to && !fire(e)) return false;
+    }
+  }
+  return true;
+}
+
+void Animator::FireEvent(const std::string& operation) {
+  bool received = false;
+  GameObject& self = gameObject();
+  for (size_t i = 0; i < self.components().size(); ++i) {
+    Component& c = *self.components()[i];
+    if (!c.type().FindOperation(operation)) continue;
+    received = true;
+    c.CallOperation(operation);
+  }
+  if (!received)
+    ReportOnce("event:" + operation,
+               "no component registers the operation \"" + operation + "\" of a clip event");
+}
+
+void Animator::WritePose(int layer) {
+  const LayerRun& run = layers_[size_t(layer)];
+  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  if (clip.tracks.empty()) return;
+  float time = ClipTime(layer);
+  for (const AnimationTrack& track : clip.tracks) {
+    GameObject* o = Resolve(track.binding);
+    if (!o) continue;
+    switch (running_->bindings[size_t(track.binding)].property) {
+      case AnimatedProperty::Position:
+        o->node().SetLocalPosition(track.SampleVector(time));
+        break;
+      case AnimatedProperty::Rotation:
+        o->node().SetLocalRotation(track.SampleRotation(time));
+        break;
+      case AnimatedProperty::Scale:
+        o->node().SetLocalScale(track.SampleVector(time));
+        break;
+    }
+  }
+}
+
+GameObject* Animator::Resolve(int binding) {
+  Bound& b = bound_[size_t(binding)];
+  if (GameObject* o = b.node.TryGet()) return o;
+  const TrackBinding& tb = running_->bindings[size_t(binding)];
+  GameObject* o = &gameObject();
+  std::string_view path = tb.path;
+  while (o && !path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    GameObject* found = nullptr;
+    for (GameObject* child : o->node().children())
+      if (child->name() == part) {
+        found = child;
+        break;
+      }
+    o = found;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  if (!o) {
+    if (!b.missingReported)
+      LogWarning("animator of \"", gameObject().Path(), "\": controller \"", controller.name(),
+                 "\" animates \"", tb.path, "\", which is not a child path of the object");
+    b.missingReported = true;
+    return nullptr;
+  }
+  // The rest pose is what the node held when the animator first reached it.
+  b.node = o->ref();
+  b.restVector = tb.property == AnimatedProperty::Position ? o->node().localPosition()
+                                                           : o->node().localScale();
+  b.restRotation = o->node().localRotation();
+  return o;
+}
+
+void Animator::Restore(int binding) {
+  Bound& b = bound_[size_t(binding)];
+  GameObject* o = b.node.TryGet();
+  if (!o) return;  // never posed (or gone): nothing to put back
+  switch (running_->bindings[size_t(binding)].property) {
+    case AnimatedProperty::Position:
+      o->node().SetLocalPosition(b.restVector);
+      break;
+    case AnimatedProperty::Rotation:
+      o->node().SetLocalRotation(b.restRotation);
+      break;
+    case AnimatedProperty::Scale:
+      o->node().SetLocalScale(b.restVector);
+      break;
+  }
+}
+
+KALE_COMPONENT(Animator).field("controller", &Animator::controller);
+
+}  // namespace kale

@@ -1,0 +1,121 @@
+// The animation controller of a scene object: plays an authored controller (its `controller`
+// field names the content file), keeps its parameters, and poses the object and its
+// descendants in the simulation, so that an animated weapon is a moving collider.
+//
+//   animator->SetBool("walk", true);
+//   animator->SetTrigger("v");
+//
+// Every frame, in the animation step, each layer first takes at most one transition (parameters
+// as they stand then; a trigger stays set until a transition consumes it), then its state's clip
+// advances by the frame's game time, the clip events crossed fire, and the pose is written.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation/animator_controller.h"
+#include "engine/component.h"
+#include "engine/field_traits.h"
+
+namespace kale {
+
+// A field that names a controller file; checked (loaded) when the content that sets it loads.
+class AnimatorControllerRef {
+ public:
+  const std::string& name() const { return name_; }
+  const AnimatorController* get() const { return controller_.get(); }
+  const std::shared_ptr<const AnimatorController>& shared() const { return controller_; }
+  explicit operator bool() const { return controller_ != nullptr; }
+
+  // Loads `name` through `library`; on failure nothing changes and `error` says why.
+  bool Load(ContentLibrary& library, std::string_view name, std::string& error);
+  void Clear();
+
+ private:
+  std::string name_;
+  std::shared_ptr<const AnimatorController> controller_;
+};
+
+class Animator : public Component {
+ public:
+  AnimatorControllerRef controller;
+
+  // Plays the controller file `name` from its default states; false (and a log line) when it
+  // cannot be loaded, and the animator keeps what it had.
+  bool SetController(std::string_view name);
+
+  // Parameters. A name the controller lacks (or of the other kind) is logged once per animator
+  // and name, and ignored; GetBool then reads false. GetBool on a trigger tells whether it is set.
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name);
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+
+  // What each layer plays, for the window and for tests. Layers are numbered in authored order.
+  int layerCount() const;
+  // "" without a controller or for a layer it lacks.
+  std::string_view CurrentStateName(int layer = 0) const;
+  // Seconds into the clip: wrapped for a looping clip, held at the end for one that plays once.
+  float ClipTime(int layer = 0) const;
+  // Time in the state over the clip's length, not wrapped (1.5 is half-way through the second
+  // loop); a state without a clip reads 1.
+  float NormalizedTime(int layer = 0) const;
+
+  // The animation step; AnimationWorld calls it once per frame for every enabled animator on an
+  // active object.
+  void Advance(float dt);
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  struct LayerRun {
+    int state = 0;
+    double time = 0;  // seconds since the state was entered
+  };
+  // A node property the controller animates, as found on this animator's hierarchy.
+  struct Bound {
+    ObjectRef node;
+    Vec3 restVector;
+    Quat restRotation;
+    bool missingReported = false;
+  };
+
+  // Brings the per-object state in line with the controller (fresh parameters and default
+  // states when it changed); false without a controller.
+  bool Prepare();
+  bool Prepared() const { return running_ && running_ == controller.shared(); }
+  int FindParameter(std::string_view name, ParameterKind kind, const char* action);
+  void ReportOnce(const std::string& key, const std::string& text);
+  void TakeTransition(int layer);
+  void Enter(int layer, int state);
+  // False when an event switched the animator off or replaced its controller.
+  bool FireEvents(int layer, double from, double to);
+  void FireEvent(const std::string& operation);
+  void WritePose(int layer);
+  GameObject* Resolve(int binding);
+  void Restore(int binding);
+
+  std::shared_ptr<const AnimatorController> running_;
+  std::vector<char> values_;  // bool values, or whether a trigger is set
+  std::vector<LayerRun> layers_;
+  std::vector<Bound> bound_;
+  std::set<std::string> reported_;
+};
+
+template <>
+struct FieldTraits<AnimatorControllerRef> {
+  static std::string TypeName() { return "animation controller"; }
+  // Loads the controller now, so a missing or damaged file refuses the content that names it.
+  static std::string Check(nlohmann::json& v, const LoadScope& scope);
+  static void Read(const nlohmann::json& v, const InstanceScope& scope, AnimatorControllerRef& out);
+  static std::string Print(const AnimatorControllerRef& v) { return v ? v.name() : "none"; }
+  static bool Parse(std::string_view t, World& world, AnimatorControllerRef& out);
+  static FieldTarget Follow(const AnimatorControllerRef&) { return {}; }
+};
+
+}  // namespace kale

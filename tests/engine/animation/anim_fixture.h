@@ -1,0 +1,55 @@
+// What the animation tests share: a content folder of their own, written from text, and
+// components that count the operations clip events call on them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/animation/animator.h"
+#include "engine/world.h"
+
+namespace kale::test {
+
+// A fresh content folder under the temp directory, removed at the end of the test.
+class ScratchContent {
+ public:
+  ScratchContent();
+  ~ScratchContent();
+  ScratchContent(const ScratchContent&) = delete;
+  ScratchContent& operator=(const ScratchContent&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  // Writes root/NAME.json.
+  void Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Counts "Hit", "ChopTower" and "GetUp"; GetUp also ends the fall, as the builder's does.
+class AnimTestCounter : public Component {
+ public:
+  int hits = 0;
+  int chops = 0;
+  int getUps = 0;
+  void Hit() { ++hits; }
+  void ChopTower() { ++chops; }
+  void GetUp();
+};
+
+// Also registers "Hit"; with `broken` set its Hit uses a none reference first.
+class AnimTestWitness : public Component {
+ public:
+  int hits = 0;
+  bool broken = false;
+  ObjectRef target;
+  void Hit();
+};
+
+// An object named `name` with an Animator playing `controller`.
+Animator& MakeAnimated(World& world, const std::string& name, const std::string& controller,
+                       GameObject* parent = nullptr);
+// Runs `frames` frames of `seconds` each.
+void RunFrames(World& world, int frames, double seconds);
+
+}  // namespace kale::test

@@ -1,0 +1,288 @@
+// The animator's state machine, clip events and poses, on a real world.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/animation/animator.h"
+#include "engine/log.h"
+#include "tests/engine/animation/anim_fixture.h"
+
+namespace kale::test {
+namespace {
+
+class AnimatorTest : public ::testing::Test {
+ protected:
+  ScratchContent content;
+  World world{WorldConfig{content.root(), {}, 1}};
+};
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+constexpr const char* kLoopingHit = R"({
+  "layers": [{"states": [{"name": "attack", "clip": {"length": 0.1, "loop": true,
+    "events": [{"time": 0.05, "operation": "Hit"}]}}]}]})";
+
+TEST_F(AnimatorTest, LoopingClipFiresItsEventOncePerLoopWhateverTheFrameLength) {
+  content.Write("animators/loop", kLoopingHit);
+  struct Case {
+    const char* name;
+    double frame;
+    int frames;          // about 2 s in all: 20 loops of 0.1 s
+    int firstFrameHits;  // a long frame crosses several loops
+  };
+  const Case cases[] = {
+      {"60 fps", 1.0 / 60, 120, 0},
+      {"quarter-second frames", 0.25, 8, 2},
+      {"longest frames", 0.333, 6, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Animator& a = MakeAnimated(world, c.name, "animators/loop");
+    auto& counter = a.gameObject().AddComponent<AnimTestCounter>();
+    world.Tick(c.frame);
+    EXPECT_EQ(counter.hits, c.firstFrameHits);
+    RunFrames(world, c.frames - 1, c.frame);
+    EXPECT_EQ(counter.hits, 20);
+    world.Destroy(a.gameObject().ref());
+    world.Tick(0);
+  }
+}
+
+TEST_F(AnimatorTest, TriggerStaysSetUntilATransitionConsumesIt) {
+  content.Write("animators/walker", R"({
+    "bools": {"walk": false}, "triggers": ["v"],
+    "layers": [{"default": "idle",
+      "states": [{"name": "idle"}, {"name": "walk"}, {"name": "victory"}],
+      "transitions": [{"from": "idle", "to": "walk", "when": ["walk"]},
+                      {"from": "walk", "to": "idle", "when": ["!walk"]},
+                      {"from": "idle", "to": "victory", "when": ["v"]}]}]})");
+  Animator& a = MakeAnimated(world, "Builder", "animators/walker");
+  a.SetBool("walk", true);
+  world.Tick(0.1);
+  ASSERT_EQ(a.CurrentStateName(), "walk");
+
+  a.SetTrigger("v");  // walking has no use for it: it waits
+  RunFrames(world, 5, 0.1);
+  EXPECT_EQ(a.CurrentStateName(), "walk");
+  EXPECT_TRUE(a.GetBool("v"));
+
+  a.SetBool("walk", false);
+  world.Tick(0.1);  // one transition per frame: back to idle first
+  EXPECT_EQ(a.CurrentStateName(), "idle");
+  EXPECT_TRUE(a.GetBool("v"));
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "victory");
+  EXPECT_FALSE(a.GetBool("v"));
+
+  a.ResetTrigger("v");
+  a.SetTrigger("v");
+  a.ResetTrigger("v");
+  world.Tick(0.1);
+  EXPECT_FALSE(a.GetBool("v"));
+}
+
+TEST_F(AnimatorTest, AnyStateTransitionRestartsItsTargetOnlyWhenAuthoredTo) {
+  content.Write("animators/chopper", R"({
+    "bools": {"chop": false}, "triggers": ["pop"],
+    "layers": [{"default": "idle",
+      "states": [{"name": "idle"},
+                 {"name": "chop", "clip": {"length": 1, "loop": true}},
+                 {"name": "pop", "clip": {"length": 1}}],
+      "transitions": [{"from": "any", "to": "chop", "when": ["chop"]},
+                      {"from": "any", "to": "pop", "when": ["pop"], "toSelf": true}]}]})");
+  Animator& a = MakeAnimated(world, "Builder", "animators/chopper");
+  a.SetBool("chop", true);
+  RunFrames(world, 5, 0.1);
+  EXPECT_EQ(a.CurrentStateName(), "chop");
+  EXPECT_NEAR(a.ClipTime(), 0.5f, 1e-4f);  // held true all along, yet not restarted
+
+  a.SetBool("chop", false);
+  a.SetTrigger("pop");
+  RunFrames(world, 3, 0.1);
+  EXPECT_EQ(a.CurrentStateName(), "pop");
+  EXPECT_NEAR(a.ClipTime(), 0.3f, 1e-4f);
+
+  a.SetTrigger("pop");  // authored to re-enter itself: each trigger restarts it once
+  world.Tick(0.1);
+  EXPECT_NEAR(a.ClipTime(), 0.1f, 1e-4f);
+  RunFrames(world, 2, 0.1);
+  EXPECT_NEAR(a.ClipTime(), 0.3f, 1e-4f);
+}
+
+constexpr const char* kOnceStates = R"({
+  "bools": {"fall": false}, "triggers": ["scale"],
+  "layers": [{"default": "idle",
+    "states": [{"name": "idle"},
+               {"name": "fall", "clip": {"length": 0.5,
+                 "events": [{"time": 0.5, "operation": "GetUp"}]}},
+               {"name": "pop", "clip": {"length": 0.25, "tracks": [{"property": "scale",
+                 "keys": [[0, [1, 1, 1]], [0.125, [1.5, 1.5, 1.5]], [0.25, [1.2, 1.2, 1.2]]]}]}}],
+    "transitions": [{"from": "idle", "to": "fall", "when": ["fall"]},
+                    {"from": "fall", "to": "idle", "when": ["!fall"], "exitTime": 1},
+                    {"from": "idle", "to": "pop", "when": ["scale"]},
+                    {"from": "pop", "to": "idle", "exitTime": 1}]}]})";
+
+TEST_F(AnimatorTest, StatePlayedOnceGoesBackAfterItsExitTime) {
+  content.Write("animators/once", kOnceStates);
+  Animator& a = MakeAnimated(world, "Builder", "animators/once");
+  auto& counter = a.gameObject().AddComponent<AnimTestCounter>();
+
+  a.SetBool("fall", true);
+  RunFrames(world, 3, 0.1);
+  EXPECT_EQ(a.CurrentStateName(), "fall");
+  EXPECT_EQ(counter.getUps, 0);
+  RunFrames(world, 7, 0.1);  // the end event lets the builder up; then the exit
+  EXPECT_EQ(a.CurrentStateName(), "idle");
+  EXPECT_EQ(counter.getUps, 1);
+
+  a.SetTrigger("scale");
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "pop");
+  EXPECT_GT(a.gameObject().node().localScale().x, 1.1f);
+  RunFrames(world, 3, 0.1);
+  EXPECT_EQ(a.CurrentStateName(), "idle");
+  // Back at rest, not at the clip's last key.
+  EXPECT_EQ(a.gameObject().node().localScale(), Vec3::One());
+
+  RunFrames(world, 20, 0.1);
+  EXPECT_EQ(counter.getUps, 1);  // a clip that plays once never fires again
+}
+
+TEST_F(AnimatorTest, LayersRunTheirOwnStateMachinesAtOnce) {
+  content.Write("animators/layers", R"({
+    "bools": {"chop": false}, "triggers": ["b1"],
+    "layers": [
+      {"name": "Body", "default": "idle",
+       "states": [{"name": "idle"},
+                  {"name": "chop", "clip": {"length": 1, "loop": true, "tracks": [
+                    {"path": "Axe", "property": "rotation", "keys": [[0, [0, 0, 0]], [1, [90, 0, 0]]]}]}}],
+       "transitions": [{"from": "any", "to": "chop", "when": ["chop"]}]},
+      {"name": "Icons", "default": "rest",
+       "states": [{"name": "rest"},
+                  {"name": "pop1", "clip": {"length": 0.4, "tracks": [
+                    {"path": "Icons/1", "property": "scale",
+                     "keys": [[0, [1, 1, 1]], [0.2, [2, 2, 2]], [0.4, [1.5, 1.5, 1.5]]]}]}}],
+       "transitions": [{"from": "any", "to": "pop1", "when": ["b1"], "toSelf": true},
+                       {"from": "pop1", "to": "rest", "exitTime": 1}]}]})");
+  GameObject& builder = world.CreateObject("Builder");
+  GameObject& axe = world.CreateObject("Axe", &builder);
+  GameObject& icons = world.CreateObject("Icons", &builder);
+  world.CreateObject("0", &icons);
+  GameObject& icon1 = world.CreateObject("1", &icons);
+  Animator& a = builder.AddComponent<Animator>();
+  ASSERT_TRUE(a.SetController("animators/layers"));
+  ASSERT_EQ(a.layerCount(), 2);
+
+  a.SetBool("chop", true);
+  a.SetTrigger("b1");
+  RunFrames(world, 2, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "chop");
+  EXPECT_EQ(a.CurrentStateName(1), "pop1");
+  EXPECT_NEAR(axe.node().localEulerAngles().x, 18, 0.01f);
+  ExpectNear(icon1.node().localScale(), {2, 2, 2});
+
+  RunFrames(world, 4, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "chop");
+  EXPECT_EQ(a.CurrentStateName(1), "rest");
+  EXPECT_NEAR(axe.node().localEulerAngles().x, 54, 0.01f);
+  EXPECT_EQ(icon1.node().localScale(), Vec3::One());
+}
+
+TEST_F(AnimatorTest, ClipPosesAChildInTheSimulation) {
+  content.Write("animators/swing", R"({
+    "layers": [{"states": [{"name": "swing", "clip": {"length": 1, "tracks": [
+      {"path": "Body/Arm", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 1, 2]]]},
+      {"path": "Body/Arm", "property": "rotation", "keys": [[0, [0, 350, 0]], [1, [0, 10, 0]]]}]}}]}]})");
+  GameObject& soldier = world.CreateObject("Soldier");
+  soldier.node().SetPosition({10, 0, 0});
+  soldier.node().SetEulerAngles({0, 90, 0});
+  GameObject& body = world.CreateObject("Body", &soldier);
+  GameObject& arm = world.CreateObject("Arm", &body);
+  ASSERT_TRUE(soldier.AddComponent<Animator>().SetController("animators/swing"));
+
+  RunFrames(world, 5, 0.1);
+  ExpectNear(arm.node().localPosition(), {0, 0.5f, 1});
+  // The world placement follows: the soldier faces +x, so the arm's local +z is world +x.
+  ExpectNear(arm.node().position(), {11, 0.5f, 0});
+  // Rotations turn the short way round: from 350 to 10 degrees passes through 0, not 180.
+  float yaw = arm.node().localEulerAngles().y;
+  EXPECT_NEAR(std::min(yaw, 360 - yaw), 0, 0.01f);
+
+  RunFrames(world, 10, 0.1);  // a clip that plays once holds its last pose
+  ExpectNear(arm.node().localPosition(), {0, 1, 2});
+}
+
+TEST_F(AnimatorTest, UnknownParameterIsLoggedOncePerAnimatorAndName) {
+  content.Write("animators/walker", R"({
+    "bools": {"walk": false}, "triggers": ["v"],
+    "layers": [{"states": [{"name": "idle"}]}]})");
+  Animator& first = MakeAnimated(world, "First", "animators/walker");
+  Animator& second = MakeAnimated(world, "Second", "animators/walker");
+  LogCapture log;
+  first.SetBool("walkk", true);
+  first.SetBool("walkk", false);
+  first.SetTrigger("walkk");
+  EXPECT_EQ(log.Count("\"walkk\""), 1);
+  first.SetTrigger("jump");
+  second.SetBool("walkk", true);
+  EXPECT_EQ(log.Count("\"walkk\""), 2);
+  EXPECT_EQ(log.Count("\"jump\""), 1);
+
+  first.SetTrigger("walk");  // a bool is not a trigger: ignored too
+  first.SetBool("v", true);
+  EXPECT_FALSE(first.GetBool("walk"));
+  EXPECT_FALSE(first.GetBool("v"));
+  EXPECT_EQ(log.Count("ignored"), 5);
+}
+
+TEST_F(AnimatorTest, ClipEventCallsTheOperationOnEveryComponentOfItsObjectThatRegistersIt) {
+  content.Write("animators/loop", kLoopingHit);
+  content.Write("animators/nobody", R"({
+    "layers": [{"states": [{"name": "s", "clip": {"length": 0.1, "loop": true,
+      "events": [{"time": 0.05, "operation": "Nobody"}]}}]}]})");
+  Animator& a = MakeAnimated(world, "Soldier", "animators/loop");
+  GameObject& soldier = a.gameObject();
+  auto& witness = soldier.AddComponent<AnimTestWitness>();
+  auto& counter = soldier.AddComponent<AnimTestCounter>();
+  auto& broken = soldier.AddComponent<AnimTestWitness>();
+  broken.broken = true;  // fails in every call, which ends that call only
+  GameObject& child = world.CreateObject("Weapon", &soldier);
+  auto& childCounter = child.AddComponent<AnimTestCounter>();
+
+  LogCapture log;
+  RunFrames(world, 10, 0.1);
+  EXPECT_EQ(witness.hits, 10);
+  EXPECT_EQ(counter.hits, 10);
+  EXPECT_EQ(broken.hits, 0);
+  EXPECT_EQ(log.Count("AnimTestWitness Hit"), 1);
+  EXPECT_EQ(childCounter.hits, 0);  // only the animator's own object hears its events
+
+  Animator& lonely = MakeAnimated(world, "Lonely", "animators/nobody");
+  RunFrames(world, 5, 0.1);
+  EXPECT_EQ(log.Count("\"Nobody\""), 1);
+  EXPECT_EQ(lonely.CurrentStateName(), "s");
+}
+
+TEST_F(AnimatorTest, SwitchedOffAnimatorStandsStill) {
+  content.Write("animators/loop", kLoopingHit);
+  Animator& a = MakeAnimated(world, "Soldier", "animators/loop");
+  auto& counter = a.gameObject().AddComponent<AnimTestCounter>();
+  world.Tick(0.1);
+  a.SetEnabled(false);
+  RunFrames(world, 5, 0.1);
+  a.SetEnabled(true);
+  a.gameObject().SetActive(false);
+  RunFrames(world, 5, 0.1);
+  EXPECT_EQ(counter.hits, 1);
+  EXPECT_NEAR(a.NormalizedTime(), 1, 1e-4f);  // one frame's worth of a 0.1 s clip
+  a.gameObject().SetActive(true);
+  world.Tick(0.1);
+  EXPECT_EQ(counter.hits, 2);
+}
+
+}  // namespace
+}  // namespace kale::test
