@@ -1,0 +1,25 @@
+// Draws its object with one of the engine's primitive meshes in one material. Switching the
+// component off hides the object; `SetMaterial` recolours it from the next frame's draw list.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/render/material.h"
+
+namespace kale {
+
+// The meshes the window knows; content names them in lower case ("box", "hexprism", ...).
+// Each fills the unit cube around its origin (a plane and a quad are 1 x 1, flat).
+enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, HexPrism, Plane, Quad };
+
+class MeshRenderer : public Component {
+ public:
+  PrimitiveMesh mesh = PrimitiveMesh::Box;
+  Material material;
+
+  void SetMaterial(const Material& m) { material = m; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace kale

@@ -1,0 +1,56 @@
+// Rendering data and the camera rig. Every frame's presentation pass first runs the rig (the
+// live virtual camera places itself and the main camera copies it), then gathers the renderers
+// of active objects into the frame's RenderList for the window.
+//
+// Cameras, virtual cameras and renderers register here while they are enabled on active
+// objects (OnEnable to OnDisable).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/render_list.h"
+#include "engine/world.h"
+
+namespace kale {
+
+class Camera;
+class MeshRenderer;
+class VirtualCamera;
+
+class RenderWorld : public Service {
+ public:
+  explicit RenderWorld(World& world) : world_(world) {}
+
+  // The draw list gathered in the last presentation pass.
+  const RenderList& renderList() const { return list_; }
+  // The main camera now (see camera.h), or nullptr.
+  Camera* mainCamera() const;
+  // The virtual camera that drove the main camera in the last pass, or nullptr.
+  VirtualCamera* liveVirtualCamera() const { return live_; }
+
+  void PresentationAdvance(float dt) override;
+  void OnSceneCleared() override;
+
+  void Add(MeshRenderer& r) { renderers_.push_back(&r); }
+  void Remove(MeshRenderer& r) { std::erase(renderers_, &r); }
+  void Add(Camera& c) { cameras_.push_back(&c); }
+  void Remove(Camera& c) { std::erase(cameras_, &c); }
+  void Add(VirtualCamera& v);
+  void Remove(VirtualCamera& v);
+
+ private:
+  VirtualCamera* PickLive() const;
+  void RunRig(float dt);
+  void Gather();
+
+  World& world_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<Camera*> cameras_;
+  std::vector<VirtualCamera*> virtualCameras_;
+  VirtualCamera* live_ = nullptr;
+  uint64_t activations_ = 0;
+  RenderList list_;
+};
+
+}  // namespace kale

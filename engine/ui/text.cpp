@@ -1,0 +1,26 @@
+#include "engine/ui/text.h"
+
+#include "engine/registry.h"
+
+namespace kale {
+
+namespace {
+[[maybe_unused]] const bool kAlignments =
+    DeclareEnum<TextAlignment>("alignment", {{"upperLeft", TextAlignment::UpperLeft},
+                                             {"upperCenter", TextAlignment::UpperCenter},
+                                             {"upperRight", TextAlignment::UpperRight},
+                                             {"middleLeft", TextAlignment::MiddleLeft},
+                                             {"middleCenter", TextAlignment::MiddleCenter},
+                                             {"middleRight", TextAlignment::MiddleRight},
+                                             {"lowerLeft", TextAlignment::LowerLeft},
+                                             {"lowerCenter", TextAlignment::LowerCenter},
+                                             {"lowerRight", TextAlignment::LowerRight}});
+}  // namespace
+
+KALE_COMPONENT(Text)
+    .field("text", &Text::text)
+    .field("fontSize", &Text::fontSize)
+    .field("color", &Text::color)
+    .field("alignment", &Text::alignment);
+
+}  // namespace kale

@@ -1,0 +1,165 @@
+#include "engine/ui/ui_world.h"
+
+#include <algorithm>
+
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/input_field.h"
+
+namespace kale {
+
+namespace {
+
+// True when `a` is drawn after (so over) `b`.
+bool DrawnAfter(const UIPlacement& a, const UIPlacement& b) {
+  if (a.canvas != b.canvas) {
+    if (a.canvas->sortOrder != b.canvas->sortOrder)
+      return a.canvas->sortOrder > b.canvas->sortOrder;
+    return a.canvas->gameObject().creationIndex() > b.canvas->gameObject().creationIndex();
+  }
+  return std::lexicographical_compare(b.path.begin(), b.path.end(), a.path.begin(), a.path.end());
+}
+
+bool IsNestedCanvas(const Canvas& c) {
+  for (const GameObject* o = c.gameObject().node().parent(); o; o = o->node().parent())
+    if (o->GetComponent<Canvas>()) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<UIPlacement> UIWorld::Locate(const GameObject& object) const {
+  std::vector<const GameObject*> chain;  // the object, then its ancestors
+  int root = -1;
+  for (const GameObject* o = &object; o; o = o->node().parent()) {
+    if (const auto* canvas = o->GetComponent<Canvas>()) {
+      if (!canvas->enabled()) return std::nullopt;
+      root = int(chain.size());
+    }
+    chain.push_back(o);
+  }
+  if (root < 0) return std::nullopt;
+  const Input& input = world_.input();
+  UIPlacement p;
+  p.canvas = chain[size_t(root)]->GetComponent<Canvas>();
+  p.frame = p.canvas->RootFrame(input.screenWidth(), input.screenHeight());
+  for (int i = root - 1; i >= 0; --i) {
+    const GameObject& child = *chain[size_t(i)];
+    const auto& siblings = chain[size_t(i) + 1]->node().children();
+    p.path.push_back(int(std::find(siblings.begin(), siblings.end(), &child) - siblings.begin()));
+    p.frame = p.frame.Child(child);
+  }
+  p.rect = p.frame.Output();
+  return p;
+}
+
+Button* UIWorld::HitTest(Vec2 point) const {
+  Button* best = nullptr;
+  std::optional<UIPlacement> bestPlace;
+  for (Button* b : buttons_) {
+    if (!b->isActiveAndEnabled()) continue;
+    auto place = Locate(b->gameObject());
+    if (!place || place->canvas->renderMode != CanvasMode::Screen) continue;
+    if (!place->rect.Contains(point)) continue;
+    if (!best || DrawnAfter(*place, *bestPlace)) {
+      best = b;
+      bestPlace = std::move(place);
+    }
+  }
+  return best;
+}
+
+void UIWorld::ClickPresses() {
+  const Input& input = world_.input();
+  std::vector<Vec2> presses;
+  if (input.GetMouseButtonDown()) presses.push_back(input.mousePosition());
+  for (int i = 0; i < input.touchCount(); ++i)
+    if (input.GetTouch(i).phase == TouchPhase::Began) presses.push_back(input.GetTouch(i).position);
+  // Hit-test every press before any click, so that what a click changes does not move the
+  // other presses of the same frame.
+  std::vector<Ref<Button>> hit;
+  for (Vec2 p : presses)
+    if (Button* b = HitTest(p); b && std::find(hit.begin(), hit.end(), Ref<Button>(b)) == hit.end())
+      hit.emplace_back(b);
+  for (const Ref<Button>& ref : hit)
+    if (Button* b = ref.TryGet()) world_.Guard(*b, "click", [&] { b->Click(); });
+}
+
+void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float alpha, int canvas) {
+  if (const auto* group = object.GetComponent<CanvasGroup>(); group && group->enabled())
+    alpha *= group->alpha;
+  ScreenRect rect = frame.Output();
+  for (const auto& c : object.components()) {
+    if (!c->enabled()) continue;
+    UIElement e;
+    e.canvas = canvas;
+    e.rect = rect;
+    if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+      e.kind = UIElement::Kind::Image;
+      e.color = image->color;
+      e.fillAmount = image->fillAmount;
+      e.fillMethod = image->fillMethod;
+    } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+      e.kind = UIElement::Kind::Text;
+      e.color = text->color;
+      e.text = text->text;
+      e.fontSize = float(text->fontSize) * frame.scale.y;
+      e.alignment = text->alignment;
+    } else if (const auto* field = dynamic_cast<const InputField*>(c.get())) {
+      e.kind = UIElement::Kind::InputField;
+      e.placeholder = field->text.empty();
+      e.text = e.placeholder ? field->placeholder : field->text;
+      e.fontSize = float(field->fontSize) * frame.scale.y;
+      e.alignment = TextAlignment::MiddleLeft;
+    } else {
+      continue;
+    }
+    e.color.a *= alpha;
+    drawList_.elements.push_back(std::move(e));
+  }
+  for (const GameObject* child : object.node().children()) {
+    if (!child->activeSelf()) continue;
+    if (const auto* nested = child->GetComponent<Canvas>(); nested && !nested->enabled()) continue;
+    GatherTree(*child, frame.Child(*child), alpha, canvas);
+  }
+}
+
+void UIWorld::Gather() {
+  const Input& input = world_.input();
+  drawList_ = UIDrawList{};
+  drawList_.frame = world_.time().frameCount;
+  drawList_.screenWidth = input.screenWidth();
+  drawList_.screenHeight = input.screenHeight();
+  std::vector<const Canvas*> roots;
+  for (const Canvas* c : canvases_)
+    if (c->isActiveAndEnabled() && !IsNestedCanvas(*c)) roots.push_back(c);
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+    return a->gameObject().creationIndex() < b->gameObject().creationIndex();
+  });
+  for (const Canvas* c : roots) {
+    UICanvasView view;
+    view.screenSpace = c->renderMode == CanvasMode::Screen;
+    view.sortOrder = c->sortOrder;
+    if (!view.screenSpace)
+      view.world = WorldMatrix(c->node()) *
+                   Matrix4::TRS(Vec3::Zero(), Quat::Identity(), {c->scale, -c->scale, c->scale});
+    int index = int(drawList_.canvases.size());
+    drawList_.canvases.push_back(view);
+    GatherTree(c->gameObject(), c->RootFrame(input.screenWidth(), input.screenHeight()), 1, index);
+  }
+}
+
+void UIWorld::PresentationAdvance(float) {
+  ClickPresses();
+  Gather();
+}
+
+void UIWorld::OnSceneCleared() {
+  buttons_.clear();
+  canvases_.clear();
+  drawList_ = UIDrawList{};
+}
+
+}  // namespace kale

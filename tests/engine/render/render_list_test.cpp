@@ -1,0 +1,126 @@
+// The frame's draw list: what the window will draw, gathered after the frame's steps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_world.h"
+#include "engine/world.h"
+#include "tests/engine/render/render_test_support.h"
+
+namespace kale {
+namespace {
+
+using test::ContentAt;
+
+using test::ExpectNear;
+
+class RenderListTest : public ::testing::Test {
+ protected:
+  Material Named(const std::string& name) {
+    std::string error;
+    Material m = FindMaterial(world.content(), name, error);
+    EXPECT_TRUE(m) << error;
+    return m;
+  }
+  MeshRenderer& AddRenderer(const std::string& name, PrimitiveMesh mesh,
+                            const std::string& material) {
+    auto& r = world.CreateObject(name).AddComponent<MeshRenderer>();
+    r.mesh = mesh;
+    r.SetMaterial(Named(material));
+    return r;
+  }
+  const RenderList& Frame() {
+    world.Tick(1.0 / 60);
+    return world.GetService<RenderWorld>().renderList();
+  }
+
+  World world{ContentAt(KALE_CONTENT_DIR)};
+};
+
+TEST_F(RenderListTest, RenderersOfActiveObjectsAreGroupedByMeshAndMaterial) {
+  AddRenderer("Soldier 1", PrimitiveMesh::Capsule, "blueTeam").node().SetPosition({1, 0, 0});
+  AddRenderer("Tower", PrimitiveMesh::HexPrism, "tower");
+  AddRenderer("Soldier 2", PrimitiveMesh::Capsule, "greenTeam");
+  AddRenderer("Soldier 3", PrimitiveMesh::Capsule, "blueTeam").node().SetPosition({3, 0, 0});
+  AddRenderer("Hidden", PrimitiveMesh::Capsule, "blueTeam").SetEnabled(false);
+  AddRenderer("Inactive", PrimitiveMesh::Capsule, "blueTeam").gameObject().SetActive(false);
+  GameObject& doomed = AddRenderer("Doomed", PrimitiveMesh::Box, "brick").gameObject();
+
+  const RenderList& list = Frame();
+  ASSERT_EQ(list.batches.size(), 4u);
+  EXPECT_EQ(list.instanceCount(), 5);
+  const MeshBatch* blue = list.Find(PrimitiveMesh::Capsule, "blueTeam");
+  ASSERT_NE(blue, nullptr);
+  ASSERT_EQ(blue->transforms.size(), 2u);
+  // Instances keep the creation order of their objects.
+  ExpectNear(blue->transforms[0].Translation(), {1, 0, 0});
+  ExpectNear(blue->transforms[1].Translation(), {3, 0, 0});
+  // Batches go by mesh, then by material name.
+  EXPECT_EQ(list.batches[0].mesh, PrimitiveMesh::Box);
+  EXPECT_EQ(list.batches[1].material.name, "blueTeam");
+  EXPECT_EQ(list.batches[2].material.name, "greenTeam");
+  EXPECT_EQ(list.batches[3].mesh, PrimitiveMesh::HexPrism);
+
+  // An object destroyed this frame is still drawn in it; the next list has it no more.
+  world.Destroy(doomed.ref());
+  EXPECT_NE(Frame().Find(PrimitiveMesh::Box, "brick"), nullptr);
+  EXPECT_EQ(Frame().Find(PrimitiveMesh::Box, "brick"), nullptr);
+}
+
+TEST_F(RenderListTest, SetMaterialIsSeenByTheNextList) {
+  MeshRenderer& base = AddRenderer("Purple Base", PrimitiveMesh::HexPrism, "basePurple");
+  EXPECT_NE(Frame().Find(PrimitiveMesh::HexPrism, "basePurple"), nullptr);
+
+  base.SetMaterial(Named("baseYellow"));
+  const RenderList& list = Frame();
+  EXPECT_EQ(list.Find(PrimitiveMesh::HexPrism, "basePurple"), nullptr);
+  const MeshBatch* yellow = list.Find(PrimitiveMesh::HexPrism, "baseYellow");
+  ASSERT_NE(yellow, nullptr);
+  EXPECT_EQ(yellow->material.color, Named("baseYellow").color);
+}
+
+TEST_F(RenderListTest, WorldMatricesComposeTheWholeHierarchy) {
+  GameObject& parent = world.CreateObject("Castle");
+  parent.node().SetPosition({1, 2, 3});
+  parent.node().SetEulerAngles({0, 90, 30});
+  parent.node().SetLocalScale({2, 1, 0.5f});
+  auto& child = world.CreateObject("Brick", &parent).AddComponent<MeshRenderer>();
+  child.node().SetLocalPosition({1, 0.5f, -2});
+  child.node().SetLocalEulerAngles({45, 0, 0});
+  child.node().SetLocalScale({1, 3, 1});
+
+  const RenderList& list = Frame();
+  ASSERT_EQ(list.instanceCount(), 1);
+  const Matrix4& m = list.batches[0].transforms[0];
+  for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0.5f, -1, 2}})
+    ExpectNear(m.TransformPoint(p), child.node().TransformPoint(p));
+}
+
+TEST_F(RenderListTest, CameraViewSeesAlongTheMainCamerasForward) {
+  world.input().SetScreenSize(1080, 1920);
+  auto& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+  camera.node().SetPosition({0, 12, -9});
+  camera.node().LookAt({0, 0, 0});
+  camera.nearClip = 0.5f;
+  camera.farClip = 100;
+
+  const CameraView& view = Frame().camera;
+  ASSERT_TRUE(view.present);
+  EXPECT_FLOAT_EQ(view.aspect, 1080.0f / 1920.0f);
+  Vec3 ahead = camera.node().position() + camera.node().forward() * 5;
+  ExpectNear(view.view.TransformPoint(ahead), {0, 0, 5});
+  Matrix4 clip = view.projection * view.view;
+  ExpectNear(clip.TransformPoint(Vec3{0, 0, 0}), {0, 0, clip.TransformPoint(Vec3{0, 0, 0}).z});
+  EXPECT_NEAR(clip.TransformPoint(camera.node().position() + camera.node().forward() * 0.5f).z, -1,
+              1e-4f);
+  EXPECT_NEAR(clip.TransformPoint(camera.node().position() + camera.node().forward() * 100).z, 1,
+              1e-3f);
+  // The camera's right is the screen's right, its up the screen's up.
+  EXPECT_GT(clip.TransformPoint(Vec3{1, 0, 0}).x, 0);
+  EXPECT_GT(clip.TransformPoint(Vec3{0, 1, 0}).y, 0);
+}
+
+}  // namespace
+}  // namespace kale
