@@ -1,0 +1,126 @@
+// The builder of every team, for the player and the computer alike: its record, its set-up and
+// the small operations every other part of the builder uses.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/template.h"
+#include "match/enums.h"
+
+namespace kale {
+
+class JoystickMotor;
+class RigidBody;
+class MyGameManager;
+class GameManager;
+class FeedbackPlayer;
+class WeaponTrail;
+class Animator;
+class NavAgent;
+class Nexus;
+class Kale;
+
+class AIManager : public Component {
+ public:
+  Ref<JoystickMotor> joystickMotor;
+  Ref<RigidBody> rigid;
+  Ref<MyGameManager> gameManager;
+  std::vector<ObjectRef> bircksBehind;
+  float velocity = 0;
+  Vec3 previousPos;
+  bool canMove = false;
+  bool chopping = false;
+  Ref<FeedbackPlayer> ChopFeedBack;
+  Ref<FeedbackPlayer> cornerFeedback;
+  Ref<FeedbackPlayer> HPFeedback;
+  Template rangedCreep;
+  Template meleeCreep;
+  std::vector<NodeRef> bricks;
+  std::vector<NodeRef> brickImages;
+  NodeRef _base;
+  NodeRef spawnPointMelee;
+  NodeRef spawnPointRanged;
+  NodeRef enemyBase;
+  Ref<WeaponTrail> SimpleTrail;
+  MidMan midMan = MidMan::Player;
+  Ref<Animator> animator;
+  Ref<NavAgent> navMeshAgent;
+  std::vector<ObjectRef> collectibleTowers;
+  std::vector<ObjectRef> collectibleTowersTransform;
+  std::vector<ObjectRef> collectedBricksBehind;
+  std::vector<ObjectRef> collectibleTowers_base;
+  std::vector<ObjectRef> collectibleTowersTransform_base;
+  std::vector<ObjectRef> creeps;
+  int collectedBricks = 0;
+  int shuffleTowers = 0;
+  int selectedTower = 0;
+  int calculateDelay = 0;
+  int cornermenID = 0;
+  int cornermen2ID = 0;
+  int numOfSpawnPoints = 1;
+  int textNum = 0;
+  int setWin = 0;
+  int meleeCount = 0;
+  int rangedCount = 0;
+  int calcHP = 0;
+  int switchHPstate = 0;
+  float delay = 0;
+  bool arrived = false;
+  bool goToBricks = false;
+  PlayState playState = PlayState::none;
+  std::vector<int> selectedTowerArchive;
+  std::vector<int> selectedTowerArchiveForTransform;
+  std::vector<int> selectedTowerArchiveForBricks;
+  ObjectRef text;
+  kale::SpawnPointType SpawnPointType = kale::SpawnPointType::Melee;
+  NodeRef enemyBaseLookAtPos;
+  ObjectRef greenCreep;
+  ObjectRef blueCreep;
+  bool regrowingTowers = false;
+  bool choopeedTower = false;
+  float zOffSet = 0;
+  float xOffSet = 0;
+  Ref<Nexus> myNexus;
+  NodeRef towers;
+  NodeRef towerPos;
+  std::vector<NodeRef> grounds;
+  bool HP = false;
+  NodeRef HPTower;
+  NodeRef HPTowerPos;
+  NodeRef brickFallPos;
+  NodeRef bircksParent;
+  Template bircksPrefab;
+  ObjectRef canvas;
+  Vec3 StartPos;
+  Ref<GameManager> manager;
+  Ref<Kale> kale;
+  int kaleParts = 0;
+  int produceCreeps = 0;
+  float explosionForce = 5;
+  Ref<AIManager> enemyAI;
+  int choppedTower = 0;
+  bool choppingTowers = false;
+  int chopCount = 0;
+  int fill = 0;
+  bool fell = false;
+  int engel = 0;
+  ObjectRef closest;
+  ObjectRef myTargetTower;
+  std::vector<ObjectRef> playerTowers;
+
+  void OnCreate() override;
+
+  // Gives every soldier in `creeps` its team's tag (yellow and purple soldiers keep theirs).
+  void Tag();
+  // The nearest active object carrying `tag`; of two at the same distance the first found.
+  ObjectRef FindClosestTower(std::string_view tag);
+
+  bool isPlayer() const { return midMan == MidMan::Player; }
+
+ private:
+  int r = 0;
+};
+
+}  // namespace kale

@@ -1,0 +1,168 @@
+#include "match/game_manager.h"
+
+#include "builder/ai_manager.h"
+#include "engine/animation/animator.h"
+#include "engine/log.h"
+#include "engine/physics/joystick_motor.h"
+#include "engine/registry.h"
+#include "engine/render/camera.h"
+#include "engine/render/virtual_camera.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+#include "match/enums.h"
+#include "match/level.h"
+#include "match/my_game_manager.h"
+#include "scenery/follow_target.h"
+
+namespace kale {
+
+void GameManager::OnCreate() {
+  Settings& settings = world().settings();
+  currentLevel = settings.GetInt(kLevelKey, 1);
+  if (test) currentLevel = testLevel;
+
+  std::string error;
+  Template t = world().TryLoadResource(LevelResourceName(currentLevel), error);
+  if (!t && currentLevel != 1) {
+    // A stored or test number without a template would leave the game unable ever to start:
+    // fall back on the first level, which also mends the stored number on quit.
+    LogError("level template \"", LevelResourceName(currentLevel), "\" is missing (", error,
+             "); loading level 1 instead");
+    currentLevel = 1;
+    t = world().TryLoadResource(LevelResourceName(currentLevel), error);
+  }
+  if (!t) {
+    LogError("level template \"", LevelResourceName(currentLevel), "\" is missing: ", error);
+    return;
+  }
+  level = world().Copy(t);
+  HandOverToLevel();
+}
+
+void GameManager::HandOverToLevel() {
+  MyGameManager& m = *Require(level->GetComponent<Level>()).manager;
+  m.startAnim = startAnim;
+  m.mainVirtualCam = mainVirtualCam;
+  Require(m.blueAIManager->GetComponent<JoystickMotor>()).cameraNode =
+      mainCamera->gameObject().ref();
+  m.greenMeleeCreepText = greenMeleeCreepText;
+  m.greenRangedCreepText = greenRangedCreepText;
+  m.blueMeleeCreepText = blueMeleeCreepText;
+  m.blueRangedCreepText = blueRangedCreepText;
+  ObjectRef player = m.blueAIManager.object();
+  mainVirtualCam->SetFollow(player);
+  mainVirtualCam->SetLookAt(player);
+  m.playerFillImage = playerFillImage;
+  m.greenFillImage = greenFillImage;
+  m.greenDiamondWhite = greenDiamondWhite;
+  m.playerDiamondWhite = playerDiamondWhite;
+  m.crossImage = crossImage;
+  AICam = m.AICamera;
+  playerCam = m.PlayerCamera;
+  // The template's own entries stay in front.
+  m.closedObjects.insert(m.closedObjects.end(), closedObjects.begin(), closedObjects.end());
+  m.toCloseObjects.insert(m.toCloseObjects.end(), toCloseObjects.begin(), toCloseObjects.end());
+  m.ready = true;
+}
+
+void GameManager::OnFrame() {
+  Input& input = world().input();
+  if (input.GetKeyDown("space")) {
+    closeCursor = false;
+  } else if (closeCursor) {
+    input.SetCursorVisible(false);
+  }
+  // A new run starts in every frame while a flag is set; only the first changes the screen.
+  if (lose) {
+    StartRoutine("PlayerLose");
+    return;
+  }
+  if (win) StartRoutine("PlayerWin");
+}
+
+void GameManager::OnQuit() {
+  world().settings().SetInt(kLevelKey, currentLevel);
+  world().settings().Save();
+}
+
+void GameManager::LoadScene() {
+  world().LoadScene(kAppScene);
+}
+
+int GameManager::NextLevel(int level) {
+  return level <= 3 ? level + 1 : 1;
+}
+
+void GameManager::AdvanceLevel() {
+  currentLevel = NextLevel(currentLevel);
+  world().settings().SetInt(kLevelKey, currentLevel);
+  world().settings().Save();
+}
+
+Routine GameManager::PlayerLose() {
+  return EndSequence(/*victory=*/false);
+}
+Routine GameManager::PlayerWin() {
+  return EndSequence(/*victory=*/true);
+}
+
+Routine GameManager::EndSequence(bool victory) {
+  Ref<Camera> camera = victory ? playerCam : AICam;
+  MyGameManager& m = *Require(level->GetComponent<Level>()).manager;
+  Ref<AIManager> target = victory ? m.blueAIManager : m.greenAIManager;
+  if (end == 0) {
+    rotate = true;
+    mainVirtualCam->gameObject().SetActive(false);
+    startCam->gameObject().SetActive(false);
+    mainCamera->gameObject().SetActive(false);
+    Require(camera->GetComponent<FollowTarget>()).follow = false;
+    camera->SetEnabled(true);
+    endText->gameObject().SetActive(true);
+    endText->SetText(victory ? "VICTORY!" : "FAILED!");
+    end = 1;
+  }
+  // Every run re-aims and shifts the camera once: one run per frame circles the builder.
+  Node& cam = camera->node();
+  cam.LookAt(target->node().position());
+  cam.Translate(Vec3::Right() * (20.0f * world().time().fixedDeltaTime));
+  co_await WaitSeconds{3};
+  world().LoadScene(kAppScene);
+  co_await WaitFrame{};
+}
+
+KALE_COMPONENT(GameManager)
+    .field("level", &GameManager::level)
+    .field("currentLevel", &GameManager::currentLevel)
+    .field("startAnim", &GameManager::startAnim)
+    .field("closedObjects", &GameManager::closedObjects)
+    .field("toCloseObjects", &GameManager::toCloseObjects)
+    .field("mainVirtualCam", &GameManager::mainVirtualCam)
+    .field("startCam", &GameManager::startCam)
+    .field("mainCamera", &GameManager::mainCamera)
+    .field("playerCam", &GameManager::playerCam)
+    .field("AICam", &GameManager::AICam)
+    .field("greenMeleeCreepText", &GameManager::greenMeleeCreepText)
+    .field("greenRangedCreepText", &GameManager::greenRangedCreepText)
+    .field("blueMeleeCreepText", &GameManager::blueMeleeCreepText)
+    .field("blueRangedCreepText", &GameManager::blueRangedCreepText)
+    .field("endText", &GameManager::endText)
+    .field("playerFillImage", &GameManager::playerFillImage)
+    .field("greenFillImage", &GameManager::greenFillImage)
+    .field("greenDiamondWhite", &GameManager::greenDiamondWhite)
+    .field("playerDiamondWhite", &GameManager::playerDiamondWhite)
+    .field("HPTower", &GameManager::HPTower)
+    .field("crossImage", &GameManager::crossImage)
+    .field("rotate", &GameManager::rotate)
+    .field("end", &GameManager::end)
+    .field("lose", &GameManager::lose)
+    .field("win", &GameManager::win)
+    .field("test", &GameManager::test)
+    .field("testLevel", &GameManager::testLevel)
+    .field("closeCursor", &GameManager::closeCursor)
+    .field("videoLose", &GameManager::videoLose)
+    .operation("LoadScene", &GameManager::LoadScene)
+    .routine("PlayerLose", &GameManager::PlayerLose)
+    .routine("PlayerWin", &GameManager::PlayerWin);
+
+}  // namespace kale
