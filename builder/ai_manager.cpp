@@ -150,6 +150,7 @@ KALE_COMPONENT(AIManager)
     .field("closest", &AIManager::closest)
     .field("myTargetTower", &AIManager::myTargetTower)
     .field("playerTowers", &AIManager::playerTowers)
-    .operation("Tag", &AIManager::Tag);
+    .operation("Tag", &AIManager::Tag)
+    .routine("BuildTower", &AIManager::BuildTower);
 
 }  // namespace kale

@@ -119,6 +119,9 @@ class AIManager : public Component {
 
   bool isPlayer() const { return midMan == MidMan::Player; }
 
+  // Castle building: turns the delivered load into castle parts and soldiers (castle/).
+  Routine BuildTower();
+
  private:
   int r = 0;
 };
