@@ -151,6 +151,17 @@ KALE_COMPONENT(AIManager)
     .field("myTargetTower", &AIManager::myTargetTower)
     .field("playerTowers", &AIManager::playerTowers)
     .operation("Tag", &AIManager::Tag)
+    .operation("GetUp", &AIManager::GetUp)
+    .operation("ChopTower", &AIManager::ChopTower)
+    .operation("ChopOff", &AIManager::ChopOff)
+    .operation("ChopHP", &AIManager::ChopHP)
+    .operation("DisableTowerBricks", &AIManager::DisableTowerBricks)
+    .operation("CanvasGrp", &AIManager::CanvasGrp)
+    .routine("DisableTowerBricksIE", &AIManager::DisableTowerBricksIE)
+    .routine("OpenBricksBehind", &AIManager::OpenBricksBehind)
+    .routine("ReGrowTowers", &AIManager::ReGrowTowers)
+    .routine("SetCanvasGroupAlpha", &AIManager::SetCanvasGroupAlpha)
+    .routine("FillBase", &AIManager::FillBase)
     .routine("BuildTower", &AIManager::BuildTower);
 
 }  // namespace kale

@@ -111,6 +111,25 @@ class AIManager : public Component {
   std::vector<ObjectRef> playerTowers;
 
   void OnCreate() override;
+  // The state machine: end of match, height hold, HP tower, walks to towers and home.
+  void OnFrame() override;
+  // Pads start the unloading; the player's builder loses on the map's edge and stumbles on
+  // obstacles with a load.
+  void OnTriggerEnter(const Contact& contact) override;
+
+  // Authored events of the chop animation, the feedback players and the carry display.
+  void GetUp();
+  void ChopTower();
+  void ChopOff();
+  void ChopHP();
+  void DisableTowerBricks();
+  void CanvasGrp();
+
+  Routine DisableTowerBricksIE();
+  Routine OpenBricksBehind();
+  Routine ReGrowTowers();
+  Routine SetCanvasGroupAlpha();
+  Routine FillBase();
 
   // Gives every soldier in `creeps` its team's tag (yellow and purple soldiers keep theirs).
   void Tag();
@@ -123,6 +142,26 @@ class AIManager : public Component {
   Routine BuildTower();
 
  private:
+  // Entering GoToCollect or BackToBase starts the state afresh.
+  void Enter(PlayState state);
+  // A computer-driven builder's next move after a tower: home on a draw of 2 or 3, else on.
+  void RePlan(int draw);
+  // The player's builder may walk again after chopping.
+  void Release();
+  bool ArrivalTestHolds() const;
+  void SetBool(std::string_view name, bool value);
+
+  void ReactToMatchEnd(MyGameManager& gm);
+  void HoldHeight();
+  void HPTowerTaken(MyGameManager& gm);
+  void HeadForHPTower(MyGameManager& gm);
+  bool WalkToTower(MyGameManager& gm);  // true when the frame step ends here
+  void WalkHome();
+  void PlayerApproach();
+  void WalkAnimationRule();
+  // The pause at the start of a walk; true while it lasts.
+  bool Pausing(float from, float to);
+
   int r = 0;
 };
 

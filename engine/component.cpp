@@ -81,3 +81,17 @@ bool Component::CallOperation(std::string_view name) {
 }
 
 }  // namespace kale
+
+namespace kale {
+
+bool Component::RespondTo(std::string_view name) {
+  if (!type_) return false;
+  if (type_->FindOperation(name)) return CallOperation(name);
+  if (type_->FindRoutine(name)) {
+    StartRoutine(name);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kale

@@ -53,6 +53,9 @@ class Component {
 
   // Calls a registered operation by name; false (and a log line) when there is none.
   bool CallOperation(std::string_view name);
+  // What an authored event does with a name: calls the operation, or starts the routine, of
+  // that name. False, silently, when the component registers neither.
+  bool RespondTo(std::string_view name);
 
   // --- steps the engine calls; override what the component needs ---
   // Creation step: on copy or load, or when the object first becomes active.

@@ -256,13 +256,11 @@ void Animator::FireEvent(const std::string& operation) {
   GameObject& self = gameObject();
   for (size_t i = 0; i < self.components().size(); ++i) {
     Component& c = *self.components()[i];
-    if (!c.type().FindOperation(operation)) continue;
-    received = true;
-    c.CallOperation(operation);
+    received = c.RespondTo(operation) || received;
   }
   if (!received)
-    ReportOnce("event:" + operation,
-               "no component registers the operation \"" + operation + "\" of a clip event");
+    ReportOnce("event:" + operation, "no component registers the operation or routine \"" +
+                                         operation + "\" of a clip event");
 }
 
 void Animator::WritePose(int layer) {

@@ -65,9 +65,7 @@ void FeedbackPlayer::Complete() {
     for (size_t i = 0; i < target.components().size() && !op.empty(); ++i) {
       Component& c = *target.components()[i];
       if (type && !type->Accepts(c.type())) continue;
-      if (!c.type().FindOperation(op)) continue;
-      received = true;
-      c.CallOperation(op);
+      received = c.RespondTo(op) || received;
     }
     if (!received && !reportedNoReceiver_) {
       reportedNoReceiver_ = true;

@@ -1,0 +1,38 @@
+// Unloading at the base: the castle takes the load, the back empties brick by brick.
+#include "builder/ai_manager.h"
+#include "combat/nexus.h"
+#include "engine/physics/joystick_motor.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/world.h"
+#include "match/my_game_manager.h"
+
+namespace kale {
+
+namespace {
+constexpr float kUnloadInterval = 0.05f;
+}  // namespace
+
+Routine AIManager::FillBase() {
+  // The castle reads the load in its first step, before anything here changes it.
+  StartRoutine("BuildTower");
+  for (auto g = collectedBricksBehind.rbegin(); g != collectedBricksBehind.rend(); ++g) {
+    ObjectRef group = *g;
+    for (int c = group->node().childCount() - 1; c >= 0; --c) {
+      GameObject* brick = group->node().GetChild(c);
+      if (!brick || !brick->activeInHierarchy()) continue;
+      brick->SetActive(false);
+      co_await WaitSeconds{kUnloadInterval};
+    }
+    group->SetActive(false);
+  }
+  if (gameManager->gameState != GameState::Start) co_return;
+  if (!isPlayer()) myNexus->isAttacked = false;
+  Enter(PlayState::GoToCollect);
+  collectedBricks = 0;
+  if (isPlayer()) {
+    rigid->SetKinematic(false);
+    joystickMotor->canMove = true;
+  }
+}
+
+}  // namespace kale

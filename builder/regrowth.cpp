@@ -1,0 +1,129 @@
+// Towers growing back, and the carried-brick display: the back's brick groups and the icons.
+#include "builder/ai_manager.h"
+#include "castle/tower.h"
+#include "combat/nexus.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/world.h"
+#include "match/my_game_manager.h"
+
+namespace kale {
+
+namespace {
+constexpr float kRegrowWait = 1;
+constexpr float kRevealInterval = 0.1f;
+constexpr float kFadeStep = 0.1f;
+
+int TowerId(GameObject* o) {
+  return Require(Require(o).GetComponent<Tower>()).ID;
+}
+
+// Removes the first entry equal to `id`; the scan then goes on past the removed place, as the
+// archives are consumed one matching entry at a time per tower.
+bool ConsumeFirst(std::vector<int>& archive, int id) {
+  for (size_t i = 0; i < archive.size(); ++i) {
+    if (archive[i] != id) continue;
+    archive.erase(archive.begin() + long(i));
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+Routine AIManager::ReGrowTowers() {
+  regrowingTowers = true;
+  int a = world().random().Range(0, 4);
+  if (collectibleTowers.size() > 3) co_return;
+  Node& towerNodes = towers->node();
+  Node& spots = towerPos->node();
+  // Re-add: a tower listed twice in the archive comes back twice, one match per pass over it.
+  for (int k = 0; k < towerNodes.childCount(); ++k) {
+    int id = TowerId(towerNodes.GetChild(k));
+    for (size_t i = 0; i < selectedTowerArchive.size(); ++i) {
+      if (selectedTowerArchive[i] != id) continue;
+      collectibleTowers.push_back(Require(spots.GetChild(k)).ref());
+      collectibleTowersTransform.push_back(towerNodes.GetChild(k)->ref());
+      selectedTowerArchive.erase(selectedTowerArchive.begin() + long(i));
+    }
+  }
+  // Re-arm every listed tower whose number was archived.
+  for (const ObjectRef& tower : collectibleTowersTransform) {
+    Tower& record = Require(tower->GetComponent<Tower>());
+    if (!ConsumeFirst(selectedTowerArchiveForTransform, record.ID)) continue;
+    tower->SetTag(tags::kMyTower);
+    tower->SetActive(true);
+    record.life = 3;
+    record.bricks.clear();
+  }
+  // Restore the bricks of every archived tower.
+  for (int k = 0; k < towerNodes.childCount(); ++k) {
+    GameObject& tower = Require(towerNodes.GetChild(k));
+    Tower& record = Require(tower.GetComponent<Tower>());
+    if (!ConsumeFirst(selectedTowerArchiveForBricks, record.ID)) continue;
+    for (GameObject* brick : tower.node().children())
+      record.bricks.push_back(brick->ref());
+    for (const ObjectRef& brick : record.bricks)
+      brick->SetActive(true);
+  }
+  co_await WaitSeconds{kRegrowWait};
+  if (isPlayer()) {
+    regrowingTowers = false;
+    co_return;
+  }
+  if (myNexus->isAttacked && collectedBricks >= 3) {
+    Enter(PlayState::BackToBase);
+    choppingTowers = false;
+  } else if (myNexus->isAttacked) {
+    // Left without a state here the builder would never chop again until the HP tower falls
+    // or the match ends; it goes collecting instead, as it does after a tower or the HP tower.
+    if (gameManager->gameState == GameState::Start) {
+      Enter(PlayState::GoToCollect);
+      choppingTowers = false;
+    }
+  } else {
+    RePlan(a);
+  }
+}
+
+Routine AIManager::OpenBricksBehind() {
+  // The group is read afresh at every step: a stumble or an unloading that clears the count
+  // mid-reveal sends the reveal on in group 0.
+  auto group = [this]() -> GameObject* {
+    if (collectedBricks < 0 || size_t(collectedBricks) >= collectedBricksBehind.size())
+      return nullptr;
+    return collectedBricksBehind[size_t(collectedBricks)].TryGet();
+  };
+  GameObject* g = group();
+  if (!g) co_return;  // the back is full
+  g->SetActive(true);
+  for (int c = 0;; ++c) {
+    g = group();
+    if (!g || c >= g->node().childCount()) break;
+    g->node().GetChild(c)->SetActive(true);
+    co_await WaitSeconds{kRevealInterval};
+  }
+  collectedBricks += 1;
+}
+
+void AIManager::CanvasGrp() {
+  if (text) {
+    textNum = 0;
+    text->SetActive(false);
+  }
+  for (GameObject* icon : bircksParent->node().children())
+    Require(icon->GetComponent<CanvasGroup>()).alpha = 0.0f;
+}
+
+Routine AIManager::SetCanvasGroupAlpha() {
+  while (true) {
+    for (const NodeRef& icon : brickImages) {
+      CanvasGroup& group = Require(icon->GetComponent<CanvasGroup>());
+      group.alpha = group.alpha - kFadeStep;
+    }
+    co_await WaitFrame{};
+    if (brickImages.empty() ||
+        !(Require(brickImages.front()->GetComponent<CanvasGroup>()).alpha > 0.0f))
+      co_return;
+  }
+}
+
+}  // namespace kale
