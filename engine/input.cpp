@@ -51,7 +51,6 @@ void Input::SetScreenSize(int width, int height) {
 }
 
 void Input::Latch() {
-  // A finger that was reported as ended last frame is gone now.
   touches_.clear();
   for (auto& f : fingers_) {
     // A finger that went down and up between two frames is seen as began, then ended.
@@ -60,15 +59,12 @@ void Input::Latch() {
                        : f.moved  ? TouchPhase::Moved
                                   : TouchPhase::Stationary;
     touches_.push_back({f.id, f.position, phase});
+    f.reportedEnded = phase == TouchPhase::Ended;
     f.began = false;
     f.moved = false;
   }
-  std::erase_if(fingers_, [&](const Finger& f) {
-    // Keep a lifted finger that was only just seen as began, so its end is seen next frame.
-    for (const auto& t : touches_)
-      if (t.fingerId == f.id && t.phase == TouchPhase::Began) return false;
-    return f.lifted;
-  });
+  // A finger reported as ended in this frame is gone in the next.
+  std::erase_if(fingers_, [](const Finger& f) { return f.reportedEnded; });
   mouseDownThisFrame_ = mousePressedPending_;
   mousePressedPending_ = false;
   mouseHeld_ = mouseHeldPending_ || mouseDownThisFrame_;

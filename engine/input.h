@@ -59,6 +59,7 @@ class Input {
     bool began = true;    // went down since the last latch
     bool moved = false;   // moved since the last latch
     bool lifted = false;  // came up since the last latch
+    bool reportedEnded = false;
   };
   std::vector<Finger> fingers_;  // in the order they went down
   std::vector<Touch> touches_;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
 #include "engine/inspect.h"
 #include "engine/log.h"
@@ -45,6 +46,7 @@ struct Options {
   std::string script;
   std::string content;
   bool json = false;
+  BotMode player = BotMode::Bot;
   std::vector<Probe> probes;
   std::vector<Every> every;
 };
@@ -101,6 +103,15 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.matches = int(n);
     } else if (a == "--settings") {
       o.settings = v;
+    } else if (a == "--player") {
+      if (v == "bot")
+        o.player = BotMode::Bot;
+      else if (v == "idle")
+        o.player = BotMode::Idle;
+      else if (v == "none")
+        o.player = BotMode::None;
+      else
+        return "--player takes bot, idle or none";
     } else if (a == "--script") {
       o.script = v;
     } else if (a == "--probe" || a == "--every") {
@@ -243,6 +254,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 
   Printer printer(out, o.json);
+  PlayerBot bot(o.player);
   double dt = 1.0 / o.fps;
   size_t nextAction = 0;
   int loadsAtStart = world.scenesLoaded();
@@ -259,6 +271,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Apply(world, a, err);
       }
     }
+    bot.BeforeFrame(world);
     world.Tick(dt);
     double now = world.time().time;
     for (auto& p : o.probes) {

@@ -2,7 +2,10 @@
 //
 //   kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]
 //            [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...
-//            [--json] [--content DIR]
+//            [--json] [--content DIR] [--player bot|idle|none]
+//
+// --player bot (the default) taps to start each match and plays the blue builder through the
+// joystick; idle only taps to start; none touches nothing.
 #pragma once
 
 #include <iosfwd>

@@ -64,3 +64,25 @@ TEST(Input, JoystickIsHeldAndClamped) {
 
 }  // namespace
 }  // namespace kale
+
+namespace kale {
+namespace {
+
+TEST(Input, RepeatedTapsWithOneFingerNeverPileUp) {
+  Input in;
+  for (int i = 0; i < 100; ++i) {
+    in.FingerDown(0, {1, 1});
+    in.Latch();
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
+    in.FingerUp(0, {1, 1});
+    in.Latch();
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+  }
+  in.Latch();
+  EXPECT_EQ(in.touchCount(), 0);
+}
+
+}  // namespace
+}  // namespace kale
