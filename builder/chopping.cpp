@@ -156,6 +156,13 @@ Routine AIManager::DisableTowerBricksIE() {
   fallen->SetTag(tags::kUntagged);
   collectibleTowersTransform.erase(collectibleTowersTransform.begin() + choppedTower);
   collectibleTowers.erase(collectibleTowers.begin() + choppedTower);
+  // A regrowth can list a tower twice; its other entry must go too, or the builder would later
+  // walk to the fallen tower and strike it in vain for the rest of the match.
+  for (size_t i = collectibleTowersTransform.size(); i-- > 0;) {
+    if (collectibleTowersTransform[i] != fallen) continue;
+    collectibleTowersTransform.erase(collectibleTowersTransform.begin() + long(i));
+    if (i < collectibleTowers.size()) collectibleTowers.erase(collectibleTowers.begin() + long(i));
+  }
   Release();
   int b = world().random().Range(0, 4);
   if (collectibleTowers.size() <= kRegrowthThreshold) {

@@ -1,0 +1,301 @@
+// The builders on the shipped level: strikes, loads, stumbles, pads, regrowth, the HP tower and
+// the end of the match. The match is left waiting (no frame-step walking) unless a test starts
+// it, and contacts are delivered as the physics would deliver them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "builder/ai_manager.h"
+#include "castle/tower.h"
+#include "combat/nexus.h"
+#include "engine/animation/animator.h"
+#include "engine/log.h"
+#include "engine/ui/image.h"
+#include "engine/world.h"
+#include "match/game_manager.h"
+#include "match/my_game_manager.h"
+
+namespace kale {
+namespace {
+
+class Builders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = std::filesystem::temp_directory_path() /
+               ("kale-builder-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
+    std::filesystem::remove(settings);
+    world = std::make_unique<World>(WorldConfig{{}, settings, 7});
+    ASSERT_TRUE(world->LoadSceneNow("1"));
+    match = world->FindObjectOfType<MyGameManager>();
+    blue = match->blueAIManager.TryGet();
+    green = match->greenAIManager.TryGet();
+    Frames(2);
+  }
+  void TearDown() override { std::filesystem::remove(settings); }
+  void Frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i)
+      world->Tick(dt);
+  }
+  void RunFor(double seconds) {
+    double until = world->time().time + seconds;
+    while (world->time().time + 1e-9 < until)
+      world->Tick(1.0 / 60);
+  }
+  Tower& TowerOf(AIManager& b, size_t i) {
+    return *b.collectibleTowersTransform.at(i)->GetComponent<Tower>();
+  }
+  // One strike on tower `index`, as the chop animation delivers it; the chop feedback's
+  // completion then removes the bricks.
+  void Strike(AIManager& b, int index) {
+    b.selectedTower = index;
+    b.ChopTower();
+    RunFor(0.6);
+  }
+  void Touch(AIManager& b, std::string_view tag) {
+    GameObject& volume = world->CreateObject("volume");
+    volume.SetTag(tag);
+    b.OnTriggerEnter(Contact{volume.ref(), {}});
+  }
+
+  std::filesystem::path settings;
+  std::unique_ptr<World> world;
+  MyGameManager* match = nullptr;
+  AIManager* blue = nullptr;
+  AIManager* green = nullptr;
+};
+
+TEST_F(Builders, ATowerFallsAfterThreeCountedStrikesAndLoadsThreeBricks) {
+  // The builder stands at tower 1 and its chop animation strikes, as on arrival.
+  ObjectRef tower = green->collectibleTowersTransform[1];
+  green->selectedTower = 1;
+  green->animator->SetBool("chop", true);
+  RunFor(1.0);
+  EXPECT_EQ(tower->GetComponent<Tower>()->life, 2);
+  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 10u);
+  RunFor(3.0);
+  EXPECT_EQ(green->collectedBricks, 3);
+  EXPECT_FALSE(tower->activeSelf());
+  EXPECT_EQ(tower->tag(), "Untagged");
+  EXPECT_TRUE(tower->GetComponent<Tower>()->bricks.empty());
+  EXPECT_EQ(green->collectibleTowersTransform.size(), 3u);
+  EXPECT_EQ(green->collectibleTowers.size(), 3u);
+  // Strikes after the third are not counted.
+  int before = green->collectedBricks;
+  green->ChopTower();
+  RunFor(0.5);
+  EXPECT_EQ(green->collectedBricks, before);
+}
+
+TEST_F(Builders, AFallenTowerListedTwiceLeavesBothLists) {
+  ObjectRef tower = green->collectibleTowersTransform[1];
+  green->collectibleTowersTransform.push_back(tower);
+  green->collectibleTowers.push_back(green->collectibleTowers[1]);
+  green->selectedTower = 1;
+  green->animator->SetBool("chop", true);
+  RunFor(4.0);
+  ASSERT_FALSE(tower->activeSelf());
+  for (const ObjectRef& t : green->collectibleTowersTransform)
+    EXPECT_NE(t, tower);
+  EXPECT_EQ(green->collectibleTowers.size(), green->collectibleTowersTransform.size());
+}
+
+TEST_F(Builders, ThreeTowersLeftGrowTheChosenOnesBack) {
+  green->selectedTowerArchive = {1};
+  green->selectedTowerArchiveForTransform = {1};
+  green->selectedTowerArchiveForBricks = {1};
+  ObjectRef tower = green->collectibleTowersTransform[1];
+  for (int i = 0; i < 3; ++i)
+    Strike(*green, 1);
+  ASSERT_TRUE(green->regrowingTowers);  // three left: the regrowth started
+  RunFor(1.1);
+  EXPECT_TRUE(tower->activeSelf());
+  EXPECT_EQ(tower->tag(), "myTower");
+  EXPECT_EQ(tower->GetComponent<Tower>()->life, 3);
+  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 15u);
+  EXPECT_EQ(green->collectibleTowersTransform.back(), tower);
+  EXPECT_TRUE(green->selectedTowerArchive.empty());
+}
+
+struct ArchiveCase {
+  std::vector<int> archive;
+  size_t towersAfter;  // 3 standing before the regrowth
+  std::vector<int> leftOver;
+};
+
+class RegrowthArchives : public Builders, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(RegrowthArchives, EachPassConsumesOneMatchPerTower) {
+  // Bring tower 0 down by hand so that three stand, then regrow.
+  GameObject& down = green->collectibleTowersTransform[0].Get();
+  down.SetActive(false);
+  green->collectibleTowersTransform.erase(green->collectibleTowersTransform.begin());
+  green->collectibleTowers.erase(green->collectibleTowers.begin());
+  green->selectedTowerArchive = GetParam().archive;
+  green->StartRoutine("ReGrowTowers");
+  EXPECT_EQ(green->collectibleTowersTransform.size(), GetParam().towersAfter);
+  EXPECT_EQ(green->selectedTowerArchive, GetParam().leftOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RegrowthArchives,
+    ::testing::Values(ArchiveCase{{}, 3, {}}, ArchiveCase{{0}, 4, {}},
+                      ArchiveCase{{0, 0}, 4, {0}},    // twice in a row: once per regrowth
+                      ArchiveCase{{0, 2, 0}, 6, {}},  // apart: both, tower 0 listed twice
+                      ArchiveCase{{2}, 4, {}}));      // a standing tower listed twice
+
+TEST_F(Builders, AFullLoadSendsTheComputerHomeAndFreesThePlayer) {
+  green->collectedBricks = 27;
+  green->chopCount = 0;
+  green->ChopTower();
+  EXPECT_EQ(green->playState, PlayState::BackToBase);
+  blue->collectedBricks = 27;
+  blue->playState = PlayState::Collect;
+  blue->chopCount = 0;
+  blue->fill = 1;
+  blue->ChopTower();
+  EXPECT_EQ(blue->playState, PlayState::Collect);
+  EXPECT_EQ(blue->fill, 0);
+}
+
+struct StumbleCase {
+  int load;
+  bool stumbles;
+};
+
+class Stumbles : public Builders, public ::testing::WithParamInterface<StumbleCase> {};
+
+TEST_P(Stumbles, AnObstacleDropsALoadOfThreeOrMore) {
+  for (int i = 0; i < GetParam().load; ++i) {
+    blue->StartRoutine("OpenBricksBehind");
+    RunFor(0.2);
+  }
+  ASSERT_EQ(blue->collectedBricks, GetParam().load);
+  Touch(*blue, "engel");
+  EXPECT_EQ(blue->engel, GetParam().stumbles ? 1 : 0);
+  EXPECT_EQ(blue->collectedBricks, GetParam().stumbles ? 0 : GetParam().load);
+  bool anyOn = false;
+  for (const ObjectRef& g : blue->collectedBricksBehind)
+    anyOn = anyOn || g->activeSelf();
+  EXPECT_EQ(anyOn, !GetParam().stumbles);
+  if (GetParam().stumbles) {
+    Touch(*blue, "engel");  // a second obstacle while down changes nothing
+    blue->GetUp();
+    EXPECT_EQ(blue->engel, 0);
+    EXPECT_FALSE(blue->fell);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, Stumbles,
+                         ::testing::Values(StumbleCase{2, false}, StumbleCase{3, true},
+                                           StumbleCase{5, true}));
+
+TEST_F(Builders, APadStartsExactlyOneUnloadingThatHandsTheLoadOn) {
+  for (int i = 0; i < 3; ++i) {
+    green->StartRoutine("OpenBricksBehind");
+    RunFor(0.2);
+  }
+  match->gameState = GameState::Start;
+  Touch(*green, "melee");
+  Touch(*green, "ranged");  // the other pad during the unloading does nothing
+  EXPECT_EQ(green->playState, PlayState::FillBase);
+  EXPECT_EQ(green->fill, 1);
+  RunFor(0.5);
+  EXPECT_EQ(green->collectedBricks, 0);
+  EXPECT_EQ(green->playState, PlayState::GoToCollect);
+  for (const ObjectRef& g : green->collectedBricksBehind)
+    EXPECT_FALSE(g->activeSelf());
+}
+
+struct HealCase {
+  float life;
+  float healed;
+};
+
+class HPTowerHeal : public Builders, public ::testing::WithParamInterface<HealCase> {};
+
+TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
+  match->HPTower->SetActive(true);
+  green->myNexus->life = GetParam().life;
+  green->ChopHP();
+  EXPECT_FLOAT_EQ(green->myNexus->life, GetParam().healed);
+  EXPECT_FLOAT_EQ(match->greenFillImage->fillAmount, GetParam().healed / 60);
+  EXPECT_TRUE(match->ChoppedHPTower);
+  EXPECT_FALSE(match->HPTowerIsActive);
+  EXPECT_EQ(match->HPTower->tag(), "Untagged");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lives, HPTowerHeal,
+                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}));
+
+TEST_F(Builders, AStrikeOnTheHPTowerLandsWhateverTowerWasSelectedLast) {
+  match->HPTower->SetActive(true);
+  blue->HP = true;
+  blue->chopCount = 0;
+  blue->selectedTower = 99;  // its last tower was the last of its list and is gone
+  blue->ChopTower();
+  RunFor(0.5);  // the feedback completes and the HP tower is chopped
+  EXPECT_FALSE(blue->HP);
+  EXPECT_TRUE(match->ChoppedHPTower);
+}
+
+TEST_F(Builders, AnAttackedComputerWithASmallLoadGoesCollectingAfterARegrowth) {
+  match->gameState = GameState::Start;
+  GameObject& gone = green->collectibleTowersTransform[0].Get();
+  gone.SetActive(false);
+  green->collectibleTowersTransform.erase(green->collectibleTowersTransform.begin());
+  green->collectibleTowers.erase(green->collectibleTowers.begin());
+  green->myNexus->isAttacked = true;
+  green->collectedBricks = 2;
+  green->playState = PlayState::Collect;
+  green->StartRoutine("ReGrowTowers");
+  // Keep the attack standing: the blue side has soldiers in play.
+  match->blueAIManager->creeps.push_back(gone.ref());
+  RunFor(1.1);
+  EXPECT_EQ(green->playState, PlayState::GoToCollect);
+}
+
+TEST_F(Builders, ClosestTowerSkipsSwitchedOffTowersAndNoneGivesNone) {
+  ObjectRef found = blue->FindClosestTower("myTower");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(blue->playerTowers.size(), 8u);
+  for (const ObjectRef& t : blue->playerTowers)
+    t->SetActive(false);
+  EXPECT_FALSE(blue->FindClosestTower("myTower"));
+  EXPECT_TRUE(blue->playerTowers.empty());
+}
+
+TEST_F(Builders, TheEndOfTheMatchPosesEveryBuilderOnceAndStoresAVictory) {
+  match->gameState = GameState::Win;
+  Frames(1);
+  EXPECT_EQ(blue->playState, PlayState::none);
+  EXPECT_EQ(green->playState, PlayState::none);
+  EXPECT_EQ(blue->setWin, 1);
+  EXPECT_TRUE(world->FindObjectOfType<GameManager>()->win);
+  EXPECT_EQ(Settings(settings).GetInt("level", -1), 2);
+}
+
+TEST_F(Builders, RunningOffTheMapLosesAndKeepsTheStoredLevel) {
+  match->gameState = GameState::Start;
+  Touch(*blue, "zemin");
+  EXPECT_EQ(match->gameState, GameState::Lose);
+  EXPECT_TRUE(blue->fell);
+  RunFor(3);
+  EXPECT_LT(blue->node().position().y, -5);  // it fell through the ground
+  EXPECT_TRUE(world->FindObjectOfType<GameManager>()->lose);
+  EXPECT_EQ(Settings(settings).GetInt("level", -1), -1);
+}
+
+TEST_F(Builders, TagMarksOnlyBlueAndGreenSoldiers) {
+  GameObject& soldier = world->CreateObject("soldier");
+  green->creeps = {soldier.ref()};
+  green->Tag();
+  EXPECT_EQ(soldier.tag(), "green");
+  green->midMan = MidMan::Yellow;
+  soldier.SetTag("Untagged");
+  green->Tag();
+  EXPECT_EQ(soldier.tag(), "Untagged");
+}
+
+}  // namespace
+}  // namespace kale
