@@ -135,3 +135,31 @@ TEST(PropMovementScript, KeepsAThresholdAboveTheSmallest) {
 
 }  // namespace
 }  // namespace kale
+
+#include "engine/ui/screen_ui.h"
+#include "scenery/fps_display.h"
+
+namespace kale {
+namespace {
+
+TEST(FPSDisplay, ReadsOutTheSmoothedFrameTimeInAStripAlongTheTop) {
+  World world;
+  world.input().SetScreenSize(1080, 1920);
+  auto& fps = world.CreateObject("fps").AddComponent<FPSDisplay>();
+  world.Tick(0.02);
+  // The average starts from 0, so the first readouts show a large rate.
+  EXPECT_GT(1.0f / fps.deltaTime, 400.0f);
+  for (int i = 0; i < 300; ++i)
+    world.Tick(0.02);
+  EXPECT_EQ(FPSDisplay::ReadoutText(fps.deltaTime), "20.0 ms (50 fps)");
+  const auto& labels = world.GetService<ScreenUI>().labels();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].text, "20.0 ms (50 fps)");
+  EXPECT_EQ(labels[0].style.fontSize, 38);  // 1920 * 2 / 100
+  EXPECT_EQ(labels[0].rect, (ScreenRect{0, 0, 1080, 38}));
+  EXPECT_EQ(labels[0].style.alignment, TextAlignment::LowerLeft);
+  EXPECT_EQ(FPSDisplay::StripHeight(1080), 21);
+}
+
+}  // namespace
+}  // namespace kale
