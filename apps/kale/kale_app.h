@@ -1,0 +1,38 @@
+// kale: the game in a window.
+//
+//   kale [--level N] [--seed S] [--settings FILE] [--content DIR]
+//        [--screenshot FILE --after SECONDS [--script FILE]]
+//
+// Plays on the wall clock at the display's refresh (vsync, 60 fps). With --screenshot it plays
+// on simulated time instead (frames of 1/60 s, so a run reproduces), off-screen, and writes the
+// frame at game time SECONDS as a PNG, then exits. The environment variable KALE_GLES=1 asks for
+// an OpenGL ES 3.0 context, the phone's.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kale {
+
+struct KaleOptions {
+  std::optional<int> level;
+  uint64_t seed = 1;
+  std::string settings;  // empty: Settings::DefaultPath()
+  std::string content;
+  std::string screenshot;
+  std::optional<double> after;
+  std::string script;
+};
+
+// "" or why the arguments are refused.
+std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& out);
+
+// Exit codes: 0 after a clean run, 2 for bad arguments or a bad script, 3 for content that cannot
+// be loaded, 4 when there is no window (no display, no GL context, no fonts), 5 when the
+// screenshot cannot be written.
+int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kale

@@ -1,0 +1,56 @@
+#include "apps/kale/script_feed.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "engine/inspect.h"
+#include "engine/world.h"
+
+namespace kale {
+
+namespace {
+
+constexpr float kScriptWidth = 1080, kScriptHeight = 1920;
+constexpr double kSlack = 1e-9;
+
+void Play(World& world, const ScriptAction& a, std::ostream& err) {
+  Input& in = world.input();
+  Vec2 at{a.x * float(in.screenWidth()) / kScriptWidth,
+          a.y * float(in.screenHeight()) / kScriptHeight};
+  const std::string& verb = a.verb;
+  if (verb == "touch-begin") {
+    in.FingerDown(0, at);
+  } else if (verb == "touch-move") {
+    in.FingerMove(0, at);
+  } else if (verb == "touch-end") {
+    in.FingerUp(0, at);
+  } else if (verb == "click") {
+    in.MouseButtonDown(at);
+    in.MouseButtonUp(at);
+  } else if (verb == "key") {
+    in.KeyDown(a.name);
+  } else if (verb == "joystick") {
+    in.SetJoystick({a.x, a.y});
+  } else if (verb == "set" || verb == "call") {
+    InspectResult r = verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
+    if (!r.ok) err << "kale: script line " << a.line << ": " << r.text << "\n";
+  }
+}
+
+}  // namespace
+
+void ScriptFeed::BeforeFrame(World& world, double& dt, std::ostream& err) {
+  auto frameEnd = [&] { return world.time().time + std::min(dt, double(kMaxFrame)); };
+  double end = frameEnd();
+  while (next_ < actions_.size() && actions_[next_].time <= end + kSlack) {
+    const ScriptAction& a = actions_[next_++];
+    if (a.verb == "dt") {
+      dt = a.seconds;
+      end = frameEnd();
+    } else {
+      Play(world, a, err);
+    }
+  }
+}
+
+}  // namespace kale

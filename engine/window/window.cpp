@@ -1,0 +1,176 @@
+#include "engine/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kale {
+
+namespace {
+constexpr long kMousePointer = -1;  // fingers have their own ids
+}  // namespace
+
+struct Window::Handles {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ~Handles() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {
+  // Touches are fed as fingers only: no mouse events made up from them.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window);
+  w->handles_ = std::make_unique<Handles>();
+  auto attempt = [&](bool gles) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the frame is drawn off-screen, with its own
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    w->handles_->window =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         config.width, config.height, flags);
+    if (!w->handles_->window) return false;
+    w->handles_->context = SDL_GL_CreateContext(w->handles_->window);
+    if (w->handles_->context) return true;
+    SDL_DestroyWindow(w->handles_->window);
+    w->handles_->window = nullptr;
+    return false;
+  };
+  // The desktop context first; ES where that is all there is (and on request).
+  if (!(config.gles ? attempt(true) : attempt(false) || attempt(true))) {
+    error = std::string("no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->vsync_ = !config.hidden && SDL_GL_SetSwapInterval(1) == 0;
+  if (config.hidden) SDL_GL_SetSwapInterval(0);
+  return w;
+}
+
+Window::~Window() = default;
+
+double Window::Now() {
+  return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+int Window::drawableWidth() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(handles_->window, &w, &h);
+  return w;
+}
+
+int Window::drawableHeight() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(handles_->window, &w, &h);
+  return h;
+}
+
+Vec2 Window::FromWindow(float x, float y) const {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(handles_->window, &ww, &wh);
+  return {x * float(drawableWidth()) / float(std::max(ww, 1)),
+          y * float(drawableHeight()) / float(std::max(wh, 1))};
+}
+
+WindowEvents Window::Pump(Input& input) {
+  WindowEvents out;
+  int width = drawableWidth(), height = drawableHeight();
+  input.SetScreenSize(width, height);
+  auto steer = [&] { input.SetJoystick(joystick_.Direction(width)); };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        out.quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.quit = true;
+        break;
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_ESCAPE) {
+          out.quit = true;
+        } else if (key == SDLK_F3) {
+          out.toggleOverlay = true;
+        } else {
+          std::string name = SDL_GetKeyName(key);
+          for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+          if (!name.empty()) input.KeyDown(name);
+        }
+        break;
+      }
+      // Finger positions come normalised to the window.
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Vec2 p{e.tfinger.x * float(width), e.tfinger.y * float(height)};
+        int id = int(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+          input.FingerDown(id, p);
+          joystick_.Press(id, p);
+        } else if (e.type == SDL_FINGERMOTION) {
+          input.FingerMove(id, p);
+          joystick_.Drag(id, p);
+        } else {
+          input.FingerUp(id, p);
+          joystick_.Release(id);
+        }
+        steer();
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        Vec2 p = FromWindow(float(e.button.x), float(e.button.y));
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          input.MouseButtonDown(p);
+          joystick_.Press(kMousePointer, p);
+        } else {
+          input.MouseButtonUp(p);
+          joystick_.Release(kMousePointer);
+        }
+        steer();
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        Vec2 p = FromWindow(float(e.motion.x), float(e.motion.y));
+        input.MouseMove(p);
+        joystick_.Drag(kMousePointer, p);
+        if (joystick_.held()) steer();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+void Window::Swap() {
+  SDL_GL_SwapWindow(handles_->window);
+}
+
+void Window::SetCursorVisible(bool visible) {
+  if (visible == cursorVisible_) return;
+  cursorVisible_ = visible;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace kale

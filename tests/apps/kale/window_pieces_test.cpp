@@ -1,0 +1,392 @@
+// The window's own pieces, without a display: the finger joystick, the primitive meshes, PNG
+// files, blob shadows, text layout, base-hit flashes, weapon trails and script playback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "apps/kale/kale_app.h"
+#include "apps/kale/script_feed.h"
+#include "engine/animation/animator.h"
+#include "engine/packages/weapon_trail.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/ui_rect.h"
+#include "engine/ui/ui_world.h"
+#include "engine/window/blob_shadows.h"
+#include "engine/window/floating_joystick.h"
+#include "engine/window/font_atlas.h"
+#include "engine/window/png_writer.h"
+#include "engine/window/primitive_meshes.h"
+#include "engine/window/ui_painter.h"
+#include "engine/window/weapon_trails.h"
+#include "engine/world.h"
+#include "tests/apps/kale/png_reader.h"
+
+namespace kale::test {
+namespace {
+
+struct StickCase {
+  int screenWidth;
+  Vec2 drag;  // pixels from where the finger went down, y down
+  Vec2 stick;
+};
+
+TEST(FloatingJoystick, DragFromWhereTheFingerWentDownSteersTheStick) {
+  const StickCase cases[] = {
+      {1080, {120, 0}, {1, 0}},           // 120 px is full deflection at 1080 wide
+      {1080, {0, -60}, {0, 0.5f}},        // up the screen is stick up
+      {1080, {0, 30}, {0, -0.25f}},       // down the screen is stick down
+      {1080, {360, 480}, {0.6f, -0.8f}},  // beyond full deflection: the direction, at length 1
+      {540, {60, 0}, {1, 0}},             // the same feel on a smaller screen
+      {540, {-15, 0}, {-0.25f, 0}},
+  };
+  for (const StickCase& c : cases) {
+    FloatingJoystick stick;
+    Vec2 down{300, 500};
+    stick.Press(7, down);
+    stick.Drag(7, {down.x + c.drag.x, down.y + c.drag.y});
+    Vec2 d = stick.Direction(c.screenWidth);
+    EXPECT_NEAR(d.x, c.stick.x, 1e-5f) << c.screenWidth << " " << c.drag.x << "," << c.drag.y;
+    EXPECT_NEAR(d.y, c.stick.y, 1e-5f) << c.screenWidth << " " << c.drag.x << "," << c.drag.y;
+    // The knob stays within the ring.
+    Vec2 k = stick.Knob(c.screenWidth);
+    float r = std::hypot(k.x - down.x, k.y - down.y);
+    EXPECT_LE(r, FloatingJoystick::FullDeflection(c.screenWidth) + 1e-3f);
+  }
+}
+
+TEST(FloatingJoystick, OnlyTheFirstPointerSteersUntilItComesUp) {
+  FloatingJoystick stick;
+  stick.Press(1, {100, 100});
+  stick.Press(2, {500, 500});  // a second finger does not move the centre
+  stick.Drag(2, {900, 100});
+  EXPECT_EQ(stick.origin(), (Vec2{100, 100}));
+  EXPECT_EQ(stick.Direction(1080), (Vec2{0, 0}));
+  stick.Release(2);
+  EXPECT_TRUE(stick.held());
+  stick.Drag(1, {160, 100});
+  EXPECT_NEAR(stick.Direction(1080).x, 0.5f, 1e-6f);
+  stick.Release(1);
+  EXPECT_FALSE(stick.held());
+  EXPECT_EQ(stick.Direction(1080), (Vec2{0, 0}));
+  // The next press starts a new stick where it lands.
+  stick.Press(3, {400, 400});
+  EXPECT_EQ(stick.origin(), (Vec2{400, 400}));
+}
+
+struct MeshCase {
+  PrimitiveMesh mesh;
+  const char* name;
+  Vec3 extent;   // half size of its bounds
+  float volume;  // enclosed volume for closed meshes, 0 for flat ones
+};
+
+// Each mesh fills the unit cube (flat ones a unit square), its normals are unit length and every
+// triangle faces the way its normals do, outwards: with back faces culled, a triangle wound the
+// other way would show the mesh's inside. The enclosed volume (signed, so positive only when
+// every face points out) pins that the surface is whole.
+TEST(PrimitiveMeshes, FillTheUnitCubeAndFaceOutwards) {
+  const MeshCase cases[] = {
+      {PrimitiveMesh::Box, "box", {0.5f, 0.5f, 0.5f}, 1.0f},
+      {PrimitiveMesh::Sphere, "sphere", {0.5f, 0.5f, 0.5f}, kPi / 6},
+      {PrimitiveMesh::Capsule, "capsule", {0.5f, 0.5f, 0.5f}, kPi / 8 + kPi / 12},
+      {PrimitiveMesh::Cylinder, "cylinder", {0.5f, 0.5f, 0.5f}, kPi / 4},
+      {PrimitiveMesh::HexPrism, "hexprism", {0.5f, 0.5f, 0.433f}, 0.6495f},
+      {PrimitiveMesh::Plane, "plane", {0.5f, 0, 0.5f}, 0},
+      {PrimitiveMesh::Quad, "quad", {0.5f, 0.5f, 0}, 0},
+  };
+  for (const MeshCase& c : cases) {
+    MeshData m = BuildPrimitive(c.mesh);
+    ASSERT_FALSE(m.indices.empty()) << c.name;
+    ASSERT_EQ(m.indices.size() % 3, 0u) << c.name;
+    Vec3 lo{1, 1, 1}, hi{-1, -1, -1};
+    for (const MeshVertex& v : m.vertices) {
+      lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y),
+            std::min(lo.z, v.position.z)};
+      hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y),
+            std::max(hi.z, v.position.z)};
+      EXPECT_NEAR(v.normal.Length(), 1, 1e-4f) << c.name;
+    }
+    EXPECT_NEAR(hi.x, c.extent.x, 2e-3f) << c.name;
+    EXPECT_NEAR(-lo.x, c.extent.x, 2e-3f) << c.name;
+    EXPECT_NEAR(hi.y, c.extent.y, 2e-3f) << c.name;
+    EXPECT_NEAR(-lo.y, c.extent.y, 2e-3f) << c.name;
+    EXPECT_NEAR(hi.z, c.extent.z, 2e-3f) << c.name;
+    EXPECT_NEAR(-lo.z, c.extent.z, 2e-3f) << c.name;
+    float volume = 0;
+    int inward = 0;
+    for (size_t i = 0; i < m.indices.size(); i += 3) {
+      const MeshVertex& a = m.vertices[m.indices[i]];
+      const MeshVertex& b = m.vertices[m.indices[i + 1]];
+      const MeshVertex& d = m.vertices[m.indices[i + 2]];
+      Vec3 face = Cross(b.position - a.position, d.position - a.position);
+      if (Dot(face, a.normal + b.normal + d.normal) <= 0) ++inward;
+      volume += Dot(a.position, Cross(b.position, d.position)) / 6;
+    }
+    EXPECT_EQ(inward, 0) << c.name;
+    if (c.volume > 0) {
+      EXPECT_NEAR(volume, c.volume, c.volume * 0.03f) << c.name;
+    }
+  }
+}
+
+TEST(PngWriter, WritesPixelsTopRowFirstThatAnyReaderInflates) {
+  // Wide enough that the image data spans several stored blocks.
+  const int w = 150, h = 200;
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
+      p[0] = uint8_t(x);
+      p[1] = uint8_t(y);
+      p[2] = uint8_t(x ^ y);
+    }
+  auto file =
+      std::filesystem::temp_directory_path() / ("kale-png-" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(WritePng(file, w, h, rgb));
+  PngImage back = ReadPng(file);
+  std::filesystem::remove(file);
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.width, w);
+  EXPECT_EQ(back.height, h);
+  EXPECT_EQ(back.rgb, rgb);
+  EXPECT_FALSE(WritePng(file, w, h, std::vector<uint8_t>(5)));  // the size must match
+}
+
+MeshBatch Batch(const char* material, Color color, std::vector<Matrix4> transforms,
+                bool unlit = false) {
+  MeshBatch b;
+  b.mesh = PrimitiveMesh::Box;
+  b.material.name = material;
+  b.material.color = color;
+  b.material.unlit = unlit;
+  b.transforms = std::move(transforms);
+  return b;
+}
+
+Matrix4 At(Vec3 p, Vec3 s) {
+  return Matrix4::TRS(p, Quat::Identity(), s);
+}
+
+TEST(BlobShadows, SolidPiecesOnTheGroundCastAndFlatHugeOrClearOnesDoNot) {
+  const Vec3 straightDown{0, -1, 0};
+  struct Case {
+    const char* what;
+    MeshBatch batch;
+    size_t blobs;
+  } cases[] = {
+      {"the ground", Batch("ground", Color::White(), {At({0, -0.5f, 0}, {30, 1, 60})}), 0},
+      {"a pad", Batch("pad", Color::White(), {At({4, 0.02f, 19}, {3, 0.05f, 3})}), 0},
+      {"an unlit marker", Batch("mark", Color::White(), {At({0, 0.5f, 0}, {1, 1, 1})}, true), 0},
+      {"a see-through piece", Batch("shadow", Color{0, 0, 0, 0.3f}, {At({0, 0.5f, 0}, {1, 1, 1})}),
+       0},
+      {"a piece high in the air", Batch("brick", Color::White(), {At({0, 6, 0}, {1, 1, 1})}), 0},
+      {"a tower's bricks",
+       Batch("brick", Color::White(),
+             {At({0, 0.2f, 0}, {0.4f, 0.3f, 0.4f}), At({0, 1.5f, 0}, {0.4f, 0.3f, 0.4f})}),
+       2},
+  };
+  for (const Case& c : cases) {
+    RenderList list;
+    list.batches.push_back(c.batch);
+    EXPECT_EQ(GatherBlobs(list, straightDown).size(), c.blobs) << c.what;
+  }
+  // A blob is darker the nearer its caster is to the ground, and wider than the caster.
+  RenderList tower;
+  tower.batches.push_back(cases[5].batch);
+  auto blobs = GatherBlobs(tower, straightDown);
+  ASSERT_EQ(blobs.size(), 2u);
+  EXPECT_GT(blobs[0].strength, blobs[1].strength);
+  EXPECT_GT(blobs[0].radiusX, 0.2f);
+  // With the sun low in the west the shadows slide east, the higher caster's farther.
+  auto evening = GatherBlobs(tower, Vec3{1, -1, 0}.Normalized());
+  EXPECT_GT(evening[0].x, 0);
+  EXPECT_GT(evening[1].x, evening[0].x);
+  EXPECT_FLOAT_EQ(evening[1].z, 0);
+}
+
+class TextLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    font = FontAtlas::Load(error);
+    ASSERT_TRUE(font) << error;
+  }
+  // The box the glyphs cover.
+  static ScreenRect Bounds(const std::vector<GlyphQuad>& glyphs) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const GlyphQuad& g : glyphs) {
+      x0 = std::min(x0, g.x0);
+      y0 = std::min(y0, g.y0);
+      x1 = std::max(x1, g.x1);
+      y1 = std::max(y1, g.y1);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  std::unique_ptr<FontAtlas> font;
+};
+
+TEST_F(TextLayout, TextSitsInItsRectAsAligned) {
+  const ScreenRect rect{100, 200, 600, 300};
+  for (int a = 0; a < 9; ++a) {
+    auto alignment = TextAlignment(a);
+    ScreenRect b = Bounds(font->Layout(FontFace::Bold, "VICTORY!", rect, 80, alignment));
+    float slack = 80 * 0.25f;  // glyph images carry a margin for their distance field
+    int row = a / 3, column = a % 3;
+    float cx = b.x + b.width / 2, cy = b.y + b.height / 2;
+    float gotX = column == 0 ? b.x : column == 1 ? cx : b.x + b.width;
+    float wantX = rect.x + rect.width * float(column) / 2;
+    EXPECT_NEAR(gotX, wantX, slack) << a;
+    float gotY = row == 0 ? b.y : row == 1 ? cy : b.y + b.height;
+    float wantY = rect.y + rect.height * float(row) / 2;
+    EXPECT_NEAR(gotY, wantY, slack) << a;
+  }
+}
+
+TEST_F(TextLayout, SizeScalesTheTextAndLongLinesWrapAtSpaces) {
+  const ScreenRect wide{0, 0, 2000, 100};
+  float small = font->LineWidth(FontFace::Bold, "TAP TO PLAY", 36);
+  EXPECT_NEAR(font->LineWidth(FontFace::Bold, "TAP TO PLAY", 72), 2 * small, 0.01f);
+  ScreenRect one =
+      Bounds(font->Layout(FontFace::Bold, "TAP TO PLAY", wide, 36, TextAlignment::UpperLeft));
+  ScreenRect narrow{0, 0, small * 0.7f, 100};
+  ScreenRect wrapped =
+      Bounds(font->Layout(FontFace::Bold, "TAP TO PLAY", narrow, 36, TextAlignment::UpperLeft));
+  EXPECT_LT(wrapped.width, one.width * 0.8f);
+  EXPECT_GT(wrapped.height, one.height * 1.8f);  // two lines
+  // A line break always breaks; a single word wider than the rect stays whole.
+  ScreenRect broken =
+      Bounds(font->Layout(FontFace::Bold, "A\nB", wide, 36, TextAlignment::UpperLeft));
+  EXPECT_GT(broken.height, one.height * 1.8f);
+  ScreenRect word = Bounds(
+      font->Layout(FontFace::Bold, "VICTORY!", {0, 0, 10, 100}, 36, TextAlignment::UpperLeft));
+  EXPECT_LT(word.height, one.height * 1.3f);
+}
+
+TEST(ImageFlashes, AnImagePlayingFlashShowsWhiteFadingOverTheState) {
+  WorldConfig config;
+  config.contentRoot = KALE_CONTENT_DIR;
+  World world(config);
+  world.input().SetScreenSize(540, 960);
+  world.CreateObject("Screen").AddComponent<Canvas>();
+  GameObject& bar = world.CreateObject("Flash", world.FindByName("Screen"));
+  auto& rect = bar.AddComponent<UIRect>();
+  rect.anchoredPosition = {0, 110};
+  rect.sizeDelta = {760, 54};
+  bar.AddComponent<Image>().color = Color::White().WithAlpha(0);
+  auto& animator = bar.AddComponent<Animator>();
+  ASSERT_TRUE(animator.SetController("animators/flash"));
+  world.Tick(1.0 / 60);
+  EXPECT_TRUE(FindFlashes(world).empty());
+
+  animator.SetTrigger("color");
+  world.Tick(0.06);  // the flash state plays 0.06 s of its 0.3
+  auto flashes = FindFlashes(world);
+  ASSERT_EQ(flashes.size(), 1u);
+  EXPECT_NEAR(flashes[0].strength, 0.8f, 0.01f);
+  // The painter finds the image's element by where it lies: the draw list's own rect.
+  const UIDrawList& list = world.GetService<UIWorld>().drawList();
+  ASSERT_EQ(list.elements.size(), 1u);
+  EXPECT_EQ(flashes[0].rect, list.elements[0].rect);
+  world.Tick(0.3);
+  EXPECT_TRUE(FindFlashes(world).empty());
+}
+
+TEST(WeaponTrails, RecordWhileActiveAlongTheWeaponAndFadeAfter) {
+  World world;
+  GameObject& axe = world.CreateObject("Axe");
+  auto& trail = axe.AddComponent<WeaponTrail>();
+  GameObject& blade = world.CreateObject("Blade", &axe);
+  blade.node().SetLocalPosition({0, 0.3f, 0});
+  blade.node().SetLocalScale({0.1f, 0.6f, 0.1f});  // reaches from 0 to 0.6 up the handle
+  blade.AddComponent<MeshRenderer>();
+  WeaponTrails trails;
+  auto frame = [&] {
+    world.Tick(1.0 / 60);
+    trails.Update(world);
+  };
+  frame();
+  EXPECT_EQ(trails.sampleCount(), 0);  // not active: nothing recorded
+  trail.Activate();
+  for (int i = 0; i < 5; ++i) {
+    axe.node().SetPosition({float(i), 0, 0});
+    frame();
+  }
+  EXPECT_EQ(trails.sampleCount(), 5);
+  UIBatch batch;
+  trails.Append(batch);
+  EXPECT_EQ(batch.vertices().size(), 4u * 2 * 3);  // two triangles between each two records
+  // The streak runs along the blade's far half: from its middle to its tip.
+  float top = -1;
+  for (const UIVertex& v : batch.vertices())
+    top = std::max(top, v.position[1]);
+  EXPECT_NEAR(top, 0.6f, 1e-4f);
+  trail.Deactivate();
+  for (int i = 0; i < 20; ++i)
+    frame();
+  EXPECT_EQ(trails.sampleCount(), 0);
+}
+
+TEST(ScriptFeed, PlaysTheRunnersActionsScaledToTheScreen) {
+  World world;
+  world.input().SetScreenSize(540, 960);
+  ScriptParse script = ParseScript(
+      "0 touch-begin 1080 1920\n"
+      "0 joystick 0.5 -1\n"
+      "0.05 dt 0.1\n"
+      "0.2 touch-end 540 960\n");
+  ASSERT_EQ(script.error, "");
+  ScriptFeed feed(script.actions);
+  std::ostringstream err;
+  double dt = 1.0 / 60;
+  feed.BeforeFrame(world, dt, err);
+  world.Tick(dt);
+  ASSERT_EQ(world.input().touchCount(), 1);
+  EXPECT_EQ(world.input().GetTouch(0).position, (Vec2{540, 960}));  // pixels of 1080 x 1920
+  EXPECT_EQ(world.input().joystick(), (Vec2{0.5f, -1}));
+  while (world.time().time < 0.2) {  // up to the frame that sees the finger come up
+    feed.BeforeFrame(world, dt, err);
+    world.Tick(dt);
+  }
+  EXPECT_DOUBLE_EQ(dt, 0.1);  // the dt line changed the frame length
+  EXPECT_EQ(world.input().GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(world.input().GetTouch(0).position, (Vec2{270, 480}));
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(KaleOptions, RefusesWhatItCannotRun) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refusal;  // "" when accepted
+  } cases[] = {
+      {{}, ""},
+      {{"--level", "2", "--seed", "7", "--settings", "s.json", "--content", "c"}, ""},
+      {{"--screenshot", "a.png", "--after", "2.5", "--script", "s.txt"}, ""},
+      {{"--level", "two"}, "--level takes a level number"},
+      {{"--seed", "-1"}, "--seed takes a non-negative integer"},
+      {{"--screenshot", "a.png"}, "--screenshot and --after go together"},
+      {{"--after", "3"}, "--screenshot and --after go together"},
+      {{"--screenshot", "a.png", "--after", "soon"}, "--after takes a game time in seconds"},
+      {{"--script", "s.txt"}, "--script drives screenshot runs only"},
+      {{"--level"}, "--level needs a value"},
+      {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
+      {{"play"}, "unexpected argument \"play\""},
+  };
+  for (const Case& c : cases) {
+    KaleOptions o;
+    EXPECT_EQ(ParseKaleOptions(c.args, o), c.refusal) << ::testing::PrintToString(c.args);
+  }
+  KaleOptions o;
+  ASSERT_EQ(ParseKaleOptions({"--level", "3", "--screenshot", "x.png", "--after", "4"}, o), "");
+  EXPECT_EQ(o.level, 3);
+  EXPECT_DOUBLE_EQ(*o.after, 4);
+}
+
+}  // namespace
+}  // namespace kale::test
