@@ -223,6 +223,11 @@ TEST_F(MatchFlow, ResetReturnsToLevelOneAndSetLevelKeepsTheStoredLevel) {
   Frames(1);
   EXPECT_FALSE(first);  // reloaded
   EXPECT_EQ(Stored(), 3);
+  // The panel's buttons sit behind a toggle.
+  ASSERT_TRUE(Call(*world, "#Reset/Button.Click").ok);
+  Frames(1);
+  EXPECT_EQ(Stored(), 3);
+  ASSERT_TRUE(Call(*world, "#PanelToggle/Button.Click").ok);
   ASSERT_TRUE(Call(*world, "#Reset/Button.Click").ok);
   Frames(1);
   EXPECT_EQ(gm().currentLevel, 1);
