@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "engine/inspect.h"
+#include "engine/probes.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -32,7 +32,7 @@ void Play(World& world, const ScriptAction& a, std::ostream& err) {
   } else if (verb == "joystick") {
     in.SetJoystick({a.x, a.y});
   } else if (verb == "set" || verb == "call") {
-    InspectResult r = verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
+    ProbeResult r = verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
     if (!r.ok) err << "kale: script line " << a.line << ": " << r.text << "\n";
   }
 }

@@ -13,7 +13,7 @@
 
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
-#include "engine/inspect.h"
+#include "engine/probes.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -159,7 +159,7 @@ class TempSettings {
 class Printer {
  public:
   Printer(std::ostream& out, bool json) : out_(out), json_(json) {}
-  void Value(const std::string& timeText, const std::string& expr, const InspectResult& r) {
+  void Value(const std::string& timeText, const std::string& expr, const ProbeResult& r) {
     if (json_) {
       nlohmann::json line{{"t", timeText}, {"expr", expr}};
       line[r.ok ? "value" : "error"] = r.text;
@@ -191,7 +191,7 @@ void Apply(World& world, const ScriptAction& a, std::ostream& err) {
   else if (a.verb == "joystick")
     in.SetJoystick(p);
   else if (a.verb == "set" || a.verb == "call") {
-    InspectResult r = a.verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
+    ProbeResult r = a.verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
     if (!r.ok) err << "script line " << a.line << ": " << r.text << "\n";
   }
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/inspect.h"
+#include "engine/probes.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"

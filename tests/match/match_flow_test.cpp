@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/inspect.h"
+#include "engine/probes.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
 #include "engine/world.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/inspect.h"
+#include "engine/probes.h"
 #include "engine/log.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/ui_world.h"

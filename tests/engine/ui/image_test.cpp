@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/inspect.h"
+#include "engine/probes.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"

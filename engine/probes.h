@@ -16,15 +16,15 @@ namespace kale {
 
 class World;
 
-struct InspectResult {
+struct ProbeResult {
   bool ok = false;
   std::string text;  // the value, or what went wrong
 };
 
-InspectResult Evaluate(World& world, std::string_view expr);
+ProbeResult Evaluate(World& world, std::string_view expr);
 // Sets a field (or an object's position, localScale, active or tag) from text.
-InspectResult Assign(World& world, std::string_view expr, std::string_view value);
+ProbeResult Assign(World& world, std::string_view expr, std::string_view value);
 // Calls an operation by name: "tester.Reset", "#Play/Button.Click".
-InspectResult Call(World& world, std::string_view expr);
+ProbeResult Call(World& world, std::string_view expr);
 
 }  // namespace kale

@@ -1,4 +1,4 @@
-#include "engine/inspect.h"
+#include "engine/probes.h"
 
 #include <vector>
 
@@ -97,7 +97,7 @@ Place Locate(World& world, std::string_view expr) {
   return place;
 }
 
-InspectResult ReadProperty(GameObject& o, const std::string& p) {
+ProbeResult ReadProperty(GameObject& o, const std::string& p) {
   if (p == "position") return {true, FieldTraits<Vec3>::Print(o.node().position())};
   if (p == "localPosition") return {true, FieldTraits<Vec3>::Print(o.node().localPosition())};
   if (p == "localScale") return {true, FieldTraits<Vec3>::Print(o.node().localScale())};
@@ -112,7 +112,7 @@ InspectResult ReadProperty(GameObject& o, const std::string& p) {
 
 }  // namespace
 
-InspectResult Evaluate(World& world, std::string_view expr) {
+ProbeResult Evaluate(World& world, std::string_view expr) {
   Place place = Locate(world, expr);
   if (!place.error.empty()) return {false, place.error};
   if (place.object) return ReadProperty(*place.object, place.member);
@@ -121,7 +121,7 @@ InspectResult Evaluate(World& world, std::string_view expr) {
   return {true, f->Print(*place.component)};
 }
 
-InspectResult Assign(World& world, std::string_view expr, std::string_view value) {
+ProbeResult Assign(World& world, std::string_view expr, std::string_view value) {
   Place place = Locate(world, expr);
   if (!place.error.empty()) return {false, place.error};
   if (place.object) {
@@ -155,7 +155,7 @@ InspectResult Assign(World& world, std::string_view expr, std::string_view value
   return {true, ""};
 }
 
-InspectResult Call(World& world, std::string_view expr) {
+ProbeResult Call(World& world, std::string_view expr) {
   Place place = Locate(world, expr);
   if (!place.error.empty()) return {false, place.error};
   if (!place.component) return {false, "operations belong to components"};
