@@ -13,8 +13,8 @@
 
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
-#include "engine/probes.h"
 #include "engine/log.h"
+#include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/probes.h"
 #include "engine/log.h"
+#include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 #include "match/enums.h"

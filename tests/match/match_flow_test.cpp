@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "engine/probes.h"
 #include "engine/log.h"
+#include "engine/probes.h"
 #include "engine/render/camera.h"
 #include "engine/world.h"
 #include "match/game_manager.h"

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "engine/probes.h"
 #include "engine/log.h"
+#include "engine/probes.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/ui_world.h"
 #include "tests/engine/ui/ui_test_scene.h"
