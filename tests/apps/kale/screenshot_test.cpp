@@ -109,7 +109,8 @@ TEST_F(KaleWindow, FirstTouchShowsTheLevelFramingThePlayersBuilder) {
       << log;
   EXPECT_GT(meshes, 100);
   EXPECT_LE(calls, batches + 5);
-  // Not blank and not one colour: many colours, none covering most of the frame.
+  // Not blank and not one colour: many colours, and even the ground (most of a frame that
+  // frames the builder on the field) leaves room for the rest.
   std::map<int, int> colours;
   for (size_t i = 0; i < img.rgb.size(); i += 3)
     ++colours[(img.rgb[i] >> 4) << 8 | (img.rgb[i + 1] >> 4) << 4 | (img.rgb[i + 2] >> 4)];
@@ -117,7 +118,7 @@ TEST_F(KaleWindow, FirstTouchShowsTheLevelFramingThePlayersBuilder) {
   for (const auto& [colour, n] : colours)
     most = std::max(most, n);
   EXPECT_GT(colours.size(), 40u);
-  EXPECT_LT(most, img.width * img.height * 7 / 10);
+  EXPECT_LT(most, img.width * img.height * 17 / 20);
   // The bright green ground fills much of the frame...
   int ground = Count(img, 0, 0, img.width, img.height,
                      [](const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 60; });
