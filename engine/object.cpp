@@ -109,6 +109,9 @@ void GameObject::SetTag(std::string_view tag) {
     LogError("tag \"", tag, "\" is not declared; \"", Path(), "\" keeps \"", this->tag(), "\"");
     return;
   }
+  if (id == tag_) return;
+  world_->TagMembershipChanged(tag_);
+  world_->TagMembershipChanged(id);
   tag_ = id;
 }
 

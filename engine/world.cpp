@@ -52,6 +52,21 @@ void World::Tick(double realSeconds) {
   EndOfFrame();
 }
 
+namespace {
+// Calls `step` for every component of the objects that existed when the pass began (objects
+// created during the pass wait for the next one), while their object is active.
+template <class F>
+void ForEachComponentOfActiveObjects(const std::vector<std::unique_ptr<GameObject>>& objects,
+                                     F&& step) {
+  size_t count = objects.size();
+  for (size_t i = 0; i < count; ++i) {
+    GameObject& o = *objects[i];
+    for (size_t k = 0; k < o.components().size(); ++k)
+      if (o.activeInHierarchy()) step(*o.components()[k]);
+  }
+}
+}  // namespace
+
 void World::RunFirstFrameSteps() {
   // Components created during this step wait for the next frame.
   std::vector<Component*> due;
@@ -69,15 +84,9 @@ void World::RunPhysicsSteps() {
   time_.physicsStepsThisFrame = 0;
   physicsAccumulator_ += time_.deltaTime;
   while (physicsAccumulator_ >= kFixedStep - 1e-9) {
-    size_t count = objects_.size();
-    for (size_t i = 0; i < count; ++i) {
-      GameObject& o = *objects_[i];
-      if (!o.activeInHierarchy()) continue;
-      for (size_t k = 0; k < o.components_.size(); ++k) {
-        Component& c = *o.components_[k];
-        if (c.enabled_ && c.started_) Guard(c, "physics step", [&] { c.OnPhysicsStep(); });
-      }
-    }
+    ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
+      if (c.enabled_ && c.started_) Guard(c, "physics step", [&] { c.OnPhysicsStep(); });
+    });
     for (size_t i = 0; i < services_.size(); ++i)
       services_[i]->PhysicsAdvance(kFixedStep);
     physicsAccumulator_ -= kFixedStep;
@@ -86,50 +95,27 @@ void World::RunPhysicsSteps() {
 }
 
 void World::RunFrameSteps() {
-  size_t count = objects_.size();  // objects created during the steps wait for the next frame
-  for (size_t i = 0; i < count; ++i) {
-    GameObject& o = *objects_[i];
-    if (!o.activeInHierarchy()) continue;
-    for (size_t k = 0; k < o.components_.size(); ++k) {
-      Component& c = *o.components_[k];
-      if (c.enabled_ && c.started_ && o.activeInHierarchy())
-        Guard(c, "frame step", [&] { c.OnFrame(); });
-    }
-  }
+  ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
+    if (c.enabled_ && c.started_) Guard(c, "frame step", [&] { c.OnFrame(); });
+  });
 }
 
 void World::RunScreenUI() {
-  size_t count = objects_.size();
-  for (size_t i = 0; i < count; ++i) {
-    GameObject& o = *objects_[i];
-    if (!o.activeInHierarchy()) continue;
-    for (size_t k = 0; k < o.components_.size(); ++k) {
-      Component& c = *o.components_[k];
-      if (c.enabled_ && c.started_) Guard(c, "screen UI", [&] { c.OnScreenUI(); });
-    }
-  }
+  ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
+    if (c.enabled_ && c.started_) Guard(c, "screen UI", [&] { c.OnScreenUI(); });
+  });
 }
 
 void World::Quit() {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    GameObject& o = *objects_[i];
-    if (!o.activeInHierarchy()) continue;
-    for (size_t k = 0; k < o.components_.size(); ++k) {
-      Component& c = *o.components_[k];
-      if (c.enabled_ && c.created_) Guard(c, "quit step", [&] { c.OnQuit(); });
-    }
-  }
+  ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
+    if (c.enabled_ && c.created_) Guard(c, "quit step", [&] { c.OnQuit(); });
+  });
 }
 
 void World::Pause(bool paused) {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    GameObject& o = *objects_[i];
-    if (!o.activeInHierarchy()) continue;
-    for (size_t k = 0; k < o.components_.size(); ++k) {
-      Component& c = *o.components_[k];
-      if (c.enabled_ && c.created_) Guard(c, "pause step", [&] { c.OnPause(paused); });
-    }
-  }
+  ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
+    if (c.enabled_ && c.created_) Guard(c, "pause step", [&] { c.OnPause(paused); });
+  });
 }
 
 // --- failures ---
@@ -165,6 +151,7 @@ GameObject& World::NewObject(std::string name) {
   object->generation_ = slots_[slot].generation;
   object->creationIndex_ = nextCreationIndex_++;
   objects_.push_back(std::move(object));
+  TagMembershipChanged(0);
   return *objects_.back();
 }
 
@@ -238,6 +225,8 @@ void World::RunCreation(const std::vector<GameObject*>& objects) {
 void World::OnActiveChanged(GameObject& root, bool active) {
   std::vector<GameObject*> affected;
   CollectActive(root, affected, /*anyRoot=*/!active);
+  for (GameObject* o : affected)
+    TagMembershipChanged(o->tag_);
   if (active) {
     RunCreation(affected);
     return;
@@ -284,6 +273,7 @@ std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<
       const ObjectDesc& d = desc.nodes[size_t(n)];
       GameObject& o = NewObject(d.name);
       o.tag_ = d.tag;
+      TagMembershipChanged(d.tag);
       o.activeSelf_ = d.active;
       o.node_.localPosition_ = d.position;
       o.node_.localRotation_ = d.rotation;
@@ -347,6 +337,7 @@ ObjectRef World::CloneLive(GameObject& source, GameObject* parent, const Vec3* p
     stack.pop_back();
     GameObject& o = NewObject(original->name_);
     o.tag_ = original->tag_;
+    TagMembershipChanged(o.tag_);
     o.activeSelf_ = original->activeSelf_;
     o.node_.localPosition_ = original->node_.localPosition_;
     o.node_.localRotation_ = original->node_.localRotation_;
@@ -436,6 +427,7 @@ void World::DestroyNow(GameObject& root) {
     for (GameObject* child : subtree[i]->node_.children_)
       subtree.push_back(child);
   for (GameObject* o : subtree) {
+    TagMembershipChanged(o->tag_);
     for (auto& c : o->components_) {
       c->StopAllRoutines();
       if (c->live_) Disable(*c);
@@ -559,6 +551,16 @@ std::vector<ObjectRef> World::FindWithTag(std::string_view tag) const {
   for (const auto& o : objects_)
     if (o->tag_ == id && o->activeInHierarchy()) found.push_back(o->ref());
   return found;
+}
+
+uint64_t World::tagVersion(std::string_view tag) const {
+  return tagVersion(FindTag(tag));
+}
+
+void World::TagMembershipChanged(int tagId) {
+  if (tagId < 0) return;
+  if (size_t(tagId) >= tagVersions_.size()) tagVersions_.resize(size_t(tagId) + 1, 0);
+  ++tagVersions_[size_t(tagId)];
 }
 
 Component* World::FindComponentOfType(const TypeInfo& type) const {

@@ -134,6 +134,13 @@ class World {
   // --- searches ---
   // Active objects with exactly this tag, in creation order.
   std::vector<ObjectRef> FindWithTag(std::string_view tag) const;
+  // Changes whenever the answer of FindWithTag may change: an object with the tag is created,
+  // destroyed, retagged, or switched on or off in the hierarchy. While it stays the same, an
+  // answer kept from earlier is still the answer (an undeclared tag reads 0).
+  uint64_t tagVersion(int tagId) const {
+    return tagId >= 0 && size_t(tagId) < tagVersions_.size() ? tagVersions_[size_t(tagId)] : 0;
+  }
+  uint64_t tagVersion(std::string_view tag) const;
   // The first component of type T, in creation order, on an object active in the hierarchy.
   template <class T>
   T* FindObjectOfType() const {
@@ -171,6 +178,7 @@ class World {
   void OnActiveChanged(GameObject& root, bool active);
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
   int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
+  void TagMembershipChanged(int tagId);
 
  private:
   struct Slot {
@@ -233,6 +241,7 @@ class World {
   std::vector<std::unique_ptr<Service>> services_;
   std::unordered_map<std::type_index, size_t> serviceIndex_;
   std::set<std::pair<uint64_t, std::string>> reportedFailures_;
+  std::vector<uint64_t> tagVersions_;  // by tag id
 };
 
 }  // namespace kale
