@@ -28,7 +28,33 @@ class Kale : public Component {
   int firstSoldiers = 0;
   Ref<GameManager> gameManager;
 
+  static constexpr int kPieces = 8;
+
   void OnCreate() override;
+
+  // Starts the endless soldier production; its first wait begins inside this call.
+  void OnCreep();
+  // The first batch of five soldiers, once per castle.
+  void OnFirstSoldiers();
+
+  // Pieces are numbered 1 to 8 in the order they are raised: tower1, duvar1, tower2, ...
+  NodeRef Piece(int number) const;
+  // A piece is complete once its first brick is on (bricks come on from the last to the first);
+  // a piece without bricks is never incomplete.
+  bool IsIncomplete(int number) const;
+  // The pause after each brick of a piece: towers rise at half the pace of walls.
+  static float BrickWait(int number);
+  // Turns a delivery into castle parts, three bricks a part, and shortens the time between
+  // batches of a castle that is already whole.
+  void CountParts(int bricks);
+  // The time between batches that a castle of `parts` parts calls for.
+  void SetDelayForParts(int parts);
+
+ private:
+  friend struct KaleFields;
+
+  Routine ProduceMan();
+  void MakeSoldier(bool produced);
 };
 
 }  // namespace kale

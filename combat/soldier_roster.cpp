@@ -1,0 +1,151 @@
+#include "combat/soldier_roster.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#include "combat/cornerman_manager.h"
+#include "engine/tags.h"
+
+namespace kale {
+
+namespace {
+// Lives usually span a few values, so the order is made by counting when the span is small.
+constexpr int kCountingSpan = 1024;
+// Soldiers walk together, so the index's tree is only refitted to the new positions from frame
+// to frame, and built afresh now and then (and whenever the members change).
+constexpr int kRefitsPerBuild = 15;
+}  // namespace
+
+const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
+  static const Team kNoTeam;
+  int id = FindTag(tag);
+  if (id < 0) return kNoTeam;
+  if (size_t(id) >= teams_.size()) teams_.resize(size_t(id) + 1);
+  Team& team = teams_[size_t(id)];
+  uint64_t frame = world_.time().frameCount;
+  uint64_t version = world_.tagVersion(id);
+  bool newMembers = !team.built || team.version != version;
+  bool newFrame = team.frame != frame;
+  if (!newMembers && !newFrame && !team.changed) return team;
+
+  if (newMembers) Gather(team, tag);
+  bool livesChanged = ReadLives(team);
+  if (newMembers || livesChanged) Order(team);
+  if (newMembers || newFrame) Place(team, newMembers);
+  team.built = true;
+  team.changed = false;
+  team.frame = frame;
+  team.version = version;
+  return team;
+}
+
+void SoldierRoster::Gather(Team& team, std::string_view tag) {
+  std::vector<ObjectRef> found = world_.FindWithTag(tag);
+  team.soldiers.assign(found.size(), nullptr);
+  team.allSoldiers = true;
+  for (size_t i = 0; i < found.size(); ++i) {
+    team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*found[i]));
+    if (!team.soldiers[i]) team.allSoldiers = false;
+  }
+  team.found = SoldierList(std::move(found));
+  team.lives.clear();
+  team.kinds.clear();
+}
+
+bool SoldierRoster::ReadLives(Team& team) {
+  size_t n = team.soldiers.size();
+  bool changed = team.lives.size() != n;
+  team.lives.resize(n);
+  team.kinds.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const CornermanManager* s = team.soldiers[i].TryGet();
+    int life = s ? s->life : 0;
+    CreepType kind = s ? s->creepType : CreepType::Melee;
+    if (life != team.lives[i] || kind != team.kinds[i]) {
+      team.lives[i] = life;
+      team.kinds[i] = kind;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void SoldierRoster::Order(Team& team) {
+  size_t n = team.found.size();
+  std::vector<ObjectRef> ordered;
+  ordered.reserve(n);
+  if (n > 0) {
+    auto [lo, hi] = std::minmax_element(team.lives.begin(), team.lives.end());
+    int64_t span = int64_t(*hi) - int64_t(*lo) + 1;
+    if (span <= kCountingSpan) {
+      // A stable counting sort on (kind, life): buckets in key order, search order within.
+      std::vector<uint32_t> start(size_t(2 * span) + 1, 0);
+      auto key = [&](size_t i) {
+        return size_t(team.kinds[i] == CreepType::Ranged ? span : 0) +
+               size_t(int64_t(team.lives[i]) - *lo);
+      };
+      for (size_t i = 0; i < n; ++i)
+        ++start[key(i) + 1];
+      std::partial_sum(start.begin(), start.end(), start.begin());
+      std::vector<size_t> slot(n);
+      for (size_t i = 0; i < n; ++i)
+        slot[start[key(i)]++] = i;
+      for (size_t i : slot)
+        ordered.push_back(team.found[i]);
+    } else {
+      std::vector<size_t> idx(n);
+      std::iota(idx.begin(), idx.end(), size_t(0));
+      std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+        if (team.kinds[a] != team.kinds[b]) return team.kinds[a] < team.kinds[b];
+        return team.lives[a] < team.lives[b];
+      });
+      for (size_t i : idx)
+        ordered.push_back(team.found[i]);
+    }
+  }
+  team.ordered = SoldierList(std::move(ordered));
+}
+
+void SoldierRoster::Place(Team& team, bool newMembers) {
+  size_t n = team.found.size();
+  scratch_.resize(n);
+  constexpr float kFar = std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < n; ++i) {
+    const GameObject* o = team.found[i].TryGet();
+    scratch_[i] = o ? o->node().position() : Vec3{kFar, kFar, kFar};
+  }
+  if (newMembers || team.refits >= kRefitsPerBuild) {
+    team.index.Build(scratch_);
+    team.refits = 0;
+  } else {
+    team.index.Refit(scratch_);
+    ++team.refits;
+  }
+  if (!newMembers) return;
+  // The soldiers' places in the search order hold until the members change.
+  team.stamp = nextStamp_++;
+  for (size_t i = 0; i < n; ++i)
+    if (CornermanManager* s = team.soldiers[i].TryGet()) {
+      s->rosterSlot_ = int(i);
+      s->rosterStamp_ = team.stamp;
+    }
+}
+
+void SoldierRoster::Moved(CornermanManager& soldier) {
+  int id = soldier.gameObject().tagId();
+  if (id < 0 || size_t(id) >= teams_.size()) return;
+  Team& team = teams_[size_t(id)];
+  // A roster that is out of date reads every position when it is next used.
+  if (!team.built || team.stamp != soldier.rosterStamp_ || team.frame != world_.time().frameCount ||
+      team.version != world_.tagVersion(id))
+    return;
+  team.index.Move(soldier.rosterSlot_, soldier.node().position());
+}
+
+void SoldierRoster::Changed(const GameObject& soldier) {
+  int id = soldier.tagId();
+  if (id >= 0 && size_t(id) < teams_.size()) teams_[size_t(id)].changed = true;
+}
+
+}  // namespace kale

@@ -1,0 +1,73 @@
+// The soldiers of a team as the other team sees them: every object carrying the team's tag in
+// search order, the same list ordered as soldiers choose their targets (melee before ranged,
+// then weakest first, then search order), and an index that finds the nearest of them.
+//
+// Target choice does not depend on who is asking, so one roster per tag serves every soldier
+// of the other team. It is brought up to date on first use in each frame, and again within a
+// frame when the tag's members change (the engine's tag version) or when game code reports a
+// soldier's life or kind changed. Within a frame the index follows the soldiers' own steps, which
+// report each move; between frames it reads every position again, so moves by anything else are
+// seen from the next frame on.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "combat/nearest_index.h"
+#include "combat/soldier_list.h"
+#include "engine/world.h"
+#include "match/enums.h"
+
+namespace kale {
+
+class CornermanManager;
+
+class SoldierRoster : public Service {
+ public:
+  struct Team {
+    SoldierList found;    // every active object with the tag, in the engine's search order
+    SoldierList ordered;  // `found`, by kind, then life (both ascending), then search order
+    // False when some tagged object carries no soldier: such a list cannot be ordered.
+    bool allSoldiers = true;
+    NearestIndex index;  // point i is found[i]
+    // Changes whenever the members change, and with them the numbering of `found`.
+    uint64_t numbering() const { return stamp; }
+
+   private:
+    friend class SoldierRoster;
+    bool built = false;
+    bool changed = false;  // a life or kind changed since the order was made
+    uint64_t frame = 0;
+    uint64_t version = 0;
+    uint64_t stamp = 0;  // which search order the soldiers' slots refer to
+    int refits = 0;      // frames the index has been refitted since it was built
+    std::vector<Ref<CornermanManager>> soldiers;
+    std::vector<int> lives;
+    std::vector<CreepType> kinds;
+  };
+
+  explicit SoldierRoster(World& world) : world_(world) {}
+
+  // The roster of `tag`, up to date.
+  const Team& Current(std::string_view tag);
+  // A soldier's own step has just moved it.
+  void Moved(CornermanManager& soldier);
+  // A soldier's life or kind has changed: the order is made again before its next use.
+  void Changed(const GameObject& soldier);
+
+  void OnSceneCleared() override { teams_.clear(); }
+
+ private:
+  void Gather(Team& team, std::string_view tag);
+  bool ReadLives(Team& team);
+  void Order(Team& team);
+  void Place(Team& team, bool newMembers);
+
+  World& world_;
+  std::vector<Team> teams_;  // by tag id
+  uint64_t nextStamp_ = 1;
+  std::vector<Vec3> scratch_;
+};
+
+}  // namespace kale
