@@ -14,6 +14,7 @@
 #include "engine/world.h"
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
+#include "tests/support/ticks.h"
 
 namespace kale {
 namespace {
@@ -33,15 +34,8 @@ class Builders : public ::testing::Test {
     Frames(2);
   }
   void TearDown() override { std::filesystem::remove(settings); }
-  void Frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i)
-      world->Tick(dt);
-  }
-  void RunFor(double seconds) {
-    double until = world->time().time + seconds;
-    while (world->time().time + 1e-9 < until)
-      world->Tick(1.0 / 60);
-  }
+  void Frames(int n, double dt = 1.0 / 60) { test::TickFrames(*world, n, dt); }
+  void RunFor(double seconds) { test::TickFor(*world, seconds); }
   Tower& TowerOf(AIManager& b, size_t i) {
     return *b.collectibleTowersTransform.at(i)->GetComponent<Tower>();
   }

@@ -24,6 +24,7 @@
 #include "engine/world.h"
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
+#include "tests/support/ticks.h"
 
 namespace kale::battle {
 
@@ -157,15 +158,8 @@ class Battle {
     s.xOffSet = s.zOffSet = s.xOffSetForBase = s.zOffSetForBase = 0;
   }
 
-  void Frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i)
-      world->Tick(dt);
-  }
-  void RunFor(double seconds, double dt = 1.0 / 60) {
-    double until = world->time().time + seconds;
-    while (world->time().time + 1e-9 < until)
-      world->Tick(dt);
-  }
+  void Frames(int n, double dt = 1.0 / 60) { test::TickFrames(*world, n, dt); }
+  void RunFor(double seconds, double dt = 1.0 / 60) { test::TickFor(*world, seconds, dt); }
   template <class F>
   bool RunUntil(F done, double limit, double dt = 1.0 / 60) {
     double until = world->time().time + limit;

@@ -11,6 +11,7 @@
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
 #include "match/tester.h"
+#include "tests/support/ticks.h"
 
 namespace kale {
 namespace {
@@ -39,15 +40,8 @@ class MatchFlow : public ::testing::Test {
     EXPECT_TRUE(world->LoadSceneNow("1"));
     return *world;
   }
-  void Frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i)
-      world->Tick(dt);
-  }
-  void RunFor(double seconds, double dt = 1.0 / 60) {
-    double until = world->time().time + seconds;
-    while (world->time().time + 1e-9 < until)
-      world->Tick(dt);
-  }
+  void Frames(int n, double dt = 1.0 / 60) { test::TickFrames(*world, n, dt); }
+  void RunFor(double seconds, double dt = 1.0 / 60) { test::TickFor(*world, seconds, dt); }
   void Click() {
     world->input().MouseButtonDown({540, 960});
     world->input().MouseButtonUp({540, 960});
