@@ -15,6 +15,7 @@
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
+#include "match/enums.h"
 
 namespace kale {
 
@@ -223,11 +224,8 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 4;
   }
   world.input().SetScreenSize(window->drawableWidth(), window->drawableHeight());
-  if (o.level) {
-    // The level loader's test mode: play this level whatever is stored.
-    world.AddLoadOverride("GameManager", "test", "true");
-    world.AddLoadOverride("GameManager", "testLevel", std::to_string(*o.level));
-  }
+  // The level to start from is stored as the game stores it: a won match moves on from there.
+  if (o.level) world.settings().SetInt(kLevelKey, *o.level);
   if (!world.LoadSceneNow("1")) {
     err << "kale: the app scene cannot be loaded\n";
     return 3;

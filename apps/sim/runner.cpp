@@ -11,12 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/sim/match_report.h"
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
 #include "engine/log.h"
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
+#include "match/enums.h"
 
 namespace kale {
 
@@ -229,11 +231,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   World world(config);
   world.input().SetScreenSize(1080, 1920);
   if (!o.scene.empty()) world.SetSceneFile("1", o.scene);
-  if (o.level) {
-    // The level loader's test mode: play this level whatever is stored.
-    world.AddLoadOverride("GameManager", "test", "true");
-    world.AddLoadOverride("GameManager", "testLevel", std::to_string(*o.level));
-  }
+  // The level to start from is stored as the game stores it, so that a won match moves on to
+  // the next level as it would on a phone.
+  if (o.level) world.settings().SetInt(kLevelKey, *o.level);
   {
     // A scene that cannot be loaded is reported in one line; anything else logged during the
     // load passes through.
@@ -255,6 +255,10 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   Printer printer(out, o.json);
   PlayerBot bot(o.player);
+  MatchWatcher watcher;
+  auto report = [&](const std::optional<MatchReport>& r) {
+    if (r) out << (o.json ? r->Json() : r->Line()) << "\n";
+  };
   double dt = 1.0 / o.fps;
   size_t nextAction = 0;
   int loadsAtStart = world.scenesLoaded();
@@ -273,6 +277,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     bot.BeforeFrame(world);
     world.Tick(dt);
+    report(watcher.AfterFrame(world));
     double now = world.time().time;
     for (auto& p : o.probes) {
       if (!p.done && now + eps >= p.time) {
@@ -288,6 +293,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (o.matches && matchesEnded() >= *o.matches) break;
   }
+  if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world));
   world.Quit();
   return 0;
 }

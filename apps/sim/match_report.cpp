@@ -1,0 +1,116 @@
+#include "apps/sim/match_report.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "builder/ai_manager.h"
+#include "castle/kale.h"
+#include "engine/world.h"
+#include "match/enums.h"
+#include "match/game_manager.h"
+#include "match/my_game_manager.h"
+
+namespace kale {
+
+namespace {
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", s);
+  return text;
+}
+}  // namespace
+
+std::string MatchReport::Line() const {
+  return "match " + std::to_string(match) + ": level=" + std::to_string(level) +
+         " result=" + result + " seconds=" + Seconds(seconds) +
+         " blue_parts=" + std::to_string(blueParts) + " green_parts=" + std::to_string(greenParts) +
+         " blue_soldiers_made=" + std::to_string(blueSoldiersMade) +
+         " green_soldiers_made=" + std::to_string(greenSoldiersMade) +
+         " stored_level=" + std::to_string(storedLevel);
+}
+
+std::string MatchReport::Json() const {
+  nlohmann::ordered_json j{{"match", match},
+                           {"level", level},
+                           {"result", result},
+                           {"seconds", std::stod(Seconds(seconds))},
+                           {"blue_parts", blueParts},
+                           {"green_parts", greenParts},
+                           {"blue_soldiers_made", blueSoldiersMade},
+                           {"green_soldiers_made", greenSoldiersMade},
+                           {"stored_level", storedLevel}};
+  return j.dump();
+}
+
+void MatchWatcher::Observe(World& world) {
+  auto* manager = world.FindObjectOfType<MyGameManager>();
+  if (!manager) return;
+  // The level being played, as loaded: a win advances the loader's number before the reload.
+  if (!live_)
+    if (auto* loader = world.FindObjectOfType<GameManager>()) level_ = loader->currentLevel;
+  double now = world.time().time;
+  GameState state = manager->gameState;
+  if (state != GameState::None && startTime_ < 0) startTime_ = now;
+  if (result_.empty() && (state == GameState::Win || state == GameState::Lose)) {
+    result_ = state == GameState::Win ? "victory" : "defeat";
+    endTime_ = now;
+  }
+  if (!blue_.castle || !green_.castle) {
+    // The castles of the two playing sides, found once per level.
+    for (const auto& o : world.objects()) {
+      if (!o->activeInHierarchy()) continue;
+      Kale* castle = o->GetComponent<Kale>();
+      if (!castle || !castle->aIManager) continue;
+      AIManager& builder = *castle->aIManager;
+      Side* side = builder.midMan == MidMan::Player  ? &blue_
+                   : builder.midMan == MidMan::Green ? &green_
+                                                     : nullptr;
+      if (!side || side->castle) continue;
+      side->castle = castle;
+      side->builder = castle->aIManager;
+      side->idAtStart = builder.cornermenID;
+    }
+  }
+  auto made = [](const Side& s) { return s.builder ? s.builder->cornermenID - s.idAtStart : 0; };
+  if (blue_.castle) last_.blueParts = blue_.castle->kaleParts;
+  if (green_.castle) last_.greenParts = green_.castle->kaleParts;
+  if (blue_.builder) last_.blueSoldiersMade = made(blue_);
+  if (green_.builder) last_.greenSoldiersMade = made(green_);
+  live_ = true;
+}
+
+MatchReport MatchWatcher::Finish(World& world, const std::string& result, double endTime) {
+  MatchReport r = last_;
+  r.match = ++matches_;
+  r.level = level_;
+  r.result = result;
+  r.seconds = startTime_ < 0 ? 0 : endTime - startTime_;
+  r.storedLevel = world.settings().GetInt(kLevelKey, 1);
+  return r;
+}
+
+std::optional<MatchReport> MatchWatcher::AfterFrame(World& world) {
+  std::optional<MatchReport> report;
+  if (scenesSeen_ != world.scenesLoaded()) {
+    // A new scene: the match before it, if one was decided, has ended. A scene replaced before
+    // its match was decided (the tuning panel's reset) is no match to report.
+    if (live_ && !result_.empty()) report = Finish(world, result_, endTime_);
+    scenesSeen_ = world.scenesLoaded();
+    live_ = false;
+    startTime_ = endTime_ = -1;
+    result_.clear();
+    blue_ = green_ = Side{};
+    last_ = MatchReport{};
+  }
+  Observe(world);
+  return report;
+}
+
+std::optional<MatchReport> MatchWatcher::AtCutOff(World& world) {
+  if (!live_) return std::nullopt;
+  double now = world.time().time;
+  return result_.empty() ? Finish(world, "timeout", now) : Finish(world, result_, endTime_);
+}
+
+}  // namespace kale

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Plays one match per seed in kale-sim and sums up how they ended: the check that matches are
+decided, both ways, within the time allowed.
+
+    tools/sweep.py [--seeds 50] [--level 1] [--seconds 600] [--jobs 4]
+                   [--sim build/release/apps/kale-sim] [--player bot]
+
+Prints one row per seed (the runner's match line) and a summary: victories, defeats, timeouts,
+crashes, and the shortest, median and longest match. Exits 1 if any run crashed or timed out.
+"""
+import argparse
+import concurrent.futures
+import json
+import statistics
+import subprocess
+import sys
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--seeds", type=int, default=50)
+parser.add_argument("--first-seed", type=int, default=1)
+parser.add_argument("--level", type=int, default=1)
+parser.add_argument("--seconds", type=float, default=600)
+parser.add_argument("--matches", type=int, default=1)
+parser.add_argument("--jobs", type=int, default=4)
+parser.add_argument("--player", default="bot")
+parser.add_argument("--sim", default="build/release/apps/kale-sim")
+args = parser.parse_args()
+
+
+def play(seed):
+    cmd = [args.sim, "--seed", str(seed), "--level", str(args.level), "--seconds",
+           str(args.seconds), "--matches", str(args.matches), "--player", args.player, "--json"]
+    run = subprocess.run(cmd, capture_output=True, text=True)
+    reports = []
+    for line in run.stdout.splitlines():
+        try:
+            j = json.loads(line)
+        except ValueError:
+            continue
+        if isinstance(j, dict) and "result" in j:
+            reports.append(j)
+    return seed, run.returncode, reports
+
+
+seeds = range(args.first_seed, args.first_seed + args.seeds)
+with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+    runs = sorted(pool.map(play, seeds))
+
+count = {"victory": 0, "defeat": 0, "timeout": 0}
+crashes, lengths = [], []
+for seed, code, reports in runs:
+    if code != 0:
+        crashes.append(seed)
+    for r in reports:
+        count[r["result"]] += 1
+        if r["result"] != "timeout":
+            lengths.append(r["seconds"])
+        print(f"seed {seed}: " + " ".join(f"{k}={v}" for k, v in r.items()))
+print(f"level {args.level}, {len(runs)} seeds: {count['victory']} victories, "
+      f"{count['defeat']} defeats, {count['timeout']} timeouts, {len(crashes)} crashes"
+      + (f" (seeds {crashes})" if crashes else ""))
+if lengths:
+    print(f"match length: shortest {min(lengths):.1f} s, median {statistics.median(lengths):.1f} s, "
+          f"longest {max(lengths):.1f} s")
+sys.exit(1 if crashes or count["timeout"] else 0)
