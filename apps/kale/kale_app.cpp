@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/kale/script_feed.h"
+#include "apps/sim/player_bot.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kUsage =
-    "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR]\n"
+    "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
     "            [--screenshot FILE --after SECONDS [--script FILE]]\n";
 
 bool WholeInt(const std::string& s, long& out) {
@@ -72,7 +73,7 @@ FrameOverlay JoystickOverlay(const FloatingJoystick& stick, int width) {
   return o;
 }
 
-int Play(World& world, Window& window, Renderer& renderer) {
+int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
   FrameClock clock;
   bool debug = false;
   double last = Window::Now();
@@ -81,6 +82,7 @@ int Play(World& world, Window& window, Renderer& renderer) {
     WindowEvents events = window.Pump(world.input());
     if (events.quit) break;
     if (events.toggleOverlay) debug = !debug;
+    bot.BeforeFrame(world);
     double start = Window::Now();
     // The first frame starts the clock: loading is not play time.
     double dt = first ? kFrame : start - last;
@@ -109,7 +111,7 @@ int Play(World& world, Window& window, Renderer& renderer) {
 }
 
 int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptions& o,
-               ScriptFeed& feed, std::ostream& out, std::ostream& err) {
+               ScriptFeed& feed, PlayerBot& bot, std::ostream& out, std::ostream& err) {
   double dt = kFrame;
   // Seconds of simulation and of drawing for each of the last 60 frames.
   std::deque<std::pair<double, double>> recent;
@@ -118,6 +120,7 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   do {
     world.input().SetScreenSize(w, h);
     feed.BeforeFrame(world, dt, err);
+    bot.BeforeFrame(world);
     double start = Window::Now();
     world.Tick(dt);
     double simulated = Window::Now();
@@ -173,6 +176,9 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
       o.after = d;
     } else if (a == "--script") {
       o.script = v;
+    } else if (a == "--player") {
+      if (v != "you" && v != "bot") return "--player takes you or bot";
+      o.bot = v == "bot";
     } else {
       return "unknown option \"" + a + "\"";
     }
@@ -230,8 +236,9 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "kale: the app scene cannot be loaded\n";
     return 3;
   }
-  return o.screenshot.empty() ? Play(world, *window, *renderer)
-                              : Screenshot(world, *window, *renderer, o, feed, out, err);
+  PlayerBot bot(o.bot ? BotMode::Bot : BotMode::None);
+  return o.screenshot.empty() ? Play(world, *window, *renderer, bot)
+                              : Screenshot(world, *window, *renderer, o, feed, bot, out, err);
 }
 
 }  // namespace kale

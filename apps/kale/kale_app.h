@@ -1,8 +1,10 @@
 // kale: the game in a window.
 //
-//   kale [--level N] [--seed S] [--settings FILE] [--content DIR]
+//   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
 //        [--screenshot FILE --after SECONDS [--script FILE]]
 //
+// --player bot hands the blue builder to the headless runner's bot (it taps to start each
+// match and steers through the joystick), to watch a whole match or shoot one in progress.
 // Plays on the wall clock at the display's refresh (vsync, 60 fps). With --screenshot it plays
 // on simulated time instead (frames of 1/60 s, so a run reproduces), off-screen, and writes the
 // frame at game time SECONDS as a PNG, then exits. The environment variable KALE_GLES=1 asks for
@@ -25,6 +27,7 @@ struct KaleOptions {
   std::string screenshot;
   std::optional<double> after;
   std::string script;
+  bool bot = false;  // --player bot
 };
 
 // "" or why the arguments are refused.

@@ -374,6 +374,9 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{"--after", "3"}, "--screenshot and --after go together"},
       {{"--screenshot", "a.png", "--after", "soon"}, "--after takes a game time in seconds"},
       {{"--script", "s.txt"}, "--script drives screenshot runs only"},
+      {{"--player", "bot"}, ""},
+      {{"--player", "you"}, ""},
+      {{"--player", "robot"}, "--player takes you or bot"},
       {{"--level"}, "--level needs a value"},
       {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
       {{"play"}, "unexpected argument \"play\""},
@@ -386,6 +389,9 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
   ASSERT_EQ(ParseKaleOptions({"--level", "3", "--screenshot", "x.png", "--after", "4"}, o), "");
   EXPECT_EQ(o.level, 3);
   EXPECT_DOUBLE_EQ(*o.after, 4);
+  EXPECT_FALSE(o.bot);
+  ASSERT_EQ(ParseKaleOptions({"--player", "bot"}, o), "");
+  EXPECT_TRUE(o.bot);
 }
 
 }  // namespace
