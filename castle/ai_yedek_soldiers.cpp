@@ -1,0 +1,138 @@
+// The spare builder at home: the back empties brick by brick and every three carried groups
+// become soldiers, placed and aimed by the bases the builder's team has captured.
+#include "builder/ai_manager.h"
+#include "castle/ai_yedek.h"
+#include "combat/cornerman_manager.h"
+#include "engine/packages/feedback_player.h"
+#include "engine/world.h"
+#include "match/my_game_manager.h"
+
+namespace kale {
+
+namespace {
+constexpr float kUnloadInterval = 0.1f;
+constexpr int kGroupsPerPass = 3;
+// Purple's soldiers from the second spawn point grow stronger with each of the first three.
+constexpr int kMostLifeBonus = 3;
+}  // namespace
+
+Routine AIYedek::FillBase() {
+  for (size_t g = collectedBricksBehind.size(); g-- > 0;) {
+    ObjectRef group = collectedBricksBehind[g];
+    for (int c = group->node().childCount() - 1; c >= 0; --c) {
+      GameObject* brick = group->node().GetChild(c);
+      if (!brick || !brick->activeInHierarchy()) continue;
+      brick->SetActive(false);
+      co_await WaitSeconds{kUnloadInterval};
+    }
+    group->SetActive(false);
+  }
+  if (collectedBricks >= kGroupsPerPass) {
+    int passes = collectedBricks / kGroupsPerPass;
+    for (int pass = 0; pass < passes; ++pass)
+      MakeSoldiers();
+  }
+  // After the match the builder stays where it is, load and all.
+  if (gameManager->gameState != GameState::Start) co_return;
+  calculateDelay = 0;
+  playState = PlayState::GoToCollect;
+  collectedBricks = 0;
+  shuffleTowers = 0;
+  arrived = false;
+}
+
+CornermanManager& AIYedek::MakeSoldier(bool second, bool placed) {
+  GameObject& at = (second ? spawnPoint2 : spawnPoint).Get();
+  ObjectRef copy = world().CopyAsChild(cornerMan, at);
+  if (placed) {
+    copy->node().SetPosition(at.node().position());
+  } else {
+    // A soldier made alone keeps the template's offset from its spawn point and is greeted.
+    cornerFeedback->SetScaleTarget(copy);
+    cornerFeedback->Play();
+  }
+  CornermanManager& soldier = Require(SoldierOf(*copy));
+  int& counter = second ? cornermen2ID : cornermenID;
+  counter += 1;
+  soldier.ID = counter;
+  return soldier;
+}
+
+void AIYedek::MakeSoldiers() {
+  MyGameManager& gm = *gameManager;
+  switch (midMan) {
+    case MidMan::Purple:
+      MakePurpleSoldiers(gm);
+      break;
+    case MidMan::Yellow:
+      MakeYellowSoldiers(gm);
+      break;
+    case MidMan::Green:
+      MakeSoldier(false, false).fightWhom = FightWhom::Blue;
+      break;
+    case MidMan::Player:
+      break;
+  }
+}
+
+void AIYedek::MakePurpleSoldiers(MyGameManager& gm) {
+  if (numOfSpawnPoints == 1) {
+    CornermanManager& soldier = MakeSoldier(false, false);
+    gm.purpleToYellowTroops.push_back(soldier.gameObject().ref());
+    soldier.fightWhom = FightWhom::Yellow;
+    return;
+  }
+  bool yellow = gm.purpleCapturedYellowBase;
+  bool blue = gm.purpleCapturedBlueBase;
+  bool green = gm.purpleCapturedGreenBase;
+  auto strengthened = [this]() -> CornermanManager& {
+    CornermanManager& soldier = MakeSoldier(true, true);
+    soldier.life += cornermen2ID <= kMostLifeBonus ? cornermen2ID : kMostLifeBonus;
+    return soldier;
+  };
+  if (yellow && !blue && !green) {
+    strengthened().fightWhom = FightWhom::Blue;
+    spawnPoint = gm.yellowAIManager->spawnPointMelee;
+    MakeSoldier(false, true).fightWhom = FightWhom::Green;
+  } else if (yellow && blue && !green) {
+    spawnPoint2 = gm.blueAIManager->spawnPointRanged;
+    strengthened().fightWhom = FightWhom::Green;
+    spawnPoint = gm.yellowAIManager->spawnPointMelee;
+    MakeSoldier(false, true).fightWhom = FightWhom::Green;
+  } else if (!yellow && blue && !green) {
+    spawnPoint = gm.blueAIManager->spawnPointMelee;
+    MakeSoldier(false, true).fightWhom = FightWhom::Green;
+    CornermanManager& soldier = MakeSoldier(true, true);
+    gm.purpleToYellowTroops.push_back(soldier.gameObject().ref());
+    soldier.fightWhom = FightWhom::Yellow;
+  }
+}
+
+void AIYedek::MakeYellowSoldiers(MyGameManager& gm) {
+  if (numOfSpawnPoints == 1) {
+    CornermanManager& soldier = MakeSoldier(false, false);
+    gm.yellowToPurpleTroops.push_back(soldier.gameObject().ref());
+    return;
+  }
+  bool purple = gm.yellowCapturedPurple;
+  bool green = gm.yellowCapturedGreen;
+  bool blue = gm.yellowCapturedBlue;
+  if (purple && !green && !blue) {
+    spawnPoint2 = gm.purpleAIManager->spawnPointRanged;
+    MakeSoldier(true, true).fightWhom = FightWhom::Blue;
+    MakeSoldier(false, true).fightWhom = FightWhom::Green;
+  } else if (purple && green && !blue) {
+    spawnPoint2 = gm.purpleAIManager->spawnPointRanged;
+    MakeSoldier(true, true).fightWhom = FightWhom::Blue;
+    spawnPoint = gm.greenAIManager->spawnPointMelee;
+    MakeSoldier(false, true).fightWhom = FightWhom::Blue;
+  } else if (!purple && green && !blue) {
+    spawnPoint = gm.greenAIManager->spawnPointMelee;
+    MakeSoldier(false, true).fightWhom = FightWhom::Blue;
+    CornermanManager& soldier = MakeSoldier(true, true);
+    gm.yellowToPurpleTroops.push_back(soldier.gameObject().ref());
+    soldier.fightWhom = FightWhom::Purple;
+  }
+}
+
+}  // namespace kale
