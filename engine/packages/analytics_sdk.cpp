@@ -56,6 +56,16 @@ void AnalyticsSdk::ReportConsent(TrackingConsent answer) {
   });
 }
 
+void AnalyticsSdk::RequestTrackingConsent() {
+  if (!world_.settings().HasKey(kConsentSetting)) return;
+  int answer = world_.settings().GetInt(kConsentSetting);
+  if (answer < int(TrackingConsent::NotDetermined) || answer > int(TrackingConsent::Authorized)) {
+    LogWarning("analytics SDK: stored consent answer ", answer, " is not 0 to 3; no answer");
+    return;
+  }
+  ReportConsent(TrackingConsent(answer));
+}
+
 void AnalyticsSdk::Reset() {
   initializations_ = 0;
   listener_ = nullptr;

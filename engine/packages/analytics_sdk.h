@@ -36,6 +36,12 @@ class AnalyticsSdk : public Service {
   void ClearConsentListener() { listener_ = nullptr; }
   // The platform's answer to the consent prompt (the window, or a test, plays the platform).
   void ReportConsent(TrackingConsent answer);
+  // Asks the platform for tracking consent. The stand-in platform answers from the stored
+  // setting "sdk.analytics.consent" (0 not determined, 1 restricted, 2 denied, 3 authorised),
+  // inside this call, as ReportConsent does; with no answer stored it shows no prompt and
+  // calls nobody, as a phone without a consent prompt does.
+  void RequestTrackingConsent();
+  static constexpr const char* kConsentSetting = "sdk.analytics.consent";
 
   // Back to a fresh SDK, for tests.
   void Reset();

@@ -1,0 +1,70 @@
+#include "match/start_gafb.h"
+
+#include "engine/log.h"
+#include "engine/packages/social_sdk.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace kale {
+
+void StartGAFB::OnFirstFrame() {
+  auto& analytics = world().GetService<AnalyticsSdk>();
+  auto& social = world().GetService<SocialSdk>();
+  analytics.Initialize();
+  if (social.IsInitialized()) {
+    social.ActivateApp();
+  } else {
+    // The SDK keeps the hide callback beyond this call; the handle makes it reach nobody once
+    // this object is gone.
+    Ref<StartGAFB> self(this);
+    social.Init([this] { InitCallback(); },
+                [self](bool isGameShown) {
+                  if (StartGAFB* s = self.TryGet()) s->OnHideGame(isGameShown);
+                });
+  }
+  // The consent prompt last: whatever the answer, it starts analytics once more.
+  analytics.SetConsentListener(*this);
+  analytics.RequestTrackingConsent();
+}
+
+void StartGAFB::InitCallback() {
+  auto& social = world().GetService<SocialSdk>();
+  if (social.IsInitialized()) {
+    social.ActivateApp();
+    LogInfo("Initialized the Facebook SDK ", social.AppId());
+  } else {
+    LogWarning("Failed to Initialize the Facebook SDK");
+  }
+}
+
+void StartGAFB::OnHideGame(bool /*isGameShown*/) {}
+
+void StartGAFB::OnPause(bool paused) {
+  auto& social = world().GetService<SocialSdk>();
+  if (!paused && social.IsInitialized()) social.ActivateApp();
+}
+
+void StartGAFB::OnConsentNotDetermined() {
+  world().GetService<AnalyticsSdk>().Initialize();
+}
+
+void StartGAFB::OnConsentRestricted() {
+  world().GetService<AnalyticsSdk>().Initialize();
+}
+
+void StartGAFB::OnConsentDenied() {
+  world().GetService<AnalyticsSdk>().Initialize();
+}
+
+void StartGAFB::OnConsentAuthorized() {
+  world().GetService<AnalyticsSdk>().Initialize();
+}
+
+KALE_COMPONENT(StartGAFB)
+    .operation("InitCallback", &StartGAFB::InitCallback)
+    .operation("OnConsentNotDetermined", &StartGAFB::OnConsentNotDetermined)
+    .operation("OnConsentRestricted", &StartGAFB::OnConsentRestricted)
+    .operation("OnConsentDenied", &StartGAFB::OnConsentDenied)
+    .operation("OnConsentAuthorized", &StartGAFB::OnConsentAuthorized);
+
+}  // namespace kale
