@@ -1,0 +1,251 @@
+#include "apps/check/checker.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/check/rules.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/content.h"
+#include "engine/log.h"
+#include "engine/render/material.h"
+#include "engine/world.h"
+#include "match/enums.h"
+#include "match/game_manager.h"
+
+namespace kale::check {
+
+namespace fs = std::filesystem;
+
+std::string Problem::Line() const {
+  return file + ": " + (where.empty() ? "" : where + ": ") + what;
+}
+
+FileKind KindOf(const fs::path&, const fs::path& file) {
+  if (file.extension() != ".json") return FileKind::Unknown;
+  if (file.filename() == "materials.json") return FileKind::Materials;
+  std::string folder = file.parent_path().filename().string();
+  if (folder == "scenes") return FileKind::Scene;
+  if (folder == "levels") return FileKind::Level;
+  if (folder == "prefabs") return FileKind::Template;
+  if (folder == "animators") return FileKind::Animator;
+  return FileKind::Unknown;
+}
+
+std::vector<fs::path> ContentFiles(const fs::path& content) {
+  std::vector<fs::path> files;
+  for (const char* folder : {"scenes", "levels", "prefabs", "animators"}) {
+    std::vector<fs::path> here;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(content / folder, ec))
+      if (entry.is_regular_file() && entry.path().extension() == ".json")
+        here.push_back(entry.path());
+    std::sort(here.begin(), here.end());
+    files.insert(files.end(), here.begin(), here.end());
+  }
+  if (fs::exists(content / "materials.json")) files.push_back(content / "materials.json");
+  return files;
+}
+
+namespace {
+
+// A loader error names its file first; the rest is what went wrong.
+void AddLoaderError(Findings& findings, const std::string& error) {
+  std::string prefix = findings.file() + ": ";
+  findings.Add("", error.starts_with(prefix) ? error.substr(prefix.size()) : error);
+}
+
+// Failures logged while the content was created: the creation step of some component stopped.
+void AddCreationFailures(Findings& findings, const std::vector<LogEntry>& entries, size_t from,
+                         const std::string& skipRoot) {
+  static const std::regex kFailure(R"re(^(.*) in (\S+) (.+) of "(.*)"$)re");
+  for (size_t i = from; i < entries.size(); ++i) {
+    if (entries[i].level != LogLevel::Error) continue;
+    std::smatch m;
+    const std::string& text = entries[i].text;
+    if (!std::regex_match(text, m, kFailure)) {
+      findings.Add("", "while creating: " + text);
+      continue;
+    }
+    std::string path = m[4];
+    if (!skipRoot.empty() && (path == skipRoot || path.starts_with(skipRoot + "/"))) continue;
+    findings.Add(path,
+                 std::string(m[2]) + " " + std::string(m[3]) + " fails: " + std::string(m[1]));
+  }
+}
+
+bool ReadJson(const fs::path& file, nlohmann::json& doc, Findings& findings) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    findings.Add("", "no such content file");
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    doc = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    findings.Add("", std::string("syntax error: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+// A level or template file: loaded as the game loads templates, copied once, then checked.
+void CheckObjectFile(World& world, World& scratch, const LogCapture& log, const fs::path& file,
+                     bool level, Findings& findings) {
+  auto loaded = world.content().LoadFile(file);
+  if (!loaded.value) {
+    AddLoaderError(findings, loaded.error);
+    return;
+  }
+  if (loaded.value.desc()->roots.size() != 1) {
+    findings.Add("", "a template holds exactly one root object, not " +
+                         std::to_string(loaded.value.desc()->roots.size()));
+    return;
+  }
+  size_t mark = log.entries().size();
+  ObjectRef copy = world.Copy(loaded.value);
+  AddCreationFailures(findings, log.entries(), mark, "");
+  if (!copy) return;
+  if (level) CheckLevelRoot(*copy, findings);
+  // A template on its own answers only for what it sets itself; a level for everything.
+  CheckHierarchy(*copy, /*placed=*/level, scratch, findings);
+}
+
+// The app scene, created as at start-up; the level it loads answers in its own file.
+void CheckSceneFile(World& world, World& scratch, const LogCapture& log, const fs::path& file,
+                    Findings& findings) {
+  auto loaded = world.content().LoadFile(file);
+  if (!loaded.value) {
+    AddLoaderError(findings, loaded.error);
+    return;
+  }
+  world.SetSceneFile(std::string(kAppScene), file);
+  size_t mark = log.entries().size();
+  world.LoadSceneNow(kAppScene);
+  const GameManager* loader = world.FindObjectOfType<GameManager>();
+  const GameObject* levelCopy = loader ? loader->level.TryGet() : nullptr;
+  // A level that cannot be loaded is that level's problem, not the scene's.
+  std::vector<LogEntry> entries;
+  for (size_t i = mark; i < log.entries().size(); ++i)
+    if (log.entries()[i].text.find("level template") == std::string::npos)
+      entries.push_back(log.entries()[i]);
+  AddCreationFailures(findings, entries, 0, levelCopy ? levelCopy->name() : "");
+  for (const auto& o : world.objects())
+    if (!o->node().parent() && o.get() != levelCopy)
+      CheckHierarchy(*o, /*placed=*/true, scratch, findings);
+  CheckScene(world, levelCopy, findings);
+}
+
+// Without --content, a file in a content tree's own folders is checked against that tree.
+fs::path ContentRootOf(const fs::path& file, const fs::path& fallback) {
+  switch (KindOf(fallback, file)) {
+    case FileKind::Scene:
+    case FileKind::Level:
+    case FileKind::Template:
+    case FileKind::Animator:
+      return file.parent_path().parent_path().empty() ? fs::path(".")
+                                                      : file.parent_path().parent_path();
+    case FileKind::Materials:
+      return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    case FileKind::Unknown:
+      break;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+std::vector<Problem> CheckFile(const fs::path& content, const fs::path& file) {
+  Findings findings(file.string());
+  // The engine's own lines (a creation step that failed, a template copied to look at) are
+  // read from here or dropped; only problems reach the output.
+  LogCapture log;
+  World world(WorldConfig{content, {}, 1});
+  World scratch(WorldConfig{content, {}, 1});
+  nlohmann::json doc;
+  switch (KindOf(content, file)) {
+    case FileKind::Scene:
+      CheckSceneFile(world, scratch, log, file, findings);
+      break;
+    case FileKind::Level:
+      CheckObjectFile(world, scratch, log, file, /*level=*/true, findings);
+      break;
+    case FileKind::Template:
+      CheckObjectFile(world, scratch, log, file, /*level=*/false, findings);
+      break;
+    case FileKind::Animator:
+      if (ReadJson(file, doc, findings)) try {
+          AnimatorController::Parse(doc);
+        } catch (const std::exception& e) {
+          findings.Add("", e.what());
+        }
+      break;
+    case FileKind::Materials:
+      if (ReadJson(file, doc, findings)) try {
+          MaterialTable::Parse(doc);
+        } catch (const std::exception& e) {
+          findings.Add("", e.what());
+        }
+      break;
+    case FileKind::Unknown:
+      findings.Add("",
+                   "not a content file the game loads (scenes/, levels/, prefabs/, animators/ "
+                   "or materials.json)");
+      break;
+  }
+  return findings.Take();
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  fs::path content = ContentLibrary::DefaultRoot();
+  bool contentGiven = false;
+  std::vector<fs::path> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--content" && i + 1 < args.size()) {
+      content = args[++i];
+      contentGiven = true;
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      out << "usage: kale-check [--content DIR] [FILES...]\n"
+             "Checks content files (default: every file under DIR) and prints one line per\n"
+             "problem: FILE: OBJECT/PATH: what is wrong. Exits 1 when there is any.\n";
+      return 0;
+    } else if (args[i].starts_with("--")) {
+      err << "kale-check: unknown option " << args[i] << " (try --help)\n";
+      return 2;
+    } else {
+      files.emplace_back(args[i]);
+    }
+  }
+  if (files.empty()) files = ContentFiles(content);
+  if (files.empty()) {
+    err << "kale-check: no content files under " << content.string() << "\n";
+    return 2;
+  }
+  size_t problems = 0;
+  // A rule that names a field the registry no longer has would quietly check nothing.
+  for (const std::string& e : RuleTableErrors()) {
+    out << "kale-check rules: " << e << "\n";
+    ++problems;
+  }
+  for (const fs::path& file : files)
+    for (const Problem& p :
+         CheckFile(contentGiven ? content : ContentRootOf(file, content), file)) {
+      out << p.Line() << "\n";
+      ++problems;
+    }
+  if (problems > 0) {
+    err << "kale-check: " << problems << " problem" << (problems == 1 ? "" : "s") << " in "
+        << files.size() << " file" << (files.size() == 1 ? "" : "s") << "\n";
+    return 1;
+  }
+  out << "kale-check: " << files.size() << " file" << (files.size() == 1 ? "" : "s")
+      << ", no problems\n";
+  return 0;
+}
+
+}  // namespace kale::check
