@@ -1,5 +1,8 @@
 // The builder's frame step: its state machine.
 #include "builder/ai_manager.h"
+
+#include <algorithm>
+
 #include "castle/tower.h"
 #include "combat/nexus.h"
 #include "engine/animation/animator.h"
@@ -216,6 +219,11 @@ void AIManager::PlayerApproach() {
   GameObject* target = myTargetTower.TryGet();
   if (!target || choppingTowers || regrowingTowers ||
       SqrDistance(node().position(), target->node().position()) >= kReachSquared)
+    return;
+  // The other team's towers carry the same tag (and may carry the same numbers): stopping at one
+  // would chop a tower of ours from afar, or a stale choice. Only our own towers stop us.
+  if (std::none_of(collectibleTowersTransform.begin(), collectibleTowersTransform.end(),
+                   [&](const ObjectRef& t) { return t.TryGet() == target; }))
     return;
   node().LookAt(target->node().position());
   if (shuffleTowers != 0) return;

@@ -259,6 +259,27 @@ TEST_F(Builders, ClosestTowerSkipsSwitchedOffTowersAndNoneGivesNone) {
   EXPECT_TRUE(blue->playerTowers.empty());
 }
 
+// The player's builder walked up to a tower: its own stops it to chop; the green team's, which
+// carry the same tag and numbers, do not.
+TEST_F(Builders, ThePlayerStopsToChopOnlyAtItsOwnTowers) {
+  match->gameState = GameState::Start;
+  struct Case {
+    AIManager* owner;
+    bool stops;
+  } cases[] = {{green, false}, {blue, true}};
+  for (const Case& c : cases) {
+    GameObject& tower = c.owner->collectibleTowersTransform.at(0).Get();
+    Vec3 at = tower.node().position();
+    blue->node().SetPosition({at.x + 1, blue->node().position().y, at.z});
+    Frames(3);
+    EXPECT_EQ(blue->playState == PlayState::Collect, c.stops) << tower.name();
+    EXPECT_EQ(blue->shuffleTowers == 0, !c.stops) << tower.name();
+    if (c.stops) {
+      EXPECT_EQ(blue->collectibleTowersTransform.at(size_t(blue->selectedTower)).TryGet(), &tower);
+    }
+  }
+}
+
 TEST_F(Builders, TheEndOfTheMatchPosesEveryBuilderOnceAndStoresAVictory) {
   match->gameState = GameState::Win;
   Frames(1);
