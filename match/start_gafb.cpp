@@ -14,13 +14,16 @@ void StartGAFB::OnFirstFrame() {
   if (social.IsInitialized()) {
     social.ActivateApp();
   } else {
-    // The SDK keeps the hide callback beyond this call; the handle makes it reach nobody once
-    // this object is gone.
+    // A real SDK calls back later, and keeps the hide callback for good: through the handle
+    // both reach nobody once this object is gone.
     Ref<StartGAFB> self(this);
-    social.Init([this] { InitCallback(); },
-                [self](bool isGameShown) {
-                  if (StartGAFB* s = self.TryGet()) s->OnHideGame(isGameShown);
-                });
+    social.Init(
+        [self] {
+          if (StartGAFB* s = self.TryGet()) s->InitCallback();
+        },
+        [self](bool isGameShown) {
+          if (StartGAFB* s = self.TryGet()) s->OnHideGame(isGameShown);
+        });
   }
   // The consent prompt last: whatever the answer, it starts analytics once more.
   analytics.SetConsentListener(*this);
