@@ -137,7 +137,7 @@ TEST(PrimitiveMeshes, FillTheUnitCubeAndFaceOutwards) {
 }
 
 TEST(PngWriter, WritesPixelsTopRowFirstThatAnyReaderInflates) {
-  // Wide enough that the image data spans several stored blocks.
+  // Large enough that the image data spans several deflate blocks.
   const int w = 150, h = 200;
   std::vector<uint8_t> rgb(size_t(w) * h * 3);
   for (int y = 0; y < h; ++y)
@@ -157,6 +157,20 @@ TEST(PngWriter, WritesPixelsTopRowFirstThatAnyReaderInflates) {
   EXPECT_EQ(back.height, h);
   EXPECT_EQ(back.rgb, rgb);
   EXPECT_FALSE(WritePng(file, w, h, std::vector<uint8_t>(5)));  // the size must match
+}
+
+TEST(PngWriter, CompressesAFlatPicture) {
+  // A screenshot is mostly flat colour: a window of one colour is a small file, not its raw size.
+  const int w = 540, h = 960;
+  std::vector<uint8_t> rgb(size_t(w) * h * 3, 200);
+  auto file = std::filesystem::temp_directory_path() /
+              ("kale-png-flat-" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(WritePng(file, w, h, rgb));
+  auto size = std::filesystem::file_size(file);
+  PngImage back = ReadPng(file);
+  std::filesystem::remove(file);
+  EXPECT_LT(size, rgb.size() / 50);
+  EXPECT_EQ(back.rgb, rgb);
 }
 
 MeshBatch Batch(const char* material, Color color, std::vector<Matrix4> transforms,
