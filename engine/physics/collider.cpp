@@ -46,7 +46,9 @@ ColliderShape MeshCollider::shape() const {
 
 KALE_COMPONENT(Collider)
     .field("isTrigger", &Collider::isTrigger)
-    .field("center", &Collider::center);
+    .field("center", &Collider::center)
+    .field("layer", &Collider::layer)
+    .field("ignoreLayers", &Collider::ignoreLayers);
 KALE_COMPONENT(BoxCollider).base<Collider>().field("size", &BoxCollider::size);
 KALE_COMPONENT(SphereCollider).base<Collider>().field("radius", &SphereCollider::radius);
 KALE_COMPONENT(CapsuleCollider)

@@ -5,9 +5,14 @@
 // A trigger collider does not push anything; it reports when an overlap with another collider
 // begins, provided at least one of the two belongs to a rigid body. A solid collider collides
 // with dynamic bodies.
+//
+// Layers thin out the reports: a collider on `layer` (0 to 31) reports nothing with colliders
+// whose layer it, or they, list in `ignoreLayers` (soldiers' weapons ignore each other, so a
+// crowd of soldiers costs no pairs among their blades).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/math.h"
@@ -36,6 +41,8 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center;  // in the node's own space
+  int layer = 0;
+  std::vector<int> ignoreLayers;
 
   // The shape; a bare Collider has none and takes no part.
   virtual ColliderShape shape() const { return {}; }

@@ -167,7 +167,9 @@ struct PhysicsWorld::Impl {
     uint64_t id = 0;
     uint64_t owner = 0;  // body id; 0 for a static collider
     bool trigger = false;
-    bool resolved = false;  // owner, trigger and shape have been looked at once
+    uint32_t layerBit = 1;    // the collider's layer as a bit; 0 for a layer out of range
+    uint32_t ignoreMask = 0;  // the layers it reports nothing with
+    bool resolved = false;    // owner, trigger, layers and shape have been looked at once
     ScaledShape scaled;
     std::unique_ptr<btCollisionShape> shape;
     Pose pose;
@@ -209,6 +211,7 @@ struct PhysicsWorld::Impl {
 
   static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
     if (!a.trigger && !b.trigger) return false;
+    if ((a.ignoreMask & b.layerBit) || (b.ignoreMask & a.layerBit)) return false;
     if (a.owner == 0 && b.owner == 0) return false;
     return a.owner != b.owner;
   }
@@ -329,6 +332,15 @@ struct PhysicsWorld::Impl {
     Deliver(FindOverlapsThatBegan());
   }
 
+  // A layer out of 0..31 is no layer: nothing ignores it, and it ignores nothing out of range.
+  static std::pair<uint32_t, uint32_t> LayerBits(const Collider& c) {
+    auto bit = [](int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; };
+    uint32_t mask = 0;
+    for (int l : c.ignoreLayers)
+      mask |= bit(l);
+    return {bit(c.layer), mask};
+  }
+
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
   void ResolveColliders() {
     for (auto& [id, rec] : colliders) {
@@ -337,7 +349,9 @@ struct PhysicsWorld::Impl {
       uint64_t ownerId = owner ? owner->physicsId_ : 0;
       ScaledShape scaled = ScaleShape(c.shape(), c.node().lossyScale());
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
-      bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger;
+      auto [layerBit, ignoreMask] = LayerBits(c);
+      bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
+                         layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
       if (shapeChanged || roleChanged) {
         DetachFromSimulation(rec);
         if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
@@ -347,6 +361,8 @@ struct PhysicsWorld::Impl {
         }
         rec.owner = ownerId;
         rec.trigger = c.isTrigger;
+        rec.layerBit = layerBit;
+        rec.ignoreMask = ignoreMask;
         rec.resolved = true;
         if (ownerId && !rec.trigger) bodies.at(ownerId).rebuild = true;
         // Re-adding the probe makes the overlap world filter its pairs afresh.

@@ -105,6 +105,58 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"DynamicSolidOnStaticSolid", BodyKind::Dynamic, false, BodyKind::None, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two kinematic triggers overlapping, on layers that may ignore each other.
+struct LayerCase {
+  const char* name;
+  int layerA;
+  std::vector<int> ignoreA;
+  int layerB;
+  std::vector<int> ignoreB;
+  size_t enters;
+};
+
+class LayerRules : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(LayerRules, AnIgnoredLayerOnEitherSideReportsNothing) {
+  const LayerCase& c = GetParam();
+  World world;
+  GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
+  GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
+  a.GetComponent<BoxCollider>()->layer = c.layerA;
+  a.GetComponent<BoxCollider>()->ignoreLayers = c.ignoreA;
+  b.GetComponent<BoxCollider>()->layer = c.layerB;
+  b.GetComponent<BoxCollider>()->ignoreLayers = c.ignoreB;
+  Step(world, 5);
+  EXPECT_EQ(Recorder(a).enters.size(), c.enters);
+  EXPECT_EQ(Recorder(b).enters.size(), c.enters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, LayerRules,
+    ::testing::Values(LayerCase{"Defaults", 0, {}, 0, {}, 1},
+                      LayerCase{"SameLayerIgnored", 1, {1}, 1, {1}, 0},
+                      LayerCase{"OneSideIgnoresTheOther", 0, {}, 2, {0}, 0},
+                      LayerCase{"IgnoringAnotherLayer", 1, {2}, 1, {}, 1},
+                      LayerCase{"OutOfRangeIsIgnoredByNothing", 40, {}, 1, {40, -1}, 1},
+                      LayerCase{"OutOfRangeStillIgnores", 40, {1}, 1, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
+  World world;
+  GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
+  GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
+  a.GetComponent<BoxCollider>()->ignoreLayers = {3};
+  Step(world, 2);
+  ASSERT_EQ(Recorder(a).enters.size(), 1u);
+  b.GetComponent<BoxCollider>()->layer = 3;  // now ignored: the overlap ends
+  Step(world, 2);
+  EXPECT_EQ(Recorder(a).enters.size(), 1u);
+  b.GetComponent<BoxCollider>()->layer = 0;  // seen again: a new overlap begins
+  Step(world, 2);
+  EXPECT_EQ(Recorder(a).enters.size(), 2u);
+  EXPECT_EQ(Recorder(b).enters.size(), 2u);
+}
+
 TEST(Triggers, CollidersOfOneBodyNeverReportToEachOther) {
   World world;
   GameObject& body = MakeBox(world, "Body", {{0, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
