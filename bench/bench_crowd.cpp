@@ -10,8 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 
+#include "bench/fastest_runs.h"
 #include "combat/cornerman_manager.h"
 #include "engine/physics/collider.h"
 #include "engine/world.h"
@@ -84,44 +84,22 @@ BENCHMARK(BM_CrowdFrameWithoutWeaponLayer)
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the cost per soldier side by side (fastest repetition).
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto n = run.counters.find("soldiers");
-      auto cost = run.counters.find("s_per_soldier");
-      if (n == run.counters.end() || cost == run.counters.end()) continue;
-      bool without = run.benchmark_name().find("Without") != std::string::npos;
-      auto& table = without ? without_ : shipped_;
-      double ns = cost->second.value * 1e9;
-      auto [it, fresh] = table.emplace(int(n->second.value), ns);
-      if (!fresh) it->second = std::min(it->second, ns);
-    }
+// The usual table, then the cost per soldier side by side.
+void PrintSummary(bench::FastestRuns::Table& t) {
+  auto& shipped = t["CrowdFrame/"];
+  auto& without = t["Without"];
+  std::printf("\n%10s %24s %24s %8s\n", "soldiers", "frame ns/soldier", "without layer", "ratio");
+  for (auto [n, s] : shipped) {
+    double w = without.count(n) ? without[n] : 0;
+    std::printf("%10d %24.1f %24.1f %7.1fx\n", n, s * 1e9, w * 1e9, w / s);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%10s %24s %24s %8s\n", "soldiers", "frame ns/soldier", "without layer", "ratio");
-    for (auto [n, ns] : shipped_) {
-      double w = without_.count(n) ? without_[n] : 0;
-      std::printf("%10d %24.1f %24.1f %7.1fx\n", n, ns, w, w / ns);
-    }
-  }
-
- private:
-  std::map<int, double> shipped_, without_;
-};
+}
 
 }  // namespace
 }  // namespace kale
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  kale::SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  kale::bench::FastestRuns reporter({"Without", "CrowdFrame/"}, "soldiers", "s_per_soldier",
+                                    kale::PrintSummary);
+  return kale::bench::RunAll(argc, argv, reporter);
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/fastest_runs.h"
 #include "combat/cornerman_manager.h"
 #include "combat/rocket.h"
 #include "engine/animation/animator.h"
@@ -159,51 +160,29 @@ BENCHMARK(BM_LiteralReference)
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the cost per soldier side by side.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto perSide = run.counters.find("per_side");
-      auto cost = run.counters.find("s_per_soldier");
-      if (perSide == run.counters.end() || cost == run.counters.end()) continue;
-      bool literal = run.benchmark_name().find("Literal") != std::string::npos;
-      auto& table = literal ? literal_ : ours_;
-      double ns = cost->second.value * 1e9;
-      auto [it, fresh] = table.emplace(int(perSide->second.value), ns);
-      if (!fresh) it->second = std::min(it->second, ns);
-    }
+// The usual table, then the cost per soldier side by side.
+void PrintSummary(bench::FastestRuns::Table& t) {
+  auto& ours = t["Soldier"];
+  auto& literal = t["Literal"];
+  std::printf("\n%10s %22s %22s %8s\n", "per side", "step ns/soldier", "literal ns/soldier",
+              "ratio");
+  for (auto [n, s] : ours) {
+    double lit = literal.count(n) ? literal[n] : 0;
+    std::printf("%10d %22.1f %22.1f %7.0fx\n", n, s * 1e9, lit * 1e9, lit / s);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%10s %22s %22s %8s\n", "per side", "step ns/soldier", "literal ns/soldier",
-                "ratio");
-    for (auto [n, ns] : ours_) {
-      double lit = literal_.count(n) ? literal_[n] : 0;
-      std::printf("%10d %22.1f %22.1f %7.0fx\n", n, ns, lit, lit / ns);
-    }
-    if (ours_.count(100) && ours_.count(10000))
-      std::printf("cost per soldier at 10,000 a side / at 100 a side: %.2fx (target: at most 2x)\n",
-                  ours_[10000] / ours_[100]);
-    if (ours_.count(10000) && literal_.count(10000))
-      std::printf("literal / shared at 10,000 a side: %.0fx (target: at least 100x)\n",
-                  literal_[10000] / ours_[10000]);
-  }
-
- private:
-  std::map<int, double> ours_, literal_;
-};
+  if (ours.count(100) && ours.count(10000))
+    std::printf("cost per soldier at 10,000 a side / at 100 a side: %.2fx (target: at most 2x)\n",
+                ours[10000] / ours[100]);
+  if (ours.count(10000) && literal.count(10000))
+    std::printf("literal / shared at 10,000 a side: %.0fx (target: at least 100x)\n",
+                literal[10000] / ours[10000]);
+}
 
 }  // namespace
 }  // namespace kale
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  kale::SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  kale::bench::FastestRuns reporter({"Literal", "Soldier"}, "per_side", "s_per_soldier",
+                                    kale::PrintSummary);
+  return kale::bench::RunAll(argc, argv, reporter);
 }
