@@ -43,34 +43,35 @@ std::string MatchReport::Json() const {
   return j.dump();
 }
 
+// What stays the same while a level lasts: its number as loaded (a win advances the loader's
+// number before the reload) and the castles of the two playing sides, which come with it.
+void MatchWatcher::FirstLook(World& world) {
+  if (auto* loader = world.FindObjectOfType<GameManager>()) level_ = loader->currentLevel;
+  for (const auto& o : world.objects()) {
+    if (!o->activeInHierarchy()) continue;
+    Kale* castle = o->GetComponent<Kale>();
+    if (!castle || !castle->aIManager) continue;
+    AIManager& builder = *castle->aIManager;
+    Side* side = builder.midMan == MidMan::Player  ? &blue_
+                 : builder.midMan == MidMan::Green ? &green_
+                                                   : nullptr;
+    if (!side || side->castle) continue;
+    side->castle = castle;
+    side->builder = castle->aIManager;
+    side->idAtStart = builder.cornermenID;
+  }
+}
+
 void MatchWatcher::Observe(World& world) {
   auto* manager = world.FindObjectOfType<MyGameManager>();
   if (!manager) return;
-  // The level being played, as loaded: a win advances the loader's number before the reload.
-  if (!live_)
-    if (auto* loader = world.FindObjectOfType<GameManager>()) level_ = loader->currentLevel;
+  if (!live_) FirstLook(world);
   double now = world.time().time;
   GameState state = manager->gameState;
   if (state != GameState::None && startTime_ < 0) startTime_ = now;
   if (result_.empty() && (state == GameState::Win || state == GameState::Lose)) {
     result_ = state == GameState::Win ? "victory" : "defeat";
     endTime_ = now;
-  }
-  if (!blue_.castle || !green_.castle) {
-    // The castles of the two playing sides, found once per level.
-    for (const auto& o : world.objects()) {
-      if (!o->activeInHierarchy()) continue;
-      Kale* castle = o->GetComponent<Kale>();
-      if (!castle || !castle->aIManager) continue;
-      AIManager& builder = *castle->aIManager;
-      Side* side = builder.midMan == MidMan::Player  ? &blue_
-                   : builder.midMan == MidMan::Green ? &green_
-                                                     : nullptr;
-      if (!side || side->castle) continue;
-      side->castle = castle;
-      side->builder = castle->aIManager;
-      side->idAtStart = builder.cornermenID;
-    }
   }
   auto made = [](const Side& s) { return s.builder ? s.builder->cornermenID - s.idAtStart : 0; };
   if (blue_.castle) last_.blueParts = blue_.castle->kaleParts;

@@ -43,6 +43,7 @@ class MatchWatcher {
     Ref<class AIManager> builder;
     int idAtStart = 0;
   };
+  void FirstLook(World& world);
   void Observe(World& world);
   MatchReport Finish(World& world, const std::string& result, double endTime);
 
