@@ -126,6 +126,9 @@ class World {
   // --level uses this; an unknown type or field is ignored.
   void AddLoadOverride(std::string type, std::string field, std::string value);
   int scenesLoaded() const { return scenesLoaded_; }
+  // Objects created so far, by code, copies and scene loads (it never goes down): a frame that
+  // leaves it as it was created nothing.
+  uint64_t objectsCreated() const { return nextCreationIndex_ - 1; }
   // The level template "N" (content/levels/N.json); none, with a log line, for anything else.
   Template LoadResource(std::string_view name);
   // As LoadResource, but quiet: on failure `error` says why and nothing is logged.

@@ -19,6 +19,21 @@ std::string Seconds(double s) {
   std::snprintf(text, sizeof text, "%.1f", s);
   return text;
 }
+
+// Milliseconds to the microsecond.
+std::string Milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", ms);
+  return text;
+}
+
+// A mean count with three significant digits (a count of 0 reads "0", and a rare allocation
+// still shows, as 0.00125), and whole above 100.
+std::string Mean(double n) {
+  char text[32];
+  std::snprintf(text, sizeof text, n >= 100 ? "%.0f" : "%.3g", n);
+  return text;
+}
 }  // namespace
 
 std::string MatchReport::Line() const {
@@ -27,7 +42,15 @@ std::string MatchReport::Line() const {
          " blue_parts=" + std::to_string(blueParts) + " green_parts=" + std::to_string(greenParts) +
          " blue_soldiers_made=" + std::to_string(blueSoldiersMade) +
          " green_soldiers_made=" + std::to_string(greenSoldiersMade) +
-         " stored_level=" + std::to_string(storedLevel);
+         " stored_level=" + std::to_string(storedLevel) + FrameFields();
+}
+
+std::string MatchReport::FrameFields() const {
+  if (!frames) return "";
+  const FrameFigures& f = *frames;
+  return " frame_ms_p50=" + Milliseconds(f.p50Ms) + " frame_ms_p99=" + Milliseconds(f.p99Ms) +
+         " frame_ms_max=" + Milliseconds(f.maxMs) + " load_ms=" + Milliseconds(f.loadMs) +
+         " allocs_per_frame=" + (f.allocsPerFrame ? Mean(*f.allocsPerFrame) : "none");
 }
 
 std::string MatchReport::Json() const {
@@ -40,6 +63,15 @@ std::string MatchReport::Json() const {
                            {"blue_soldiers_made", blueSoldiersMade},
                            {"green_soldiers_made", greenSoldiersMade},
                            {"stored_level", storedLevel}};
+  if (frames) {
+    const FrameFigures& f = *frames;
+    j["frame_ms_p50"] = std::stod(Milliseconds(f.p50Ms));
+    j["frame_ms_p99"] = std::stod(Milliseconds(f.p99Ms));
+    j["frame_ms_max"] = std::stod(Milliseconds(f.maxMs));
+    j["load_ms"] = std::stod(Milliseconds(f.loadMs));
+    j["allocs_per_frame"] =
+        f.allocsPerFrame ? nlohmann::ordered_json(std::stod(Mean(*f.allocsPerFrame))) : nullptr;
+  }
   return j.dump();
 }
 

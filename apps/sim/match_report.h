@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/sim/frame_stats.h"
 #include "engine/handle.h"
 
 namespace kale {
@@ -21,10 +22,16 @@ struct MatchReport {
   int blueSoldiersMade = 0;
   int greenSoldiersMade = 0;
   int storedLevel = 0;
+  // With --stats: the figures of the match's frames, after the fields above.
+  std::optional<FrameFigures> frames;
 
-  // match N: level=L result=R seconds=S blue_parts=P ... stored_level=K
+  // match N: level=L result=R seconds=S blue_parts=P ... stored_level=K, and with the frame
+  // figures frame_ms_p50=... frame_ms_p99=... frame_ms_max=... load_ms=... allocs_per_frame=...
   std::string Line() const;
   std::string Json() const;
+
+ private:
+  std::string FrameFields() const;
 };
 
 // Watches the matches of one run frame by frame.

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/sim/frame_stats.h"
 #include "apps/sim/match_report.h"
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
@@ -48,6 +49,7 @@ struct Options {
   std::string script;
   std::string content;
   bool json = false;
+  bool stats = false;  // frame figures on each match line
   BotMode player = BotMode::Bot;
   std::vector<Probe> probes;
   std::vector<Every> every;
@@ -78,6 +80,10 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     std::string v;
     if (a == "--json") {
       o.json = true;
+      continue;
+    }
+    if (a == "--stats") {
+      o.stats = true;
       continue;
     }
     if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
@@ -200,7 +206,8 @@ void Apply(World& world, const ScriptAction& a, std::ostream& err) {
 
 }  // namespace
 
-int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           SimTotals* totals) {
   Options o;
   if (std::string bad = ParseArgs(args, o); !bad.empty()) {
     err << "kale-sim: " << bad << "\n";
@@ -234,6 +241,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // The level to start from is stored as the game stores it, so that a won match moves on to
   // the next level as it would on a phone.
   if (o.level) world.settings().SetInt(kLevelKey, *o.level);
+  std::optional<FrameStats> stats;
+  if (o.stats) stats.emplace();
   {
     // A scene that cannot be loaded is reported in one line; anything else logged during the
     // load passes through.
@@ -241,7 +250,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bool loaded;
     {
       LogCapture capture;
+      if (stats) stats->Before(world);
       loaded = world.LoadSceneNow("1");
+      if (stats) stats->After(world);
       logged = capture.entries();
     }
     if (!loaded) {
@@ -256,8 +267,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   Printer printer(out, o.json);
   PlayerBot bot(o.player);
   MatchWatcher watcher;
-  auto report = [&](const std::optional<MatchReport>& r) {
-    if (r) out << (o.json ? r->Json() : r->Line()) << "\n";
+  // A match reported after a frame ended with the scene that frame replaced.
+  auto report = [&](std::optional<MatchReport> r, bool ended) {
+    if (!r) return;
+    if (stats) r->frames = ended ? stats->previous() : stats->current();
+    out << (o.json ? r->Json() : r->Line()) << "\n";
   };
   double dt = 1.0 / o.fps;
   size_t nextAction = 0;
@@ -276,8 +290,10 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     }
     bot.BeforeFrame(world);
+    if (stats) stats->Before(world);
     world.Tick(dt);
-    report(watcher.AfterFrame(world));
+    if (stats) stats->After(world);
+    report(watcher.AfterFrame(world), true);
     double now = world.time().time;
     for (auto& p : o.probes) {
       if (!p.done && now + eps >= p.time) {
@@ -293,8 +309,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (o.matches && matchesEnded() >= *o.matches) break;
   }
-  if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world));
+  if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world), false);
   world.Quit();
+  if (totals) *totals = {world.time().time, world.time().frameCount};
   return 0;
 }
 

@@ -2,20 +2,29 @@
 //
 //   kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]
 //            [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...
-//            [--json] [--content DIR] [--player bot|idle|none]
+//            [--json] [--stats] [--content DIR] [--player bot|idle|none]
 //
 // --player bot (the default) taps to start each match and plays the blue builder through the
-// joystick; idle only taps to start; none touches nothing.
+// joystick; idle only taps to start; none touches nothing. --stats adds the CPU time of the
+// world's frames, the scene load and the allocations per frame to each match line.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace kale {
 
+// How much game a run played, for the benchmarks.
+struct SimTotals {
+  double gameSeconds = 0;
+  uint64_t frames = 0;
+};
+
 // Runs with the given arguments (without the program name). Exit code 0 after a clean run,
 // 2 for bad arguments or a bad script, 3 for content that cannot be loaded.
-int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           SimTotals* totals = nullptr);
 
 }  // namespace kale

@@ -130,5 +130,40 @@ TEST(MatchReport, JsonCarriesTheSameFields) {
   EXPECT_EQ(nlohmann::json::parse(lines[1])["result"], "timeout");
 }
 
+// With --stats each line carries the frame figures after the usual fields, which stay as they
+// are: the match that ended with a reload and the one cut off by the run's end.
+TEST(MatchReport, StatsFollowTheUsualFieldsInTextAndJson) {
+  const std::string script = "2 set MyGameManager.gameState Win\n";
+  std::vector<std::string> args{"--level", "1", "--seconds", "6"};
+  auto plain = MatchLines(args, script);
+  args.push_back("--stats");
+  auto stats = MatchLines(args, script);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(stats.size(), 2u);
+  const std::regex figures(
+      R"( frame_ms_p50=(\d+\.\d{3}) frame_ms_p99=(\d+\.\d{3}) frame_ms_max=(\d+\.\d{3}) )"
+      R"(load_ms=(\d+\.\d{3}) allocs_per_frame=(\d+(\.\d+)?(e-\d+)?))");
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(stats[i].rfind(plain[i], 0), 0u) << stats[i];
+    std::smatch m;
+    std::string tail = stats[i].substr(plain[i].size());
+    ASSERT_TRUE(std::regex_match(tail, m, figures)) << tail;
+    EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
+    EXPECT_LE(std::stod(m[2]), std::stod(m[3]));
+    EXPECT_GT(std::stod(m[4]), 0);
+  }
+
+  args.push_back("--json");
+  auto json = MatchLines(args, script);
+  ASSERT_EQ(json.size(), 2u);
+  for (const std::string& line : json) {
+    auto j = nlohmann::json::parse(line);
+    for (const char* key :
+         {"frame_ms_p50", "frame_ms_p99", "frame_ms_max", "load_ms", "allocs_per_frame"})
+      EXPECT_TRUE(j[key].is_number()) << key << " in " << line;
+    EXPECT_EQ(j["stored_level"], 2);
+  }
+}
+
 }  // namespace
 }  // namespace kale

@@ -1,0 +1,29 @@
+// The program's count of heap allocations, kept by the counting operator new
+// (apps/sim/counting_new.cpp) in the programs that link it: kale-sim, bench_match and the
+// runner's own tests. Anywhere else nothing counts and `counting()` says so.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace kale {
+
+class AllocationCount {
+ public:
+  // True when this program's operator new is the counting one.
+  static bool counting() { return counting_.load(std::memory_order_relaxed); }
+  // Allocations through operator new so far, modulo 2^32: the difference of two readings is
+  // exact across a wrap (a 32-bit count stays lock-free on 32-bit ARM).
+  static uint32_t total() { return total_.load(std::memory_order_relaxed); }
+
+  // For the counting operator new alone.
+  static void Add() { total_.fetch_add(1, std::memory_order_relaxed); }
+  static void MarkCounting() { counting_.store(true, std::memory_order_relaxed); }
+
+ private:
+  // Constant-initialised, so allocations made before main are counted too.
+  static inline std::atomic<uint32_t> total_{0};
+  static inline std::atomic<bool> counting_{false};
+};
+
+}  // namespace kale

@@ -1,0 +1,72 @@
+#include "apps/sim/frame_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "apps/sim/alloc_count.h"
+#include "engine/world.h"
+
+namespace kale {
+
+double CpuMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+void FrameStats::Before(const World& world) {
+  scenesAtStart_ = world.scenesLoaded();
+  createdAtStart_ = world.objectsCreated();
+  allocationsAtStart_ = AllocationCount::total();
+  startedMs_ = CpuMilliseconds();
+}
+
+void FrameStats::After(const World& world) {
+  double ms = CpuMilliseconds() - startedMs_;
+  uint32_t allocations = AllocationCount::total() - allocationsAtStart_;
+  if (world.scenesLoaded() != scenesAtStart_) {
+    previous_ = std::move(current_);
+    current_ = Scene{};
+    current_.loadMs = ms;
+    loading_ = true;
+    return;
+  }
+  if (loading_) {
+    // The new scene's first frame finishes its load: its objects' first steps, and the
+    // navigation mesh, built on the first navigation step after a change.
+    current_.loadMs += ms;
+    loading_ = false;
+    return;
+  }
+  // Keeping the time may allocate, once in a while: after the count was read.
+  current_.frameMs.push_back(float(ms));
+  if (world.objectsCreated() == createdAtStart_) {
+    ++current_.quietFrames;
+    current_.quietAllocations += allocations;
+  }
+}
+
+FrameFigures FrameStats::Figures(const Scene& scene) {
+  FrameFigures f;
+  f.loadMs = scene.loadMs;
+  f.frames = int(scene.frameMs.size());
+  if (!scene.frameMs.empty()) {
+    std::vector<float> sorted = scene.frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    // Nearest rank: the smallest time that at least that share of the frames does not exceed.
+    auto rank = [&](double share) {
+      size_t i = size_t(std::ceil(share * double(sorted.size())));
+      return double(sorted[std::clamp<size_t>(i, 1, sorted.size()) - 1]);
+    };
+    f.p50Ms = rank(0.50);
+    f.p99Ms = rank(0.99);
+    f.maxMs = double(sorted.back());
+  }
+  if (AllocationCount::counting())
+    f.allocsPerFrame =
+        scene.quietFrames == 0 ? 0.0 : double(scene.quietAllocations) / double(scene.quietFrames);
+  return f;
+}
+
+}  // namespace kale
