@@ -1,19 +1,24 @@
-// A whole frame of a crowd: soldiers copied from the shipped prefab, packed into one clump as
-// they end up at a contested pad, each swinging its weapon (a trigger). Timed as shipped, where
-// the weapons sit on a layer that ignores itself, and with that layer setting cleared, where
-// every pair of nearby blades is an overlap the physics must track; the cost per soldier and the
-// ratio are printed at the end.
+// Whole frames of a moving fight: two armies copied from the shipped prefabs (a ranged soldier
+// in every ten, the rest melee), 100, 300, 1,000 and 3,000 a side in ranks 0.6 m apart, their
+// fronts 6 m apart. They run at each other, meet and close into a crowd around the soldiers
+// they all pick, strike (blades through the attack animation, rockets from the launchers) and
+// die, while the ranks behind keep running in: every frame moves soldiers through the physics,
+// and the clump grows for the 6 s timed (at 3,000 a side the last ranks arrive at about 7 s).
 //
-// The soldiers' own steps are switched off (they would walk apart): what is timed is the engine's
-// frame over them, physics and animation included.
+// Each frame is timed whole (physics, animation, the soldiers' steps) and its cost shared
+// among the soldiers alive at its start; the summary sets the cost per soldier-frame of each
+// size beside that of 100 a side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "bench/fastest_runs.h"
 #include "combat/cornerman_manager.h"
-#include "engine/physics/collider.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
 
@@ -21,85 +26,99 @@ namespace kale {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr int kTimedFrames = 120;
-constexpr int kRepetitions = 3;
-// Soldiers stand this far apart in the clump, as crowded as they stand around one fight: each
-// blade crosses a few dozen others.
-constexpr float kSpacing = 0.1f;
+constexpr int kTimedFrames = 360;  // 6 s of play
+constexpr int kSettleFrames = 30;  // past the soldiers' start delays
+constexpr float kGap = 6;          // metres between the fronts
+constexpr float kSpacing = 0.6f;   // metres between neighbours in the ranks, shoulder to shoulder
 
-struct Crowd {
+struct Fight {
   World world;
+  std::vector<ObjectRef> soldiers;
 
-  Crowd(int soldiers, bool layers) {
+  explicit Fight(int perSide) {
     world.CreateObject("Match").AddComponent<MyGameManager>();
-    ContentLibrary::Result prefab = world.content().LoadTemplate("prefabs/soldier_blue");
-    if (!prefab.error.empty()) {
-      std::fprintf(stderr, "%s\n", prefab.error.c_str());
+    int side = int(std::ceil(std::sqrt(double(perSide))));
+    for (int team = 0; team < 2; ++team) {
+      Template melee = Load(team == 0 ? "prefabs/soldier_blue" : "prefabs/soldier_green");
+      Template ranged = Load(team == 0 ? "prefabs/ranged_blue" : "prefabs/ranged_green");
+      // Each army faces the other across the gap.
+      Quat facing = Quat::Euler({0, team == 0 ? 0.0f : 180.0f, 0});
+      for (int i = 0; i < perSide; ++i) {
+        float rank = float(i / side) * kSpacing;
+        float x = (float(i % side) - float(side) / 2) * kSpacing;
+        Vec3 at{x, 0, team == 0 ? -rank : kGap + rank};
+        ObjectRef o = world.Copy(i % 10 == 0 ? ranged : melee, at, facing);
+        // Numbered within the team, as the castle numbers the soldiers it sends.
+        o->GetComponent<CornermanManager>()->ID = i + 1;
+        soldiers.push_back(o);
+      }
+    }
+    for (int i = 0; i < kSettleFrames; ++i)
+      world.Tick(kFrame);
+  }
+
+  Template Load(const char* name) {
+    ContentLibrary::Result t = world.content().LoadTemplate(name);
+    if (!t.error.empty()) {
+      std::fprintf(stderr, "%s\n", t.error.c_str());
       std::abort();
     }
-    int side = int(std::ceil(std::sqrt(double(soldiers))));
-    for (int i = 0; i < soldiers; ++i) {
-      Vec3 at{float(i % side) * kSpacing, 0, float(i / side) * kSpacing};
-      ObjectRef o = world.Copy(prefab.value, at, Quat::Euler({0, float(i * 37 % 360), 0}));
-      o->GetComponent<CornermanManager>()->SetEnabled(false);
-      if (!layers)
-        for (Collider* c : o->GetComponentsInChildren<Collider>())
-          c->ignoreLayers.clear();
-    }
-    // Settle: the first frames create the physics objects and their first overlaps.
-    for (int i = 0; i < 10; ++i)
-      world.Tick(kFrame);
+    return t.value;
+  }
+
+  int Alive() const {
+    return int(std::count_if(soldiers.begin(), soldiers.end(),
+                             [](const ObjectRef& o) { return bool(o); }));
   }
 };
 
-void Frames(benchmark::State& state, bool layers) {
-  int soldiers = int(state.range(0));
-  Crowd crowd(soldiers, layers);
-  for (auto _ : state)
-    crowd.world.Tick(kFrame);
-  state.counters["soldiers"] = soldiers;
-  state.counters["s_per_soldier"] =
-      benchmark::Counter(double(soldiers), benchmark::Counter::kIsIterationInvariantRate |
-                                               benchmark::Counter::kInvert);
-}
-
-void BM_CrowdFrame(benchmark::State& state) {
-  Frames(state, true);
-}
-void BM_CrowdFrameWithoutWeaponLayer(benchmark::State& state) {
-  Frames(state, false);
-}
-BENCHMARK(BM_CrowdFrame)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Iterations(kTimedFrames)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CrowdFrameWithoutWeaponLayer)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Iterations(kTimedFrames)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMicrosecond);
-
-// The usual table, then the cost per soldier side by side.
-void PrintSummary(bench::FastestRuns::Table& t) {
-  auto& shipped = t["CrowdFrame/"];
-  auto& without = t["Without"];
-  std::printf("\n%10s %24s %24s %8s\n", "soldiers", "frame ns/soldier", "without layer", "ratio");
-  for (auto [n, s] : shipped) {
-    double w = without.count(n) ? without[n] : 0;
-    std::printf("%10d %24.1f %24.1f %7.1fx\n", n, s * 1e9, w * 1e9, w / s);
+void BM_MovingFight(benchmark::State& state) {
+  int perSide = int(state.range(0));
+  Fight fight(perSide);
+  int before = fight.Alive();
+  double seconds = 0, soldierFrames = 0;
+  for (auto _ : state) {
+    soldierFrames += fight.Alive();
+    auto start = std::chrono::steady_clock::now();
+    fight.world.Tick(kFrame);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    seconds += s;
   }
+  state.counters["per_side"] = perSide;
+  state.counters["died"] = before - fight.Alive();
+  state.counters["s_per_soldier_frame"] = seconds / soldierFrames;
+}
+BENCHMARK(BM_MovingFight)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Iterations(kTimedFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The usual table, then the cost per soldier-frame of each size against 100 a side.
+void PrintSummary(bench::FastestRuns::Table& t) {
+  auto& fight = t["MovingFight"];
+  if (fight.empty()) return;
+  double small = fight.begin()->second;
+  std::printf("\n%10s %26s %16s\n", "per side", "frame ns/soldier-frame",
+              ("vs " + std::to_string(fight.begin()->first)).c_str());
+  for (auto [n, s] : fight)
+    std::printf("%10d %26.1f %15.2fx\n", n, s * 1e9, s / small);
+  if (fight.count(100) && fight.count(3000))
+    std::printf(
+        "cost per soldier-frame at 3,000 a side / at 100 a side: %.2fx (target: at most "
+        "2x)\n",
+        fight[3000] / fight[100]);
 }
 
 }  // namespace
 }  // namespace kale
 
 int main(int argc, char** argv) {
-  kale::bench::FastestRuns reporter({"Without", "CrowdFrame/"}, "soldiers", "s_per_soldier",
+  kale::bench::FastestRuns reporter({"MovingFight"}, "per_side", "s_per_soldier_frame",
                                     kale::PrintSummary);
   return kale::bench::RunAll(argc, argv, reporter);
 }

@@ -4,11 +4,13 @@
 //
 // Frame steps run in the objects' creation order, so a clock made before the first soldier and
 // read after the last one times exactly the soldiers' steps of each frame (with the shared
-// enemy lists brought up to date inside them), and none of the rest of the frame.
+// enemy lists brought up to date inside them, and the rockets' flights), and none of the rest
+// of the frame.
 //
-// Two armies walk towards each other from 150 m apart, so that every soldier takes the full
-// choose-and-walk path in every frame; the clock runs for 10 s of game time, over before they
-// meet, so nothing dies while it runs.
+// Two armies walk towards each other from 15 m apart and meet early in the 5 s the clock runs:
+// the front ranks strike (melee blows land through the attack animation, launchers fire real
+// rockets) and die, while the ranks behind them walk on. The cost is per soldier-frame, over
+// the soldiers alive in each frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,10 +34,8 @@ namespace kale {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr float kGap = 150;  // metres between the armies' fronts
+constexpr float kGap = 15;  // metres between the armies' fronts
 constexpr int kTimedFrames = 300;
-// The machine may be busy with other work: each case runs several times and the fastest counts.
-constexpr int kRepetitions = 5;
 
 // Marks the start of the soldiers' steps, or measures them at their end.
 class StepClock : public Component {
@@ -54,7 +54,7 @@ KALE_COMPONENT(StepClock);
 
 struct Armies {
   World world;
-  std::vector<CornermanManager*> blue;
+  std::vector<Ref<CornermanManager>> soldiers;  // blue, then green
   std::chrono::steady_clock::time_point started;
   double stepSeconds = 0;
 
@@ -62,27 +62,44 @@ struct Armies {
     GameObject& match = world.CreateObject("Match");
     world.CreateObject("StepsBegin").AddComponent<StepClock>().started = &started;
     match.AddComponent<MyGameManager>();  // waits in the None state, as soldiers do not mind
+    Template flash = Load("prefabs/launch_flash");
     int side = int(std::ceil(std::sqrt(double(perSide))));
     for (int team = 0; team < 2; ++team) {
+      Template rocket = Load(team == 0 ? "prefabs/rocket_blue" : "prefabs/rocket_green");
       for (int i = 0; i < perSide; ++i) {
         GameObject& o = world.CreateObject("Soldier");
-        world.CreateObject("Body", &o);  // what the soldier's animation moves
+        // What the soldier's animations move: the body, and the blade, which lands the blow, or
+        // the launcher's tube.
+        bool ranged = i % 10 == 0;
+        world.CreateObject("Body", &o);
+        if (ranged)
+          world.CreateObject("Tube", &world.CreateObject("Launcher", &o));
+        else
+          world.CreateObject("Weapon", &o);
         o.SetTag(team == 0 ? "blue" : "green");
-        float z = float(i / side) + (team == 0 ? 0.0f : float(side) + kGap);
+        // The fronts face each other across the gap; the ranks stand a metre apart.
+        float rank = float(i / side);
+        float z = team == 0 ? -rank : kGap + rank;
         o.node().SetPosition({float(i % side), 0, z});
-        o.AddComponent<Animator>().SetController("animators/soldier");
+        o.AddComponent<Animator>().SetController(ranged ? "animators/ranged_soldier"
+                                                        : "animators/soldier");
         CornermanManager& s = o.AddComponent<CornermanManager>();
         s.cornerman = team == 0 ? Cornerman::Player : Cornerman::Green;
         s.fightWhom = team == 0 ? FightWhom::Green : FightWhom::Blue;
-        if (i % 10 == 0) {
-          // A launcher that never gets to fire: the armies never meet while the clock runs.
+        if (ranged) {
+          // A launcher after the record, as the shipped ranged soldier has it: its rockets
+          // leave from the soldier and fly at its target.
           s.creepType = CreepType::Ranged;
-          s.rocket = Ref<Rocket>(&o.AddComponent<Rocket>());
-          s.rocket->cornerman = Ref<CornermanManager>(&s);
+          Rocket& launcher = o.AddComponent<Rocket>();
+          launcher.cornerman = Ref<CornermanManager>(&s);
+          launcher.rocketPos = launcher.particlePos = o.ref();
+          launcher.rocketPrefab = rocket;
+          launcher.particle = flash;
+          s.rocket = Ref<Rocket>(&launcher);
         }
         s.life = 1 + i % 3;
         s.ID = i + 1;
-        if (team == 0) blue.push_back(&s);
+        soldiers.push_back(Ref<CornermanManager>(&s));
       }
     }
     StepClock& end = world.CreateObject("StepsEnd").AddComponent<StepClock>();
@@ -92,12 +109,34 @@ struct Armies {
     for (int i = 0; i < 60; ++i)
       world.Tick(kFrame);
   }
+
+  Template Load(const char* name) {
+    ContentLibrary::Result t = world.content().LoadTemplate(name);
+    if (!t.error.empty()) {
+      std::fprintf(stderr, "%s\n", t.error.c_str());
+      std::abort();
+    }
+    return t.value;
+  }
+
+  int Alive() const {
+    return int(std::count_if(soldiers.begin(), soldiers.end(),
+                             [](const Ref<CornermanManager>& s) { return bool(s); }));
+  }
 };
 
 // What one soldier's step did before the enemy list was shared: search every tagged object,
-// keep the nearest, sort the list by life and then by kind.
+// keep the nearest, sort the list by life and then by kind. Each enemy's life and kind are read
+// once, beside its entry, as a fair hand would write it, and not again inside the sorts.
 void LiteralSearchAndSort(CornermanManager& s, World& world, std::string_view tag) {
+  struct Entry {
+    ObjectRef object;
+    int life;
+    CreepType kind;
+  };
   std::vector<ObjectRef> found = world.FindWithTag(tag);
+  std::vector<Entry> entries;
+  entries.reserve(found.size());
   ObjectRef closest;
   float best = std::numeric_limits<float>::infinity();
   Vec3 here = s.node().position();
@@ -107,40 +146,39 @@ void LiteralSearchAndSort(CornermanManager& s, World& world, std::string_view ta
       best = d;
       closest = o;
     }
+    const CornermanManager& enemy = *o->GetComponent<CornermanManager>();
+    entries.push_back({o, enemy.life, enemy.creepType});
   }
-  auto soldier = [](const ObjectRef& o) { return o->GetComponent<CornermanManager>(); };
-  std::stable_sort(found.begin(), found.end(), [&](const ObjectRef& a, const ObjectRef& b) {
-    return soldier(a)->life < soldier(b)->life;
-  });
-  std::stable_sort(found.begin(), found.end(), [&](const ObjectRef& a, const ObjectRef& b) {
-    return soldier(a)->creepType < soldier(b)->creepType;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.life < b.life; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.kind < b.kind; });
+  for (size_t i = 0; i < entries.size(); ++i)
+    found[i] = entries[i].object;
   s.closest = closest;
   if (!found.empty()) s.target = found[0];
   s.enemies = SoldierList(std::move(found));
 }
 
-void SecondsPerSoldier(benchmark::State& state, double soldiersPerIteration) {
-  state.counters["s_per_soldier"] =
-      benchmark::Counter(soldiersPerIteration, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
-  state.counters["per_side"] = double(state.range(0));
-}
-
 void BM_SoldierSteps(benchmark::State& state) {
   Armies armies(int(state.range(0)));
+  int before = armies.Alive();
+  double seconds = 0, soldierSteps = 0;
   for (auto _ : state) {
+    soldierSteps += armies.Alive();
     armies.world.Tick(kFrame);
     state.SetIterationTime(armies.stepSeconds);
+    seconds += armies.stepSeconds;
   }
-  SecondsPerSoldier(state, 2.0 * double(state.range(0)));
+  state.counters["s_per_soldier"] = seconds / soldierSteps;
+  state.counters["per_side"] = double(state.range(0));
+  state.counters["died"] = before - armies.Alive();
 }
 BENCHMARK(BM_SoldierSteps)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
     ->Iterations(kTimedFrames)
-    ->Repetitions(kRepetitions)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -150,15 +188,12 @@ void BM_LiteralReference(benchmark::State& state) {
   int sample = std::min<int>(int(state.range(0)), 32);
   for (auto _ : state)
     for (int i = 0; i < sample; ++i)
-      LiteralSearchAndSort(*armies.blue[size_t(i)], armies.world, "green");
-  SecondsPerSoldier(state, double(sample));
+      LiteralSearchAndSort(*armies.soldiers[size_t(i)], armies.world, "green");
+  state.counters["s_per_soldier"] = benchmark::Counter(
+      double(sample), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_side"] = double(state.range(0));
 }
-BENCHMARK(BM_LiteralReference)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiteralReference)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The usual table, then the cost per soldier side by side.
 void PrintSummary(bench::FastestRuns::Table& t) {

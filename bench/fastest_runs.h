@@ -1,5 +1,8 @@
 // What the benchmarks print after Google Benchmark's own table: for each case, the fastest
 // repetition's cost per item, keyed by the case's size, for a summary side by side.
+//
+// Repetitions come from the command line (--benchmark_repetitions=N, one by default); on a busy
+// machine, several repetitions and the fastest of them give the steadiest figure.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -53,8 +56,8 @@ class FastestRuns : public benchmark::ConsoleReporter {
   Table table_;
 };
 
-// The whole of a benchmark program's main with this reporter.
-inline int RunAll(int argc, char** argv, FastestRuns& reporter) {
+// The whole of a benchmark program's main with its reporter.
+inline int RunAll(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
