@@ -5,19 +5,19 @@
 // die, while the ranks behind keep running in: every frame moves soldiers through the physics,
 // and the clump grows for the 6 s timed (at 3,000 a side the last ranks arrive at about 7 s).
 //
-// Each frame is timed whole (physics, animation, the soldiers' steps) and its cost shared
-// among the soldiers alive at its start; the summary sets the cost per soldier-frame of each
-// size beside that of 100 a side.
+// Each frame is timed whole, in CPU time (physics, animation, the soldiers' steps), and its cost
+// shared among the soldiers alive at its start; the summary sets the cost per soldier-frame of
+// each size beside that of 100 a side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/fastest_runs.h"
+#include "bench/scene_helpers.h"
 #include "combat/cornerman_manager.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
@@ -39,8 +39,10 @@ struct Fight {
     world.CreateObject("Match").AddComponent<MyGameManager>();
     int side = int(std::ceil(std::sqrt(double(perSide))));
     for (int team = 0; team < 2; ++team) {
-      Template melee = Load(team == 0 ? "prefabs/soldier_blue" : "prefabs/soldier_green");
-      Template ranged = Load(team == 0 ? "prefabs/ranged_blue" : "prefabs/ranged_green");
+      Template melee =
+          bench::LoadOrStop(world, team == 0 ? "prefabs/soldier_blue" : "prefabs/soldier_green");
+      Template ranged =
+          bench::LoadOrStop(world, team == 0 ? "prefabs/ranged_blue" : "prefabs/ranged_green");
       // Each army faces the other across the gap.
       Quat facing = Quat::Euler({0, team == 0 ? 0.0f : 180.0f, 0});
       for (int i = 0; i < perSide; ++i) {
@@ -57,19 +59,7 @@ struct Fight {
       world.Tick(kFrame);
   }
 
-  Template Load(const char* name) {
-    ContentLibrary::Result t = world.content().LoadTemplate(name);
-    if (!t.error.empty()) {
-      std::fprintf(stderr, "%s\n", t.error.c_str());
-      std::abort();
-    }
-    return t.value;
-  }
-
-  int Alive() const {
-    return int(std::count_if(soldiers.begin(), soldiers.end(),
-                             [](const ObjectRef& o) { return bool(o); }));
-  }
+  int Alive() const { return bench::CountAlive(soldiers); }
 };
 
 void BM_MovingFight(benchmark::State& state) {
@@ -79,9 +69,9 @@ void BM_MovingFight(benchmark::State& state) {
   double seconds = 0, soldierFrames = 0;
   for (auto _ : state) {
     soldierFrames += fight.Alive();
-    auto start = std::chrono::steady_clock::now();
+    double start = bench::CpuSeconds();
     fight.world.Tick(kFrame);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double s = bench::CpuSeconds() - start;
     state.SetIterationTime(s);
     seconds += s;
   }

@@ -3,9 +3,9 @@
 // the cost per soldier and the ratio printed at the end.
 //
 // Frame steps run in the objects' creation order, so a clock made before the first soldier and
-// read after the last one times exactly the soldiers' steps of each frame (with the shared
-// enemy lists brought up to date inside them, and the rockets' flights), and none of the rest
-// of the frame.
+// read after the last one times, in CPU time, exactly the soldiers' steps of each frame (with
+// the shared enemy lists brought up to date inside them, and the rockets' flights), and none of
+// the rest of the frame.
 //
 // Two armies walk towards each other from 15 m apart and meet early in the 5 s the clock runs:
 // the front ranks strike (melee blows land through the attack animation, launchers fire real
@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "bench/fastest_runs.h"
+#include "bench/scene_helpers.h"
 #include "combat/cornerman_manager.h"
 #include "combat/rocket.h"
 #include "engine/animation/animator.h"
@@ -40,12 +40,12 @@ constexpr int kTimedFrames = 300;
 // Marks the start of the soldiers' steps, or measures them at their end.
 class StepClock : public Component {
  public:
-  std::chrono::steady_clock::time_point* started = nullptr;
+  double* started = nullptr;
   double* seconds = nullptr;  // set on the clock that stops
   void OnFrame() override {
-    auto now = std::chrono::steady_clock::now();
+    double now = bench::CpuSeconds();
     if (seconds)
-      *seconds = std::chrono::duration<double>(now - *started).count();
+      *seconds = now - *started;
     else
       *started = now;
   }
@@ -55,17 +55,18 @@ KALE_COMPONENT(StepClock);
 struct Armies {
   World world;
   std::vector<Ref<CornermanManager>> soldiers;  // blue, then green
-  std::chrono::steady_clock::time_point started;
+  double started = 0;
   double stepSeconds = 0;
 
   explicit Armies(int perSide) {
     GameObject& match = world.CreateObject("Match");
     world.CreateObject("StepsBegin").AddComponent<StepClock>().started = &started;
     match.AddComponent<MyGameManager>();  // waits in the None state, as soldiers do not mind
-    Template flash = Load("prefabs/launch_flash");
+    Template flash = bench::LoadOrStop(world, "prefabs/launch_flash");
     int side = int(std::ceil(std::sqrt(double(perSide))));
     for (int team = 0; team < 2; ++team) {
-      Template rocket = Load(team == 0 ? "prefabs/rocket_blue" : "prefabs/rocket_green");
+      Template rocket =
+          bench::LoadOrStop(world, team == 0 ? "prefabs/rocket_blue" : "prefabs/rocket_green");
       for (int i = 0; i < perSide; ++i) {
         GameObject& o = world.CreateObject("Soldier");
         // What the soldier's animations move: the body, and the blade, which lands the blow, or
@@ -110,19 +111,7 @@ struct Armies {
       world.Tick(kFrame);
   }
 
-  Template Load(const char* name) {
-    ContentLibrary::Result t = world.content().LoadTemplate(name);
-    if (!t.error.empty()) {
-      std::fprintf(stderr, "%s\n", t.error.c_str());
-      std::abort();
-    }
-    return t.value;
-  }
-
-  int Alive() const {
-    return int(std::count_if(soldiers.begin(), soldiers.end(),
-                             [](const Ref<CornermanManager>& s) { return bool(s); }));
-  }
+  int Alive() const { return bench::CountAlive(soldiers); }
 };
 
 // What one soldier's step did before the enemy list was shared: search every tagged object,
