@@ -154,6 +154,10 @@ class AIManager : public Component {
   void ReactToMatchEnd(MyGameManager& gm);
   void HoldHeight();
   void HPTowerTaken(MyGameManager& gm);
+  // The HP tower fell to the other builder: this one's strikes are for its towers again.
+  void HPTowerGone(MyGameManager& gm);
+  // In Collect at its tower, or at the HP tower while its strikes go there.
+  bool StandsToStrike() const;
   void HeadForHPTower(MyGameManager& gm);
   bool WalkToTower(MyGameManager& gm);  // true when the frame step ends here
   void WalkHome();

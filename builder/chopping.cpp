@@ -25,10 +25,14 @@ constexpr float kBrickInterval = 0.025f;
 constexpr int kFullLoad = 27;
 constexpr float kHPHeal = 20;
 constexpr size_t kRegrowthThreshold = 3;
+// The load with which a computer-driven builder heads home after a tower, whatever the draw.
+constexpr int kHomeLoad = 12;
 }  // namespace
 
 void AIManager::RePlan(int draw) {
-  if (draw == 2 || draw == 3) {
+  // Even odds alone let a builder pass its base six towers in a row and hold 18 bricks at
+  // 30 s, with no soldier made; with four towers' worth on its back it always goes home.
+  if (draw == 2 || draw == 3 || collectedBricks >= kHomeLoad) {
     Enter(PlayState::BackToBase);
     choppingTowers = false;
   } else if (gameManager->gameState == GameState::Start) {
@@ -46,7 +50,15 @@ void AIManager::Release() {
   fill = 0;
 }
 
+bool AIManager::StandsToStrike() const {
+  if (HP) return playState == PlayState::CollectHP || playState == PlayState::GoToCollectHP;
+  return playState == PlayState::Collect;
+}
+
 void AIManager::ChopTower() {
+  // A swing left over from the last tower (at home, or on the way) strikes nothing: only a
+  // builder standing at its tower or at the HP tower lands a blow.
+  if (!StandsToStrike()) return;
   chopCount += 1;
   if (chopCount > kCountedStrikes || regrowingTowers) return;
   // A strike on the HP tower needs no standing tower: it would otherwise be lost whenever the
@@ -182,6 +194,12 @@ void AIManager::ChopHP() {
   MyGameManager& gm = *gameManager;
   SetBool(anim::kChop, false);
   SetBool(anim::kIdle, true);
+  // The HP tower falls once a match: a builder whose blow lands after the other's goes on as
+  // if it had found the tower gone, and its base is not healed.
+  if (!gm.HPTowerIsActive) {
+    HPTowerGone(gm);
+    return;
+  }
   HP = false;
   gm.HPTowerIsActive = false;
   GameObject& tower = HPTower.Get();

@@ -102,6 +102,17 @@ void AIManager::HoldHeight() {
 }
 
 void AIManager::HPTowerTaken(MyGameManager& gm) {
+  HPTowerGone(gm);
+  gm.ChoppedHPTower = false;
+}
+
+void AIManager::HPTowerGone(MyGameManager& gm) {
+  // Its next blows are meant for its towers again, not for a tower that has fallen.
+  HP = false;
+  if (isPlayer()) {
+    Release();
+    return;
+  }
   if (collectibleTowers.size() <= 3) {
     StartRoutine("ReGrowTowers");
   } else if (myNexus->isAttacked && collectedBricks >= 3) {
@@ -109,7 +120,6 @@ void AIManager::HPTowerTaken(MyGameManager& gm) {
   } else if (gm.gameState == GameState::Start) {
     Enter(PlayState::GoToCollect);
   }
-  gm.ChoppedHPTower = false;
 }
 
 void AIManager::HeadForHPTower(MyGameManager&) {

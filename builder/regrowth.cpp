@@ -17,15 +17,17 @@ int TowerId(GameObject* o) {
   return Require(Require(o).GetComponent<Tower>()).ID;
 }
 
-// Removes the first entry equal to `id`; the scan then goes on past the removed place, as the
-// archives are consumed one matching entry at a time per tower.
-bool ConsumeFirst(std::vector<int>& archive, int id) {
+// Removes every entry equal to `id` in one pass: after a removal the scan goes on at the next
+// place, so the entry that moved into the removed one's place is passed over. Two entries of the
+// same number in a row thus leave the second for the next regrowth; two apart are both taken.
+int ConsumeMatches(std::vector<int>& archive, int id) {
+  int taken = 0;
   for (size_t i = 0; i < archive.size(); ++i) {
     if (archive[i] != id) continue;
     archive.erase(archive.begin() + long(i));
-    return true;
+    ++taken;
   }
-  return false;
+  return taken;
 }
 }  // namespace
 
@@ -35,20 +37,18 @@ Routine AIManager::ReGrowTowers() {
   if (collectibleTowers.size() > 3) co_return;
   Node& towerNodes = towers->node();
   Node& spots = towerPos->node();
-  // Re-add: a tower listed twice in the archive comes back twice, one match per pass over it.
+  // Re-add: a tower archived twice (apart) comes back twice.
   for (int k = 0; k < towerNodes.childCount(); ++k) {
     int id = TowerId(towerNodes.GetChild(k));
-    for (size_t i = 0; i < selectedTowerArchive.size(); ++i) {
-      if (selectedTowerArchive[i] != id) continue;
+    for (int n = ConsumeMatches(selectedTowerArchive, id); n > 0; --n) {
       collectibleTowers.push_back(Require(spots.GetChild(k)).ref());
       collectibleTowersTransform.push_back(towerNodes.GetChild(k)->ref());
-      selectedTowerArchive.erase(selectedTowerArchive.begin() + long(i));
     }
   }
   // Re-arm every listed tower whose number was archived.
   for (const ObjectRef& tower : collectibleTowersTransform) {
     Tower& record = Require(tower->GetComponent<Tower>());
-    if (!ConsumeFirst(selectedTowerArchiveForTransform, record.ID)) continue;
+    if (ConsumeMatches(selectedTowerArchiveForTransform, record.ID) == 0) continue;
     tower->SetTag(tags::kMyTower);
     tower->SetActive(true);
     record.life = 3;
@@ -58,9 +58,11 @@ Routine AIManager::ReGrowTowers() {
   for (int k = 0; k < towerNodes.childCount(); ++k) {
     GameObject& tower = Require(towerNodes.GetChild(k));
     Tower& record = Require(tower.GetComponent<Tower>());
-    if (!ConsumeFirst(selectedTowerArchiveForBricks, record.ID)) continue;
-    for (GameObject* brick : tower.node().children())
-      record.bricks.push_back(brick->ref());
+    int n = ConsumeMatches(selectedTowerArchiveForBricks, record.ID);
+    if (n == 0) continue;
+    for (; n > 0; --n)
+      for (GameObject* brick : tower.node().children())
+        record.bricks.push_back(brick->ref());
     for (const ObjectRef& brick : record.bricks)
       brick->SetActive(true);
   }
@@ -97,7 +99,9 @@ Routine AIManager::OpenBricksBehind() {
   g->SetActive(true);
   for (int c = 0;; ++c) {
     g = group();
-    if (!g || c >= g->node().childCount()) break;
+    // Another reveal filled the last group meanwhile: the back is full, and the count stays.
+    if (!g) co_return;
+    if (c >= g->node().childCount()) break;
     g->node().GetChild(c)->SetActive(true);
     co_await WaitSeconds{kRevealInterval};
   }

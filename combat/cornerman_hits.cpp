@@ -47,6 +47,8 @@ void CornermanManager::LetStrikeBack(const GameObject& attacked) {
 }
 
 void CornermanManager::Die(MyGameManager& labels) {
+  if (dead_) return;
+  dead_ = true;
   if (AIManager* builder = aIManager.TryGet()) {
     // An entry that moves into the place of a removed one is not looked at again.
     std::vector<ObjectRef>& creeps = builder->creeps;

@@ -73,7 +73,8 @@ class CornermanManager : public Component {
   Routine CanShoot();
 
   // Takes this soldier out of the battle: off its builder's list and its team's count, then
-  // destroyed. `labels` is the match controller of whoever dealt the killing blow.
+  // destroyed. `labels` is the match controller of whoever dealt the killing blow. A second
+  // blow in the frame of its death (it stays in play until the frame ends) changes nothing.
   void Die(MyGameManager& labels);
 
   // Every soldier among `enemies` standing in range with `attacked` as its target may strike:
@@ -106,6 +107,8 @@ class CornermanManager : public Component {
   void SetAnimation(std::string_view name, bool value);
 
   int canWaitShoot = 0;
+  // Set by the first death: a soldier struck again in the frame it died is not counted again.
+  bool dead_ = false;
   // This soldier's place in its team's roster, valid while the stamp matches.
   int rosterSlot_ = -1;
   uint64_t rosterStamp_ = 0;

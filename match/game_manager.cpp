@@ -41,7 +41,8 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::HandOverToLevel() {
-  MyGameManager& m = *Require(level->GetComponent<Level>()).manager;
+  const Level& levelRoot = Require(level->GetComponent<Level>());
+  MyGameManager& m = *levelRoot.manager;
   m.startAnim = startAnim;
   m.mainVirtualCam = mainVirtualCam;
   Require(m.blueAIManager->GetComponent<JoystickMotor>()).cameraNode =
@@ -55,6 +56,9 @@ void GameManager::HandOverToLevel() {
   mainVirtualCam->SetLookAt(player);
   m.playerFillImage = playerFillImage;
   m.greenFillImage = greenFillImage;
+  // The bars are the app scene's, the bases the level's: each bar starts at its level's fill.
+  playerFillImage->SetFillAmount(levelRoot.playerFill);
+  greenFillImage->SetFillAmount(levelRoot.greenFill);
   m.greenDiamondWhite = greenDiamondWhite;
   m.playerDiamondWhite = playerDiamondWhite;
   m.crossImage = crossImage;

@@ -5,6 +5,9 @@
 
 namespace kale {
 
-KALE_COMPONENT(Level).field("manager", &Level::manager);
+KALE_COMPONENT(Level)
+    .field("manager", &Level::manager)
+    .field("playerFill", &Level::playerFill)
+    .field("greenFill", &Level::greenFill);
 
 }  // namespace kale

@@ -1,8 +1,10 @@
 #include "apps/check/rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "builder/ai_manager.h"
 #include "castle/ai_yedek.h"
@@ -585,6 +587,48 @@ void CheckEvents(const GameObject& object, Findings& findings) {
   }
 }
 
+// --- the chop ---
+
+// A builder stands at a tower with "chop" set and "walk" and "idle" clear; at home it has "idle"
+// set, and "chop" may still be set from its last tower. A transition into a state whose clip
+// strikes must therefore want all three, or the builder swings at home and its blow lands on
+// the tower it left.
+void CheckChopTransitions(const GameObject& object, Findings& findings) {
+  if (!FindComponent(object, "AIManager") && !FindComponent(object, "AIYedek")) return;
+  const Animator* animator = object.GetComponent<Animator>();
+  const AnimatorController* controller = animator ? animator->controller.get() : nullptr;
+  if (!controller) return;
+  struct Wanted {
+    std::string_view name;
+    bool value;
+  };
+  const Wanted standing[] = {{anim::kChop, true}, {anim::kWalk, false}, {anim::kIdle, false}};
+  for (const AnimatorLayer& layer : controller->layers)
+    for (const AnimatorTransition& t : layer.transitions) {
+      const AnimatorState& to = layer.states[size_t(t.to)];
+      bool strikes = std::any_of(to.clip.events.begin(), to.clip.events.end(),
+                                 [](const ClipEvent& e) { return e.operation == "ChopTower"; });
+      if (!strikes) continue;
+      std::vector<std::string> missing;
+      for (const Wanted& w : standing) {
+        bool required = std::any_of(t.conditions.begin(), t.conditions.end(), [&](auto& c) {
+          return controller->parameters[size_t(c.parameter)].name == w.name &&
+                 c.expected == w.value;
+        });
+        if (!required) missing.push_back((w.value ? "" : "!") + std::string(w.name));
+      }
+      if (missing.empty()) continue;
+      std::string from = t.fromAny ? "any state" : "";
+      for (int f : t.from)
+        from += (from.empty() ? "" : ", ") + Quoted(layer.states[size_t(f)].name);
+      findings.At(object, "Animator.controller",
+                  Quoted(animator->controller.name()) + ": the transition from " + from + " to " +
+                      Quoted(to.name) + ", whose clip strikes, does not require " +
+                      QuotedList(missing) +
+                      "; a builder could swing away from any tower and strike the one it left");
+    }
+}
+
 // --- tags ---
 
 void CheckTags(const GameObject& object, Findings& findings) {
@@ -1024,6 +1068,7 @@ void CheckObject(const GameObject& o, bool live, Walk& walk) {
   Findings& findings = walk.findings;
   CheckTags(o, findings);
   CheckEvents(o, findings);
+  CheckChopTransitions(o, findings);
   for (const auto& owned : o.components()) {
     const Component& c = *owned;
     CheckTables(c, live, walk.shelf, findings);
@@ -1070,6 +1115,42 @@ void CheckHierarchy(const GameObject& root, bool placed, World& scratch, Finding
   if (placed) CheckSoldierTemplates(root, walk.shelf, findings);
 }
 
+namespace {
+
+// The app scene's life bars start at the fills the level sets; each must be its base's life over
+// its cap, or the bar shows a wrong life until the base is first hit.
+void CheckLifeBars(const GameObject& root, Findings& findings) {
+  const Level* level = root.GetComponent<Level>();
+  const MyGameManager* m = level ? level->manager.TryGet() : nullptr;
+  if (!m) return;
+  struct Bar {
+    std::string_view field;
+    float fill;
+    const AIManager* builder;
+    std::string_view team;
+  };
+  const Bar bars[] = {{"playerFill", level->playerFill, m->blueAIManager.TryGet(), "blue"},
+                      {"greenFill", level->greenFill, m->greenAIManager.TryGet(), "green"}};
+  for (const Bar& bar : bars) {
+    const Nexus* base = bar.builder ? bar.builder->myNexus.TryGet() : nullptr;
+    if (!base || base->baseLife <= 0) continue;
+    float shown = base->life / base->baseLife;
+    if (std::abs(bar.fill - shown) <= 1e-3f) continue;
+    auto number = [](float v) {
+      std::ostringstream out;
+      out << v;
+      return out.str();
+    };
+    findings.At(root, "Level." + std::string(bar.field),
+                "is " + number(bar.fill) + " but the " + std::string(bar.team) + " base " +
+                    Quoted(base->gameObject().Path()) + " starts at " + number(base->life) +
+                    " of " + number(base->baseLife) + " (" + number(shown) +
+                    "); its life bar would show a wrong life until the first hit");
+  }
+}
+
+}  // namespace
+
 void CheckLevelRoot(const GameObject& root, Findings& findings) {
   if (!root.GetComponent<Level>())
     findings.At(root, "", "a level's root needs a Level; the loader finds the match through it");
@@ -1085,6 +1166,7 @@ void CheckLevelRoot(const GameObject& root, Findings& findings) {
   if (matches != 1)
     findings.At(root, "",
                 "holds " + std::to_string(matches) + " MyGameManager; a level has exactly one");
+  CheckLifeBars(root, findings);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "engine/window/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -138,6 +140,7 @@ struct Renderer::Impl {
   WeaponTrails trails;
   UIBatch worldBatch, screenBatch, sky;
   std::vector<float> instanceData;
+  std::vector<size_t> visibleCounts;  // per batch: its meshes in view this frame
   DrawStats stats;
   bool reportedGLError = false;
 
@@ -338,6 +341,32 @@ BlobArea Renderer::Impl::DrawBlobs(const RenderList& list, const Sun& sun) {
   return area;
 }
 
+bool MeshInView(const Matrix4& viewProjection, const Matrix4& model) {
+  // The unit cube's corners lie sqrt(3)/2 from its centre; the longest axis of the model's
+  // scale stretches that the most.
+  auto axis = [&](int c) {
+    return Vec3{model.m[c * 4], model.m[c * 4 + 1], model.m[c * 4 + 2]}.Length();
+  };
+  float radius = 0.8661f * std::max({axis(0), axis(1), axis(2)});
+  Vec3 centre = model.Translation();
+  // The view's planes from the rows of the matrix: w + x, w - x, w + y, ... each >= 0 inside.
+  auto row = [&](int r) {
+    return std::array<float, 4>{viewProjection.at(r, 0), viewProjection.at(r, 1),
+                                viewProjection.at(r, 2), viewProjection.at(r, 3)};
+  };
+  std::array<float, 4> w = row(3);
+  for (int r = 0; r < 3; ++r)
+    for (float sign : {1.0f, -1.0f}) {
+      std::array<float, 4> p = row(r);
+      float a = w[0] + sign * p[0], b = w[1] + sign * p[1], c = w[2] + sign * p[2],
+            d = w[3] + sign * p[3];
+      float length = std::sqrt(a * a + b * b + c * c);
+      if (length <= 0) continue;
+      if ((a * centre.x + b * centre.y + c * centre.z + d) / length < -radius) return false;
+    }
+  return true;
+}
+
 Sun FindSun(World& world) {
   Sun sun{Quat::Euler(kDefaultSunEuler) * Vec3::Forward(), {1.0f, 0.97f, 0.9f, 1.0f}};
   if (const Light* light = world.FindObjectOfType<Light>(); light && light->enabled()) {
@@ -370,10 +399,21 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const Bl
   glBindTexture(GL_TEXTURE_2D, blobMap);
   glUniform1i(mesh["u_blobs"], 0);
 
+  // Only the meshes in view are drawn: on a map with four teams many batches lie wholly behind
+  // the camera or off to a side, and cost no draw call then.
   instanceData.clear();
+  visibleCounts.assign(list.batches.size(), 0);
   for (const MeshBatch& b : list.batches)
-    for (const Matrix4& m : b.transforms)
+    if (!b.transforms.empty()) {
+      ++stats.meshBatches;
+      stats.meshInstances += int(b.transforms.size());
+    }
+  for (size_t i = 0; i < list.batches.size(); ++i)
+    for (const Matrix4& m : list.batches[i].transforms) {
+      if (!MeshInView(viewProjection, m)) continue;
       instanceData.insert(instanceData.end(), m.m, m.m + 16);
+      ++visibleCounts[i];
+    }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)),
                instanceData.data(), GL_STREAM_DRAW);
@@ -396,8 +436,9 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const Bl
       glDepthMask(GL_TRUE);
     }
     size_t first = 0;
-    for (const MeshBatch& b : list.batches) {
-      size_t count = b.transforms.size();
+    for (size_t i = 0; i < list.batches.size(); ++i) {
+      const MeshBatch& b = list.batches[i];
+      size_t count = visibleCounts[i];
       size_t at = first;
       first += count;
       if ((b.material.color.a < 1) != seeThrough || count == 0) continue;
@@ -412,8 +453,6 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const Bl
       glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr,
                               GLsizei(count));
       ++stats.drawCalls;
-      ++stats.meshBatches;
-      stats.meshInstances += int(count);
     }
   }
   glDepthMask(GL_TRUE);

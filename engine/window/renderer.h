@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/render/matrix.h"
 
 namespace kale {
 
@@ -27,12 +28,17 @@ struct FrameOverlay {
 };
 
 struct DrawStats {
-  int drawCalls = 0;  // every draw call of the frame, shadows and UI included
-  int meshBatches = 0;
-  int meshInstances = 0;
+  int drawCalls = 0;      // every draw call of the frame, shadows and UI included
+  int meshBatches = 0;    // of the scene, in view or not
+  int meshInstances = 0;  // of the scene, in view or not
   int blobs = 0;
   int trailSamples = 0;
 };
+
+// Whether a primitive mesh (it fills the unit cube about its origin) placed by `model` may show
+// through the camera of `viewProjection`: false only when its bounding sphere lies wholly
+// outside one of the view's six planes. A batch with no mesh in view costs no draw call.
+bool MeshInView(const Matrix4& viewProjection, const Matrix4& model);
 
 class Renderer {
  public:

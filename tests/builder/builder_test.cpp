@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "builder/ai_manager.h"
 #include "castle/tower.h"
@@ -39,12 +40,26 @@ class Builders : public ::testing::Test {
   Tower& TowerOf(AIManager& b, size_t i) {
     return *b.collectibleTowersTransform.at(i)->GetComponent<Tower>();
   }
+  // The builder stands at tower `index` as on arrival: in Collect, with the chop animation on.
+  void StandAt(AIManager& b, int index) {
+    b.selectedTower = index;
+    b.playState = PlayState::Collect;
+    b.animator->SetBool("walk", false);
+    b.animator->SetBool("idle", false);
+    b.animator->SetBool("chop", true);
+  }
   // One strike on tower `index`, as the chop animation delivers it; the chop feedback's
   // completion then removes the bricks.
   void Strike(AIManager& b, int index) {
     b.selectedTower = index;
+    b.playState = PlayState::Collect;
     b.ChopTower();
     RunFor(0.6);
+  }
+  // The HP tower stands, as from 30 s into the match.
+  void RaiseHPTower() {
+    match->HPTower->SetActive(true);
+    match->HPTowerIsActive = true;
   }
   void Touch(AIManager& b, std::string_view tag) {
     GameObject& volume = world->CreateObject("volume");
@@ -62,8 +77,7 @@ class Builders : public ::testing::Test {
 TEST_F(Builders, ATowerFallsAfterThreeCountedStrikesAndLoadsThreeBricks) {
   // The builder stands at tower 1 and its chop animation strikes, as on arrival.
   ObjectRef tower = green->collectibleTowersTransform[1];
-  green->selectedTower = 1;
-  green->animator->SetBool("chop", true);
+  StandAt(*green, 1);
   RunFor(1.0);
   EXPECT_EQ(tower->GetComponent<Tower>()->life, 2);
   EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 10u);
@@ -85,8 +99,7 @@ TEST_F(Builders, AFallenTowerListedTwiceLeavesBothLists) {
   ObjectRef tower = green->collectibleTowersTransform[1];
   green->collectibleTowersTransform.push_back(tower);
   green->collectibleTowers.push_back(green->collectibleTowers[1]);
-  green->selectedTower = 1;
-  green->animator->SetBool("chop", true);
+  StandAt(*green, 1);
   RunFor(4.0);
   ASSERT_FALSE(tower->activeSelf());
   for (const ObjectRef& t : green->collectibleTowersTransform)
@@ -112,35 +125,74 @@ TEST_F(Builders, ThreeTowersLeftGrowTheChosenOnesBack) {
 }
 
 struct ArchiveCase {
-  std::vector<int> archive;
-  size_t towersAfter;  // 3 standing before the regrowth
+  const char* name;
+  std::vector<int> archive;  // the same in all three archives, as picking a tower fills them
+  size_t towersAfter;        // 3 standing before the regrowth
   std::vector<int> leftOver;
+  size_t towerZeroBricks;  // tower 0 (brought down) is restored once per entry taken
 };
 
 class RegrowthArchives : public Builders, public ::testing::WithParamInterface<ArchiveCase> {};
 
-TEST_P(RegrowthArchives, EachPassConsumesOneMatchPerTower) {
+TEST_P(RegrowthArchives, EachPassTakesEveryEntryButTheOneThatMovesUp) {
   // Bring tower 0 down by hand so that three stand, then regrow.
   GameObject& down = green->collectibleTowersTransform[0].Get();
   down.SetActive(false);
+  down.GetComponent<Tower>()->bricks.clear();
   green->collectibleTowersTransform.erase(green->collectibleTowersTransform.begin());
   green->collectibleTowers.erase(green->collectibleTowers.begin());
   green->selectedTowerArchive = GetParam().archive;
+  green->selectedTowerArchiveForTransform = GetParam().archive;
+  green->selectedTowerArchiveForBricks = GetParam().archive;
   green->StartRoutine("ReGrowTowers");
   EXPECT_EQ(green->collectibleTowersTransform.size(), GetParam().towersAfter);
   EXPECT_EQ(green->selectedTowerArchive, GetParam().leftOver);
+  EXPECT_EQ(green->selectedTowerArchiveForTransform, GetParam().leftOver);
+  EXPECT_EQ(green->selectedTowerArchiveForBricks, GetParam().leftOver);
+  EXPECT_EQ(down.GetComponent<Tower>()->bricks.size(), GetParam().towerZeroBricks);
+  EXPECT_EQ(down.activeSelf(), GetParam().towerZeroBricks > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, RegrowthArchives,
-    ::testing::Values(ArchiveCase{{}, 3, {}}, ArchiveCase{{0}, 4, {}},
-                      ArchiveCase{{0, 0}, 4, {0}},    // twice in a row: once per regrowth
-                      ArchiveCase{{0, 2, 0}, 6, {}},  // apart: both, tower 0 listed twice
-                      ArchiveCase{{2}, 4, {}}));      // a standing tower listed twice
+INSTANTIATE_TEST_SUITE_P(Archives, RegrowthArchives,
+                         ::testing::Values(ArchiveCase{"Empty", {}, 3, {}, 0},
+                                           ArchiveCase{"Once", {0}, 4, {}, 15},
+                                           // Twice in a row: the second moves into the first's
+                                           // place and waits for the next regrowth.
+                                           ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, 15},
+                                           // Apart: both taken, and tower 0 listed twice.
+                                           ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {}, 30},
+                                           ArchiveCase{"AStandingTower", {2}, 4, {}, 0}),
+                         [](const ::testing::TestParamInfo<ArchiveCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(Builders, ARevealOnAFullBackAddsNothing) {
+  // Two strikes in quick succession start two reveals on the same group: the one that finds
+  // the back full when its turn comes ends without a brick.
+  struct Case {
+    int load;
+    int reveals;
+    int after;
+  } cases[] = {{26, 2, 27}, {25, 2, 27}, {26, 1, 27}, {27, 1, 27}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.load);
+    green->collectedBricks = c.load;
+    for (int i = 0; i < c.reveals; ++i)
+      green->StartRoutine("OpenBricksBehind");
+    RunFor(0.5);
+    EXPECT_EQ(green->collectedBricks, c.after);
+    // The full load sends the computer home at its next strike.
+    green->playState = PlayState::Collect;
+    green->chopCount = 0;
+    green->ChopTower();
+    EXPECT_EQ(green->playState, PlayState::BackToBase);
+  }
+}
 
 TEST_F(Builders, AFullLoadSendsTheComputerHomeAndFreesThePlayer) {
   green->collectedBricks = 27;
   green->chopCount = 0;
+  green->playState = PlayState::Collect;
   green->ChopTower();
   EXPECT_EQ(green->playState, PlayState::BackToBase);
   blue->collectedBricks = 27;
@@ -209,7 +261,7 @@ struct HealCase {
 class HPTowerHeal : public Builders, public ::testing::WithParamInterface<HealCase> {};
 
 TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
-  match->HPTower->SetActive(true);
+  RaiseHPTower();
   green->myNexus->life = GetParam().life;
   green->ChopHP();
   EXPECT_FLOAT_EQ(green->myNexus->life, GetParam().healed);
@@ -222,9 +274,44 @@ TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
 INSTANTIATE_TEST_SUITE_P(Lives, HPTowerHeal,
                          ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}));
 
+// Both builders at the HP tower: the first blow heals its base; the other, whose blow lands
+// after (or whose feedback was still playing), goes on as if it had found the tower gone.
+TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
+  for (bool blueFirst : {true, false}) {
+    SCOPED_TRACE(blueFirst ? "blue first" : "green first");
+    SetUp();
+    match->gameState = GameState::Start;
+    RaiseHPTower();
+    blue->HP = green->HP = true;
+    blue->playState = PlayState::GoToCollectHP;
+    green->playState = PlayState::CollectHP;
+    blue->myNexus->life = green->myNexus->life = 30;
+    AIManager& first = blueFirst ? *blue : *green;
+    AIManager& second = blueFirst ? *green : *blue;
+    first.ChopHP();
+    Frames(1);
+    second.ChopHP();
+    EXPECT_FLOAT_EQ(first.myNexus->life, 50);
+    EXPECT_FLOAT_EQ(second.myNexus->life, 30);
+    EXPECT_FLOAT_EQ((blueFirst ? match->greenFillImage : match->playerFillImage)->fillAmount, 0.5f);
+    EXPECT_FALSE(second.HP);
+    EXPECT_NE(second.playState, PlayState::CollectHP);
+    EXPECT_NE(second.playState, PlayState::GoToCollectHP);
+    if (second.isPlayer()) {
+      EXPECT_EQ(second.playState, PlayState::GoToCollect);
+    }
+    // Its next blow at one of its towers is an ordinary strike again.
+    int bricks = second.collectedBricks;
+    Strike(second, 0);
+    EXPECT_EQ(second.collectedBricks, bricks + 1);
+    EXPECT_FLOAT_EQ(second.myNexus->life, 30);
+  }
+}
+
 TEST_F(Builders, AStrikeOnTheHPTowerLandsWhateverTowerWasSelectedLast) {
-  match->HPTower->SetActive(true);
+  RaiseHPTower();
   blue->HP = true;
+  blue->playState = PlayState::GoToCollectHP;
   blue->chopCount = 0;
   blue->selectedTower = 99;  // its last tower was the last of its list and is gone
   blue->ChopTower();
@@ -247,6 +334,32 @@ TEST_F(Builders, AnAttackedComputerWithASmallLoadGoesCollectingAfterARegrowth) {
   match->blueAIManager->creeps.push_back(gone.ref());
   RunFor(1.1);
   EXPECT_EQ(green->playState, PlayState::GoToCollect);
+}
+
+// After a tower the computer's builder goes home or on with even odds, but with four towers'
+// worth on its back it always goes home: a run of draws must not leave its castle unbuilt.
+TEST_F(Builders, AComputerWithALoadOfTwelveGoesHomeWhateverTheDraw) {
+  struct Case {
+    int load;
+    std::set<PlayState> next;
+  } cases[] = {{12, {PlayState::BackToBase}},
+               {20, {PlayState::BackToBase}},
+               {11, {PlayState::BackToBase, PlayState::GoToCollect}}};
+  for (const Case& c : cases) {
+    SetUp();
+    match->gameState = GameState::Start;
+    green->collectibleTowersTransform.pop_back();  // three left: each regrowth re-plans
+    green->collectibleTowers.pop_back();
+    std::set<PlayState> seen;
+    for (int draw = 0; draw < 8; ++draw) {
+      green->collectedBricks = c.load;
+      green->playState = PlayState::Collect;
+      green->StartRoutine("ReGrowTowers");
+      RunFor(1.05);
+      seen.insert(green->playState);
+    }
+    EXPECT_EQ(seen, c.next) << c.load;
+  }
 }
 
 TEST_F(Builders, ClosestTowerSkipsSwitchedOffTowersAndNoneGivesNone) {

@@ -79,21 +79,26 @@ TEST(Hits, TheLastLifeKillsTheSoldierAndShowsTheNewCount) {
   }
 }
 
-TEST(Hits, ASoldierStruckTwiceInOneFrameDiesTwiceButCountsNeverDropBelowZero) {
-  Duel duel(1);
-  Battle& battle = duel.battle;
-  AIManager& greens = battle.builder(Side::Green);
-  greens.meleeCount = 1;
-  CornermanManager& second = *SoldierOf(*battle.builder(Side::Blue).creeps[1]);
-  second.target = duel.struck->gameObject().ref();
-  duel.striker->Hit();
-  EXPECT_EQ(greens.meleeCount, 0);
-  second.Hit();
-  EXPECT_EQ(duel.struck->life, 0);  // no life is taken from the dead
-  EXPECT_EQ(greens.meleeCount, 0);
-  EXPECT_EQ(greens.creeps.size(), 4u);
-  EXPECT_EQ(battle.label(Side::Green, Kind::Melee).text, "0");
-  EXPECT_EQ(second.target, ObjectRef());
+// A soldier struck dead stays in play until the end of the frame; a second blow in that frame
+// takes no life and does not count its death again, whatever the count was.
+TEST(Hits, ASoldierStruckTwiceInOneFrameIsCountedDeadOnce) {
+  for (int count : {5, 1}) {
+    SCOPED_TRACE(count);
+    Duel duel(1);
+    Battle& battle = duel.battle;
+    AIManager& greens = battle.builder(Side::Green);
+    greens.meleeCount = count;
+    CornermanManager& second = *SoldierOf(*battle.builder(Side::Blue).creeps[1]);
+    second.target = duel.struck->gameObject().ref();
+    duel.striker->Hit();
+    EXPECT_EQ(greens.meleeCount, count - 1);
+    second.Hit();
+    EXPECT_EQ(duel.struck->life, 0);  // no life is taken from the dead
+    EXPECT_EQ(greens.meleeCount, count - 1);
+    EXPECT_EQ(greens.creeps.size(), 4u);
+    EXPECT_EQ(battle.label(Side::Green, Kind::Melee).text, std::to_string(count - 1));
+    EXPECT_EQ(second.target, ObjectRef());
+  }
 }
 
 TEST(Hits, ADeathRemovesEveryOtherEntryOfARunWithItsNumber) {

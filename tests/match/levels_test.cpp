@@ -18,6 +18,7 @@
 #include "engine/nav/nav_mesh_world.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
+#include "engine/ui/image.h"
 #include "engine/world.h"
 #include "match/game_manager.h"
 #include "match/level.h"
@@ -326,6 +327,16 @@ TEST_P(EachLevel, TheMapEdgesFenceTheGroundWithoutCuttingIntoIt) {
     for (GameObject* p : places)
       for (const Area& e : edges)
         EXPECT_GT(e.DistanceTo(p->node().position()), 2.5f) << p->name();
+  }
+}
+
+TEST_P(EachLevel, TheLifeBarsShowEachBasesLifeFromTheFirstFrame) {
+  Launch(GetParam());
+  Frames(1);
+  for (AIManager* me : {&blue(), &green()}) {
+    const Nexus& base = *me->myNexus;
+    const Image& bar = me->isPlayer() ? *match().playerFillImage : *match().greenFillImage;
+    EXPECT_NEAR(bar.fillAmount, base.life / base.baseLife, 1e-3f) << me->gameObject().name();
   }
 }
 

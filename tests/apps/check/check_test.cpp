@@ -180,6 +180,16 @@ const std::vector<Case>& Cases() {
       {"builder controller without an icon trigger", "animators/builder.json", "",
        [](json& doc) { doc["triggers"].erase(doc["triggers"].size() - 1); }, "levels/1.json",
        "Arena/BlueBuilder/Animator.controller", "has no trigger \"b1\" that AIManager fires"},
+      {"a chop that can start at home", "animators/builder.json", "",
+       [](json& doc) {
+         doc["layers"][0]["transitions"][1]["when"] = {"chop", "!walk"};
+       },
+       "levels/1.json", "Arena/BlueBuilder/Animator.controller",
+       "the transition from any state to \"chop\", whose clip strikes, does not require "
+       "\"!idle\""},
+      {"a chop that starts on the way", "animators/builder.json", "",
+       [](json& doc) { doc["layers"][0]["transitions"][1]["when"] = {"chop"}; }, "levels/1.json",
+       "Arena/GreenBuilder/Animator.controller", "does not require \"!walk\", \"!idle\""},
       {"label without its pulse", "scenes/1.json", "blueMelee",
        [](json& o) { o["components"][2]["controller"] = "animators/flash"; }, "scenes/1.json",
        "GameManager/GameManager.blueMeleeCreepText", "has no trigger \"scale\""},
@@ -207,6 +217,16 @@ const std::vector<Case>& Cases() {
       {"the HP tower on at load", "levels/1.json", "hpTower", [](json& o) { o["active"] = true; },
        "levels/1.json", "Arena/Match/MyGameManager.HPTower", "switched on at load"},
       // Whole levels and scenes.
+      {"a life bar that starts at another life", "levels/1.json", "greenBase",
+       [](json& o) { o["components"][1]["life"] = 40; }, "levels/1.json", "Arena/Level.greenFill",
+       "is 0.5 but the green base \"Arena/GreenBase\" starts at 40 of 60 (0.666667)"},
+      {"a life bar set to its base's life", "levels/1.json", "arena",
+       [](json& o) {
+         o["components"][0]["playerFill"] = 0.75;
+         FindById(o, "blueBase")->at("components")[1]["life"] = 45;
+       },
+       "levels/1.json", "", nullptr},
+
       {"a level root without Level", "levels/1.json", "arena",
        [](json& o) { o.erase("components"); }, "levels/1.json", "Arena", "needs a Level"},
       {"an app scene without a tuning panel", "scenes/1.json", "panel",

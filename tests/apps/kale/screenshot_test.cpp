@@ -134,6 +134,25 @@ TEST_F(KaleWindow, FirstTouchShowsTheLevelFramingThePlayersBuilder) {
   EXPECT_GT(blue, 1000);
 }
 
+// The four-base map near 4.7 s of a match the bot plays: four teams' towers, castles and pads,
+// most of them out of view. What is out of view costs no draw call: the frame keeps to 30.
+TEST_F(KaleWindow, TheFourBaseMapKeepsToThirtyDrawCalls) {
+  fs::path png = dir / "four.png";
+  ASSERT_EQ(UnderX("four", "",
+                   "--level 5 --seed 1 --player bot --screenshot " + png.string() + " --after 4.7"),
+            0)
+      << log;
+  int calls = 0, batches = 0, meshes = 0;
+  size_t at = log.find(": ", log.find(" at "));
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, ": %d draw calls, %d mesh batches, %d meshes", &calls,
+                        &batches, &meshes),
+            3)
+      << log;
+  EXPECT_LE(calls, 30);
+  EXPECT_GT(meshes, 30);  // the frame is not empty
+}
+
 TEST_F(KaleWindow, MatchEndsShowTheirBanner) {
   // The end banner's rect: 1000 x 220 of 1080 x 1920 around 35% down the screen.
   auto whiteInBanner = [&](const PngImage& img) {

@@ -23,6 +23,7 @@
 #include "engine/window/font_atlas.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/primitive_meshes.h"
+#include "engine/window/renderer.h"
 #include "engine/window/ui_painter.h"
 #include "engine/window/weapon_trails.h"
 #include "engine/world.h"
@@ -134,6 +135,28 @@ TEST(PrimitiveMeshes, FillTheUnitCubeAndFaceOutwards) {
       EXPECT_NEAR(volume, c.volume, c.volume * 0.03f) << c.name;
     }
   }
+}
+
+// A camera at the origin looking along +z: a mesh is culled only when no part of it can show.
+TEST(MeshInView, OnlyMeshesWhollyOutsideTheViewAreLeftOut) {
+  Matrix4 view = Matrix4::View({0, 0, 0}, Quat::Identity());
+  Matrix4 viewProjection = Matrix4::Perspective(60, 9.0f / 16, 0.3f, 100) * view;
+  struct Case {
+    const char* what;
+    Vec3 at;
+    Vec3 scale;
+    bool inView;
+  } cases[] = {
+      {"ahead", {0, 0, 10}, {1, 1, 1}, true},
+      {"behind", {0, 0, -10}, {1, 1, 1}, false},
+      {"far off to the right", {40, 0, 10}, {1, 1, 1}, false},
+      {"its centre off the edge but its corner in", {4.0f, 0, 10}, {4, 4, 4}, true},
+      {"beyond the far plane", {0, 0, 150}, {1, 1, 1}, false},
+      {"a long wall reaching in from behind", {0, 0, -20}, {1, 1, 60}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MeshInView(viewProjection, Matrix4::TRS(c.at, Quat::Identity(), c.scale)), c.inView)
+        << c.what;
 }
 
 TEST(PngWriter, WritesPixelsTopRowFirstThatAnyReaderInflates) {
