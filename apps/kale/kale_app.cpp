@@ -12,6 +12,7 @@
 
 #include "apps/kale/script_feed.h"
 #include "apps/sim/player_bot.h"
+#include "engine/packages/social_sdk.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kUsage =
     "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
-    "            [--screenshot FILE --after SECONDS [--script FILE]]\n";
+    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n";
 
 bool WholeInt(const std::string& s, long& out) {
   char* end = nullptr;
@@ -179,6 +180,9 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
     } else if (a == "--player") {
       if (v != "you" && v != "bot") return "--player takes you or bot";
       o.bot = v == "bot";
+    } else if (a == "--social-sdk") {
+      if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
+      o.socialSdkOk = v == "ok";
     } else {
       return "unknown option \"" + a + "\"";
     }
@@ -217,6 +221,7 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       o.settings.empty() ? Settings::DefaultPath() : std::filesystem::path(o.settings);
   if (!o.content.empty()) config.contentRoot = o.content;
   World world(config);
+  world.GetService<SocialSdk>().SetInitSucceeds(o.socialSdkOk);
 
   WindowConfig windowConfig;
   windowConfig.hidden = !o.screenshot.empty();

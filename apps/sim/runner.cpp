@@ -15,6 +15,7 @@
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
 #include "engine/log.h"
+#include "engine/packages/social_sdk.h"
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -49,6 +50,7 @@ struct Options {
   std::string content;
   bool json = false;
   BotMode player = BotMode::Bot;
+  bool socialSdkOk = true;  // --social-sdk: whether the stand-in social SDK's init succeeds
   std::vector<Probe> probes;
   std::vector<Every> every;
 };
@@ -116,6 +118,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         return "--player takes bot, idle or none";
     } else if (a == "--script") {
       o.script = v;
+    } else if (a == "--social-sdk") {
+      if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
+      o.socialSdkOk = v == "ok";
     } else if (a == "--probe" || a == "--every") {
       size_t colon = v.find(':');
       if (colon == std::string::npos || colon + 1 == v.size()) return a + " takes T:EXPR";
@@ -229,6 +234,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   config.settingsFile = o.settings.empty() ? temp.file() : std::filesystem::path(o.settings);
   if (!o.content.empty()) config.contentRoot = o.content;
   World world(config);
+  world.GetService<SocialSdk>().SetInitSucceeds(o.socialSdkOk);
   world.input().SetScreenSize(1080, 1920);
   if (!o.scene.empty()) world.SetSceneFile("1", o.scene);
   // The level to start from is stored as the game stores it, so that a won match moves on to

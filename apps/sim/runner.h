@@ -2,10 +2,11 @@
 //
 //   kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]
 //            [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...
-//            [--json] [--content DIR] [--player bot|idle|none]
+//            [--json] [--content DIR] [--player bot|idle|none] [--social-sdk ok|fails]
 //
 // --player bot (the default) taps to start each match and plays the blue builder through the
-// joystick; idle only taps to start; none touches nothing.
+// joystick; idle only taps to start; none touches nothing. --social-sdk fails makes the stand-in
+// social SDK's initialisation fail (it succeeds by default).
 #pragma once
 
 #include <iosfwd>

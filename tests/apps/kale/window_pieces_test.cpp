@@ -391,6 +391,8 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{"--player", "bot"}, ""},
       {{"--player", "you"}, ""},
       {{"--player", "robot"}, "--player takes you or bot"},
+      {{"--social-sdk", "fails"}, ""},
+      {{"--social-sdk", "no"}, "--social-sdk takes ok or fails"},
       {{"--level"}, "--level needs a value"},
       {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
       {{"play"}, "unexpected argument \"play\""},
@@ -404,8 +406,10 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
   EXPECT_EQ(o.level, 3);
   EXPECT_DOUBLE_EQ(*o.after, 4);
   EXPECT_FALSE(o.bot);
-  ASSERT_EQ(ParseKaleOptions({"--player", "bot"}, o), "");
+  EXPECT_TRUE(o.socialSdkOk);
+  ASSERT_EQ(ParseKaleOptions({"--player", "bot", "--social-sdk", "fails"}, o), "");
   EXPECT_TRUE(o.bot);
+  EXPECT_FALSE(o.socialSdkOk);
 }
 
 }  // namespace

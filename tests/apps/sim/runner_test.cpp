@@ -7,6 +7,7 @@
 
 #include "apps/sim/runner.h"
 #include "apps/sim/script.h"
+#include "engine/log.h"
 
 namespace kale {
 namespace {
@@ -72,6 +73,31 @@ TEST(SimRunner, ScriptsSetFieldsAndCallOperations) {
   EXPECT_NE(r.out.find(R"("t":"3","value":"1")"), std::string::npos) << r.out;
 }
 
+// The stand-in social SDK is configured on the command line, not through the stored settings.
+TEST(SimRunner, TheSocialSdkStandInIsConfiguredOnTheCommandLine) {
+  std::string scene = WriteTemp("sdk_scene.json", R"({"objects": [{"name": "SdkStartUp",
+      "components": [{"type": "StartGAFB"}]}]})");
+  std::string settings = WriteTemp("sdk_settings.json", R"({"sdk.social.ok": 0})");
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--settings", settings}, "Initialized the Facebook SDK"},
+      {{"--social-sdk", "ok"}, "Initialized the Facebook SDK"},
+      {{"--social-sdk", "fails"}, "Failed to Initialize the Facebook SDK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"--scene", scene, "--seconds", "0.1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    LogCapture log;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSim(args, out, err), 0) << err.str();
+    EXPECT_EQ(log.Count(c.line), 1);
+  }
+}
+
 TEST(SimRunner, ASeedReproducesARun) {
   std::vector<std::string> args{"--seconds", "3", "--seed", "9", "--every", "0.5:#Crate.position"};
   EXPECT_EQ(Sim(args).out, Sim(args).out);
@@ -102,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingValue", {"--fps"}, 2, "--fps needs a value"},
         Refusal{"BadFps", {"--fps", "0"}, 2, "--fps takes"},
         Refusal{"BadProbe", {"--probe", "soon:X.y"}, 2, "\"soon\" is not a time"},
+        Refusal{"BadSocialSdk", {"--social-sdk", "maybe"}, 2, "--social-sdk takes ok or fails"},
         Refusal{"MissingScene", {"--scene", "/nonexistent/scene.json"}, 3, "no such content file"},
         Refusal{"BadScriptLine",
                 {"--script", WriteTemp("bad.txt", "0 click 1 2\n1 teleport 3 4\n")},
