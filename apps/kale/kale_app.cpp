@@ -93,7 +93,7 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     double simulated = Window::Now();
     window.SetCursorVisible(world.input().cursorVisible());
     int w = window.drawableWidth(), h = window.drawableHeight();
-    FrameOverlay overlay = JoystickOverlay(window.joystick(), w);
+    FrameOverlay overlay = JoystickOverlay(world.input().stick(), w);
     if (debug) overlay.debugLines = DebugLines(renderer, clock);
     renderer.Draw(world, w, h, overlay);
     renderer.Present(w, h);

@@ -1,7 +1,7 @@
 // Plays a kale-sim input script into the windowed game, so that one script drives both: the
 // actions are the runner's, due at the same frames, with touch and click pixels (written for a
-// 1080 x 1920 screen) scaled to the window's screen. As in the runner, a script steers with its
-// own `joystick` lines; its touches do not move the stick.
+// 1080 x 1920 screen) scaled to the window's screen. As in the runner, a script's first finger
+// down is the floating joystick, as a player's is, and its `joystick` lines set the stick directly.
 #pragma once
 
 #include <iosfwd>

@@ -7,10 +7,6 @@
 
 namespace kale {
 
-namespace {
-constexpr long kMousePointer = -1;  // fingers have their own ids
-}  // namespace
-
 struct Window::Handles {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -90,7 +86,6 @@ WindowEvents Window::Pump(Input& input) {
   WindowEvents out;
   int width = drawableWidth(), height = drawableHeight();
   input.SetScreenSize(width, height);
-  auto steer = [&] { input.SetJoystick(joystick_.Direction(width)); };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -121,39 +116,28 @@ WindowEvents Window::Pump(Input& input) {
       case SDL_FINGERUP: {
         Vec2 p{e.tfinger.x * float(width), e.tfinger.y * float(height)};
         int id = int(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN) {
+        if (e.type == SDL_FINGERDOWN)
           input.FingerDown(id, p);
-          joystick_.Press(id, p);
-        } else if (e.type == SDL_FINGERMOTION) {
+        else if (e.type == SDL_FINGERMOTION)
           input.FingerMove(id, p);
-          joystick_.Drag(id, p);
-        } else {
+        else
           input.FingerUp(id, p);
-          joystick_.Release(id);
-        }
-        steer();
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         Vec2 p = FromWindow(float(e.button.x), float(e.button.y));
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (e.type == SDL_MOUSEBUTTONDOWN)
           input.MouseButtonDown(p);
-          joystick_.Press(kMousePointer, p);
-        } else {
+        else
           input.MouseButtonUp(p);
-          joystick_.Release(kMousePointer);
-        }
-        steer();
         break;
       }
       case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         Vec2 p = FromWindow(float(e.motion.x), float(e.motion.y));
         input.MouseMove(p);
-        joystick_.Drag(kMousePointer, p);
-        if (joystick_.held()) steer();
         break;
       }
       default:

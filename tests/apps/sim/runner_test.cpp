@@ -1,6 +1,7 @@
 // The headless runner's command line: probes, scripts, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,6 +97,35 @@ TEST(SimRunner, TheSocialSdkStandInIsConfiguredOnTheCommandLine) {
     EXPECT_EQ(RunSim(args, out, err), 0) << err.str();
     EXPECT_EQ(log.Count(c.line), 1);
   }
+}
+
+// The last figure of a probed vector, "(x, y, z)": its z.
+float ZOf(const std::string& out, const std::string& time) {
+  size_t line = out.find(time + " #Builder.position = (");
+  if (line == std::string::npos) return NAN;
+  size_t end = out.find(')', line);
+  size_t comma = out.rfind(',', end);
+  return std::stof(out.substr(comma + 1, end - comma - 1));
+}
+
+// A script's finger steers as a player's does: touches alone drag the builder to the tower, where
+// it stands against it, and back, and it stops when the finger comes up.
+TEST(SimRunner, AScriptedDragWalksTheBuilderToTheTowerAndBack) {
+  std::string script = WriteTemp("drag.txt",
+                                 "0.5 touch-begin 540 1200\n"
+                                 "0.6 touch-move 540 1080\n"  // full deflection up the screen
+                                 "3 touch-move 540 1320\n"    // and down
+                                 "4.8 touch-end 540 1320\n");
+  std::ostringstream out, err;
+  int code = RunSim({"--scene", kFixtures + "/drag_scene.json", "--content", kFixtures, "--seconds",
+                     "6", "--script", script, "--probe", "2.8:#Builder.position", "--probe",
+                     "5.2:#Builder.position", "--probe", "6:#Builder.position"},
+                    out, err);
+  ASSERT_EQ(code, 0) << err.str();
+  // The tower's face is at 7.5 m and the builder 0.4 m wide.
+  EXPECT_NEAR(ZOf(out.str(), "2.8"), 7.1f, 0.1f) << out.str();
+  EXPECT_NEAR(ZOf(out.str(), "5.2"), 0, 0.5f) << out.str();
+  EXPECT_FLOAT_EQ(ZOf(out.str(), "6"), ZOf(out.str(), "5.2")) << out.str();
 }
 
 TEST(SimRunner, ASeedReproducesARun) {
