@@ -83,9 +83,18 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     WindowEvents events = window.Pump(world.input());
     if (events.quit) break;
     if (events.toggleOverlay) debug = !debug;
+    if (events.pause) world.Pause(*events.pause);
+    if (world.paused()) {
+      // In the background: no frames and no drawing until the window comes back, and the time
+      // away is no frame's.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      first = true;
+      continue;
+    }
     bot.BeforeFrame(world);
     double start = Window::Now();
-    // The first frame starts the clock: loading is not play time.
+    // The first frame starts the clock (loading is not play time), as does the first after the
+    // app comes back.
     double dt = first ? kFrame : start - last;
     first = false;
     last = start;
@@ -120,16 +129,18 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   int w = window.drawableWidth(), h = window.drawableHeight();
   do {
     world.input().SetScreenSize(w, h);
-    feed.BeforeFrame(world, dt, err);
-    bot.BeforeFrame(world);
+    // While a script keeps the app in the background the world stands still; the picture is
+    // drawn all the same, so that the run always has a frame to write.
+    bool frame = feed.BeforeFrame(world, dt, err);
+    if (frame) bot.BeforeFrame(world);
     double start = Window::Now();
-    world.Tick(dt);
+    if (frame) world.Tick(dt);
     double simulated = Window::Now();
     renderer.Draw(world, w, h, {});
     renderer.Finish();
-    recent.emplace_back(simulated - start, Window::Now() - simulated);
+    if (frame) recent.emplace_back(simulated - start, Window::Now() - simulated);
     if (recent.size() > 60) recent.pop_front();
-  } while (world.time().time + slack < *o.after);
+  } while (feed.Clock(world) + slack < *o.after);
   if (!WritePng(o.screenshot, renderer.width(), renderer.height(), renderer.ReadPixels())) {
     err << "kale: cannot write " << o.screenshot << "\n";
     return 5;

@@ -197,6 +197,8 @@ void Apply(World& world, const ScriptAction& a, std::ostream& err) {
     in.KeyDown(a.name);
   else if (a.verb == "joystick")
     in.SetJoystick(p);
+  else if (a.verb == "pause" || a.verb == "resume")
+    world.Pause(a.verb == "pause");
   else if (a.verb == "set" || a.verb == "call") {
     ProbeResult r = a.verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
     if (!r.ok) err << "script line " << a.line << ": " << r.text << "\n";
@@ -270,21 +272,29 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int loadsAtStart = world.scenesLoaded();
   auto matchesEnded = [&] { return world.scenesLoaded() - loadsAtStart; };
   const double eps = 1e-9;
-  while (world.time().time + eps < o.seconds) {
-    double frameTime = world.time().time + std::min(dt, double(kMaxFrame));
+  // The run's clock: game time, plus the time a script kept the app in the background, where
+  // the world stands still. Script lines, probes and --seconds go by it.
+  double away = 0;
+  auto clock = [&] { return world.time().time + away; };
+  while (clock() + eps < o.seconds) {
+    double frameTime = clock() + std::min(dt, double(kMaxFrame));
     while (nextAction < actions.size() && actions[nextAction].time <= frameTime + eps) {
       const ScriptAction& a = actions[nextAction++];
       if (a.verb == "dt") {
         dt = a.seconds;
-        frameTime = world.time().time + std::min(dt, double(kMaxFrame));
+        frameTime = clock() + std::min(dt, double(kMaxFrame));
       } else {
         Apply(world, a, err);
       }
     }
+    if (world.paused()) {
+      away += std::min(dt, double(kMaxFrame));
+      continue;
+    }
     bot.BeforeFrame(world);
     world.Tick(dt);
     report(watcher.AfterFrame(world));
-    double now = world.time().time;
+    double now = clock();
     for (auto& p : o.probes) {
       if (!p.done && now + eps >= p.time) {
         p.done = true;

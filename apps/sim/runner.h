@@ -7,6 +7,9 @@
 // --player bot (the default) taps to start each match and plays the blue builder through the
 // joystick; idle only taps to start; none touches nothing. --social-sdk fails makes the stand-in
 // social SDK's initialisation fail (it succeeds by default).
+//
+// A script's `pause` sends the app to the background until its `resume`: no frames run and game
+// time stands still, while the run's clock (script times, probes, --every, --seconds) goes on.
 #pragma once
 
 #include <iosfwd>

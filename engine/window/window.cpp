@@ -84,6 +84,7 @@ Vec2 Window::FromWindow(float x, float y) const {
 
 WindowEvents Window::Pump(Input& input) {
   WindowEvents out;
+  bool wasPaused = paused();
   int width = drawableWidth(), height = drawableHeight();
   input.SetScreenSize(width, height);
   SDL_Event e;
@@ -93,7 +94,35 @@ WindowEvents Window::Pump(Input& input) {
         out.quit = true;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.quit = true;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            out.quit = true;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            minimised_ = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            minimised_ = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused_ = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused_ = false;
+            break;
+          default:
+            break;
+        }
+        break;
+      // The phone sends the app away (paused at the first word of it) and brings it back
+      // (resumed once it is back, with its GL context).
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        background_ = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        background_ = false;
         break;
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
@@ -144,6 +173,7 @@ WindowEvents Window::Pump(Input& input) {
         break;
     }
   }
+  if (paused() != wasPaused) out.pause = paused();
   return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/input.h"
@@ -22,6 +23,10 @@ struct WindowConfig {
 struct WindowEvents {
   bool quit = false;           // Escape, or the window was closed
   bool toggleOverlay = false;  // F3: the debug readout
+  // The app went to the background (true: minimised, out of focus, or sent there by the
+  // phone) or came back (false: restored, focused and in the foreground again), when that
+  // changed in this pump.
+  std::optional<bool> pause;
 };
 
 class Window {
@@ -43,6 +48,8 @@ class Window {
   int drawableWidth() const;
   int drawableHeight() const;
   bool vsync() const { return vsync_; }
+  // In the background, as last reported by Pump.
+  bool paused() const { return minimised_ || unfocused_ || background_; }
   // Seconds on the wall clock.
   static double Now();
 
@@ -54,6 +61,9 @@ class Window {
   std::unique_ptr<Handles> handles_;
   bool vsync_ = false;
   bool cursorVisible_ = true;
+  bool minimised_ = false;
+  bool unfocused_ = false;
+  bool background_ = false;
 };
 
 }  // namespace kale

@@ -357,6 +357,31 @@ TEST(ScriptFeed, TouchesAloneDragTheBuilderToTheTowerAndBack) {
   EXPECT_EQ(err.str(), "");
 }
 
+// `kale --script` sends the app away and back as the runner does: no frame runs while it is
+// away, game time stands still and the script's clock goes on.
+TEST(ScriptFeed, APauseHoldsTheFramesUntilTheResume) {
+  World world;
+  ScriptParse script = ParseScript("0.5 pause\n1.5 resume\n");
+  ASSERT_EQ(script.error, "");
+  ScriptFeed feed(script.actions);
+  std::ostringstream err;
+  double dt = 0.1;
+  int frames = 0, skipped = 0;
+  while (feed.Clock(world) + 1e-9 < 3) {
+    if (feed.BeforeFrame(world, dt, err)) {
+      world.Tick(dt);
+      ++frames;
+    } else {
+      EXPECT_TRUE(world.paused());
+      ++skipped;
+    }
+  }
+  EXPECT_EQ(skipped, 10);  // a second away, in frames of 0.1 s
+  EXPECT_EQ(frames, 20);
+  EXPECT_NEAR(world.time().time, 2, 1e-6);
+  EXPECT_FALSE(world.paused());
+}
+
 TEST(KaleOptions, RefusesWhatItCannotRun) {
   struct Case {
     std::vector<std::string> args;

@@ -128,6 +128,33 @@ TEST(SimRunner, AScriptedDragWalksTheBuilderToTheTowerAndBack) {
   EXPECT_FLOAT_EQ(ZOf(out.str(), "6"), ZOf(out.str(), "5.2")) << out.str();
 }
 
+// A script sends the app to the background and brings it back: no frames run while it is away
+// (the spawner, a crate a second, makes nothing), the run's clock goes on, and coming back
+// reports the app to the social SDK once more.
+TEST(SimRunner, APausedAppStandsStillAndComingBackReportsTheApp) {
+  std::string scene = WriteTemp("pause_scene.json", R"({"objects": [
+      {"name": "SdkStartUp", "components": [{"type": "StartGAFB"}]},
+      {"name": "Spawner", "components": [{"type": "FixtureSpawner", "prefab": "prefabs/crate",
+                                          "interval": 1, "count": 5}]}]})");
+  std::string script = WriteTemp("pause.txt",
+                                 "1.5 pause\n"
+                                 "3 pause\n"  // already away: changes nothing
+                                 "4.5 resume\n");
+  LogCapture log;
+  std::ostringstream out, err;
+  int code = RunSim({"--scene", scene, "--content", kFixtures, "--seconds", "6", "--script", script,
+                     "--probe", "1.4:FixtureSpawner.spawned", "--probe",
+                     "3.2:FixtureSpawner.spawned", "--probe", "5.8:FixtureSpawner.spawned"},
+                    out, err);
+  ASSERT_EQ(code, 0) << err.str();
+  // 3.2 s falls while away: it prints in the first frame back, 1.5 s into the game.
+  EXPECT_EQ(out.str(),
+            "1.4 FixtureSpawner.spawned = 1\n"
+            "3.2 FixtureSpawner.spawned = 1\n"
+            "5.8 FixtureSpawner.spawned = 2\n");
+  EXPECT_EQ(log.Count("event activate_app"), 2);  // the start, and the return
+}
+
 TEST(SimRunner, ASeedReproducesARun) {
   std::vector<std::string> args{"--seconds", "3", "--seed", "9", "--every", "0.5:#Crate.position"};
   EXPECT_EQ(Sim(args).out, Sim(args).out);
@@ -158,6 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingValue", {"--fps"}, 2, "--fps needs a value"},
         Refusal{"BadFps", {"--fps", "0"}, 2, "--fps takes"},
         Refusal{"BadProbe", {"--probe", "soon:X.y"}, 2, "\"soon\" is not a time"},
+        Refusal{"PauseWithAnArgument",
+                {"--script", WriteTemp("pause_arg.txt", "1 pause 2\n")},
+                2,
+                "line 1: pause takes nothing"},
         Refusal{"BadSocialSdk", {"--social-sdk", "maybe"}, 2, "--social-sdk takes ok or fails"},
         Refusal{"MissingScene", {"--scene", "/nonexistent/scene.json"}, 3, "no such content file"},
         Refusal{"BadScriptLine",
