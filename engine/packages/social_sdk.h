@@ -17,7 +17,8 @@ class SocialSdk : public Service {
  public:
   static constexpr const char* kDefaultAppId = "kale-local-app";
 
-  explicit SocialSdk(World& world) : world_(world) {}
+  // Made by the world as its service; the stand-in needs nothing of it.
+  explicit SocialSdk(World& /*world*/) {}
 
   bool IsInitialized() const { return initialized_; }
   // Starts initialisation. `onInitComplete` is called exactly once, inside this call, whether it
@@ -44,7 +45,6 @@ class SocialSdk : public Service {
   void OnSceneCleared() override { onHideGame_ = nullptr; }
 
  private:
-  World& world_;
   bool initialized_ = false;
   int activations_ = 0;
   int initCalls_ = 0;
