@@ -4,8 +4,18 @@
 
 namespace kale {
 
+namespace {
+// The mouse's pointer for the joystick: outside every finger id.
+constexpr int64_t kMousePointer = -(int64_t(1) << 40);
+}  // namespace
+
+void Input::Steer(bool stickMoved) {
+  if (stickMoved) joystickPending_ = stick_.Direction(screenWidth_);
+}
+
 void Input::FingerDown(int fingerId, Vec2 position) {
   fingers_.push_back({fingerId, position});
+  Steer(stick_.Press(fingerId, position));
 }
 
 void Input::FingerMove(int fingerId, Vec2 position) {
@@ -15,6 +25,7 @@ void Input::FingerMove(int fingerId, Vec2 position) {
       f.position = position;
     }
   }
+  Steer(stick_.Drag(fingerId, position));
 }
 
 void Input::FingerUp(int fingerId, Vec2 position) {
@@ -24,17 +35,36 @@ void Input::FingerUp(int fingerId, Vec2 position) {
       f.lifted = true;
     }
   }
+  Steer(stick_.Release(fingerId));
 }
 
 void Input::MouseButtonDown(Vec2 position) {
   mouse_ = position;
   mousePressedPending_ = true;
   mouseHeldPending_ = true;
+  Steer(stick_.Press(kMousePointer, position));
 }
 
 void Input::MouseButtonUp(Vec2 position) {
   mouse_ = position;
   mouseHeldPending_ = false;
+  Steer(stick_.Release(kMousePointer));
+}
+
+void Input::MouseMove(Vec2 position) {
+  mouse_ = position;
+  Steer(stick_.Drag(kMousePointer, position));
+}
+
+void Input::CancelPointers() {
+  for (auto& f : fingers_) {
+    if (!f.lifted) {
+      f.lifted = true;
+      f.canceled = true;
+    }
+  }
+  mouseHeldPending_ = false;
+  Steer(stick_.ReleaseAny());
 }
 
 void Input::KeyDown(const std::string& name) {
@@ -55,11 +85,11 @@ void Input::Latch() {
   for (auto& f : fingers_) {
     // A finger that went down and up between two frames is seen as began, then ended.
     TouchPhase phase = f.began    ? TouchPhase::Began
-                       : f.lifted ? TouchPhase::Ended
+                       : f.lifted ? (f.canceled ? TouchPhase::Canceled : TouchPhase::Ended)
                        : f.moved  ? TouchPhase::Moved
                                   : TouchPhase::Stationary;
     touches_.push_back({f.id, f.position, phase});
-    f.reportedEnded = phase == TouchPhase::Ended;
+    f.reportedEnded = phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
     f.began = false;
     f.moved = false;
   }

@@ -1,12 +1,17 @@
 // Input as the game sees it: latched once at the start of every frame, so that every query in
 // that frame (physics steps included) gets the same answers. The window feeds it from SDL, the
 // headless runner and tests from a script.
+//
+// The first finger (or the left mouse button) down is also the floating joystick until it comes
+// up: its drag steers the joystick, whoever feeds it. SetJoystick steers it directly (the bot,
+// a script's joystick lines); the last of the two to change it holds.
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/floating_joystick.h"
 #include "engine/math.h"
 
 namespace kale {
@@ -27,11 +32,14 @@ class Input {
   void FingerUp(int fingerId, Vec2 position);
   void MouseButtonDown(Vec2 position);
   void MouseButtonUp(Vec2 position);
-  void MouseMove(Vec2 position) { mouse_ = position; }
+  void MouseMove(Vec2 position);
   void KeyDown(const std::string& name);
   // The player's joystick direction, each axis in -1..1; held until changed.
   void SetJoystick(Vec2 direction);
   void SetScreenSize(int width, int height);
+  // The app went to the background: every finger down is cancelled (seen as Canceled in the next
+  // frame, then gone), the mouse button counts as up and the floating joystick lets go.
+  void CancelPointers();
 
   // Freezes what was fed since the last frame into this frame's answers.
   void Latch();
@@ -46,6 +54,8 @@ class Input {
   // Key names are lower case: "space", "escape", "a", ...
   bool GetKeyDown(const std::string& name) const { return keysThisFrame_.count(name) != 0; }
   Vec2 joystick() const { return joystick_; }
+  // The floating joystick as fed so far (for drawing its ring).
+  const FloatingJoystick& stick() const { return stick_; }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
 
@@ -59,8 +69,11 @@ class Input {
     bool began = true;    // went down since the last latch
     bool moved = false;   // moved since the last latch
     bool lifted = false;  // came up since the last latch
+    bool canceled = false;
     bool reportedEnded = false;
   };
+  // After the stick moved: it steers the joystick.
+  void Steer(bool stickMoved);
   std::vector<Finger> fingers_;  // in the order they went down
   std::vector<Touch> touches_;
   bool mousePressedPending_ = false;
@@ -72,6 +85,7 @@ class Input {
   std::set<std::string> keysThisFrame_;
   Vec2 joystickPending_;
   Vec2 joystick_;
+  FloatingJoystick stick_;
   bool cursorVisible_ = true;
   int screenWidth_ = 1080;
   int screenHeight_ = 1920;

@@ -30,6 +30,12 @@ World::~World() {
 // --- frame ---
 
 void World::Tick(double realSeconds) {
+  if (paused_) return;
+  if (resuming_) {
+    resuming_ = false;
+    realSeconds = time_.unscaledDeltaTime > 0 ? time_.unscaledDeltaTime
+                                              : std::min(realSeconds, double(kFixedStep));
+  }
   if (realSeconds < 0) realSeconds = 0;
   ++time_.frameCount;
   time_.unscaledDeltaTime = float(realSeconds);
@@ -113,6 +119,10 @@ void World::Quit() {
 }
 
 void World::Pause(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  resuming_ = !paused;
+  if (paused) input_.CancelPointers();
   ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
     if (c.enabled_ && c.created_) Guard(c, "pause step", [&] { c.OnPause(paused); });
   });

@@ -101,7 +101,12 @@ class World {
   void Tick(double realSeconds);
   // The app is quitting: the quit step of every component of an active object.
   void Quit();
+  // The app goes to the background (true) or comes back (false): the pause step of every
+  // component of an active object, once per change. Going away cancels every finger and lets go
+  // of the joystick. While paused, Tick does nothing; the first frame after coming back is as
+  // long as the last one before, not the time spent away.
   void Pause(bool paused);
+  bool paused() const { return paused_; }
 
   // --- creation ---
   // A new empty object (for code and tests); active, at the origin.
@@ -222,6 +227,8 @@ class World {
   Random random_;
   ContentLibrary content_;
   double physicsAccumulator_ = 0;
+  bool paused_ = false;
+  bool resuming_ = false;  // the next frame is the first after coming back
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;

@@ -25,9 +25,8 @@ void StartGAFB::OnFirstFrame() {
           if (StartGAFB* s = self.TryGet()) s->OnHideGame(isGameShown);
         });
   }
-  // The consent prompt last: whatever the answer, it starts analytics once more.
-  analytics.SetConsentListener(*this);
-  analytics.RequestTrackingConsent();
+  // The component answers tracking consent only when the analytics SDK calls it: it never
+  // registers itself, so a load starts analytics exactly once.
 }
 
 void StartGAFB::InitCallback() {

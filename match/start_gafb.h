@@ -21,7 +21,8 @@ class StartGAFB : public Component, public ConsentListener {
   // The social SDK covers the game (false) or gives it back (true); the game carries on alike.
   void OnHideGame(bool isGameShown);
 
-  // Whatever the player answers, analytics starts.
+  // Whatever the player answers, analytics starts. Only the analytics SDK calls these (or a
+  // test that hands it this component as its listener); the game never registers for them.
   void OnConsentNotDetermined() override;
   void OnConsentRestricted() override;
   void OnConsentDenied() override;

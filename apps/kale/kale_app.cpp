@@ -12,6 +12,7 @@
 
 #include "apps/kale/script_feed.h"
 #include "apps/sim/player_bot.h"
+#include "engine/packages/social_sdk.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kUsage =
     "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
-    "            [--screenshot FILE --after SECONDS [--script FILE]]\n";
+    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n";
 
 bool WholeInt(const std::string& s, long& out) {
   char* end = nullptr;
@@ -82,9 +83,18 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     WindowEvents events = window.Pump(world.input());
     if (events.quit) break;
     if (events.toggleOverlay) debug = !debug;
+    if (events.pause) world.Pause(*events.pause);
+    if (world.paused()) {
+      // In the background: no frames and no drawing until the window comes back, and the time
+      // away is no frame's.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      first = true;
+      continue;
+    }
     bot.BeforeFrame(world);
     double start = Window::Now();
-    // The first frame starts the clock: loading is not play time.
+    // The first frame starts the clock (loading is not play time), as does the first after the
+    // app comes back.
     double dt = first ? kFrame : start - last;
     first = false;
     last = start;
@@ -92,7 +102,7 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     double simulated = Window::Now();
     window.SetCursorVisible(world.input().cursorVisible());
     int w = window.drawableWidth(), h = window.drawableHeight();
-    FrameOverlay overlay = JoystickOverlay(window.joystick(), w);
+    FrameOverlay overlay = JoystickOverlay(world.input().stick(), w);
     if (debug) overlay.debugLines = DebugLines(renderer, clock);
     renderer.Draw(world, w, h, overlay);
     renderer.Present(w, h);
@@ -119,16 +129,18 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   int w = window.drawableWidth(), h = window.drawableHeight();
   do {
     world.input().SetScreenSize(w, h);
-    feed.BeforeFrame(world, dt, err);
-    bot.BeforeFrame(world);
+    // While a script keeps the app in the background the world stands still; the picture is
+    // drawn all the same, so that the run always has a frame to write.
+    bool frame = feed.BeforeFrame(world, dt, err);
+    if (frame) bot.BeforeFrame(world);
     double start = Window::Now();
-    world.Tick(dt);
+    if (frame) world.Tick(dt);
     double simulated = Window::Now();
     renderer.Draw(world, w, h, {});
     renderer.Finish();
-    recent.emplace_back(simulated - start, Window::Now() - simulated);
+    if (frame) recent.emplace_back(simulated - start, Window::Now() - simulated);
     if (recent.size() > 60) recent.pop_front();
-  } while (world.time().time + slack < *o.after);
+  } while (feed.Clock(world) + slack < *o.after);
   if (!WritePng(o.screenshot, renderer.width(), renderer.height(), renderer.ReadPixels())) {
     err << "kale: cannot write " << o.screenshot << "\n";
     return 5;
@@ -179,6 +191,9 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
     } else if (a == "--player") {
       if (v != "you" && v != "bot") return "--player takes you or bot";
       o.bot = v == "bot";
+    } else if (a == "--social-sdk") {
+      if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
+      o.socialSdkOk = v == "ok";
     } else {
       return "unknown option \"" + a + "\"";
     }
@@ -217,6 +232,7 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       o.settings.empty() ? Settings::DefaultPath() : std::filesystem::path(o.settings);
   if (!o.content.empty()) config.contentRoot = o.content;
   World world(config);
+  world.GetService<SocialSdk>().SetInitSucceeds(o.socialSdkOk);
 
   WindowConfig windowConfig;
   windowConfig.hidden = !o.screenshot.empty();

@@ -1,14 +1,15 @@
 // kale: the game in a window.
 //
 //   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
-//        [--screenshot FILE --after SECONDS [--script FILE]]
+//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]
 //
 // --player bot hands the blue builder to the headless runner's bot (it taps to start each
 // match and steers through the joystick), to watch a whole match or shoot one in progress.
 // Plays on the wall clock at the display's refresh (vsync, 60 fps). With --screenshot it plays
 // on simulated time instead (frames of 1/60 s, so a run reproduces), off-screen, and writes the
 // frame at game time SECONDS as a PNG, then exits. The environment variable KALE_GLES=1 asks for
-// an OpenGL ES 3.0 context, the phone's.
+// an OpenGL ES 3.0 context, the phone's. --social-sdk fails makes the stand-in social SDK's
+// initialisation fail, to see the game carry on without it.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ struct KaleOptions {
   std::string screenshot;
   std::optional<double> after;
   std::string script;
-  bool bot = false;  // --player bot
+  bool bot = false;         // --player bot
+  bool socialSdkOk = true;  // --social-sdk ok|fails
 };
 
 // "" or why the arguments are refused.

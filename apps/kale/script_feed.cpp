@@ -31,6 +31,8 @@ void Play(World& world, const ScriptAction& a, std::ostream& err) {
     in.KeyDown(a.name);
   } else if (verb == "joystick") {
     in.SetJoystick({a.x, a.y});
+  } else if (verb == "pause" || verb == "resume") {
+    world.Pause(verb == "pause");
   } else if (verb == "set" || verb == "call") {
     ProbeResult r = verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
     if (!r.ok) err << "kale: script line " << a.line << ": " << r.text << "\n";
@@ -39,8 +41,12 @@ void Play(World& world, const ScriptAction& a, std::ostream& err) {
 
 }  // namespace
 
-void ScriptFeed::BeforeFrame(World& world, double& dt, std::ostream& err) {
-  auto frameEnd = [&] { return world.time().time + std::min(dt, double(kMaxFrame)); };
+double ScriptFeed::Clock(const World& world) const {
+  return world.time().time + away_;
+}
+
+bool ScriptFeed::BeforeFrame(World& world, double& dt, std::ostream& err) {
+  auto frameEnd = [&] { return Clock(world) + std::min(dt, double(kMaxFrame)); };
   double end = frameEnd();
   while (next_ < actions_.size() && actions_[next_].time <= end + kSlack) {
     const ScriptAction& a = actions_[next_++];
@@ -51,6 +57,9 @@ void ScriptFeed::BeforeFrame(World& world, double& dt, std::ostream& err) {
       Play(world, a, err);
     }
   }
+  if (!world.paused()) return true;
+  away_ += std::min(dt, double(kMaxFrame));
+  return false;
 }
 
 }  // namespace kale

@@ -16,6 +16,7 @@
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
 #include "engine/log.h"
+#include "engine/packages/social_sdk.h"
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -51,6 +52,7 @@ struct Options {
   bool json = false;
   bool stats = false;  // frame figures on each match line
   BotMode player = BotMode::Bot;
+  bool socialSdkOk = true;  // --social-sdk: whether the stand-in social SDK's init succeeds
   std::vector<Probe> probes;
   std::vector<Every> every;
 };
@@ -122,6 +124,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         return "--player takes bot, idle or none";
     } else if (a == "--script") {
       o.script = v;
+    } else if (a == "--social-sdk") {
+      if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
+      o.socialSdkOk = v == "ok";
     } else if (a == "--probe" || a == "--every") {
       size_t colon = v.find(':');
       if (colon == std::string::npos || colon + 1 == v.size()) return a + " takes T:EXPR";
@@ -198,6 +203,8 @@ void Apply(World& world, const ScriptAction& a, std::ostream& err) {
     in.KeyDown(a.name);
   else if (a.verb == "joystick")
     in.SetJoystick(p);
+  else if (a.verb == "pause" || a.verb == "resume")
+    world.Pause(a.verb == "pause");
   else if (a.verb == "set" || a.verb == "call") {
     ProbeResult r = a.verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
     if (!r.ok) err << "script line " << a.line << ": " << r.text << "\n";
@@ -236,6 +243,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   config.settingsFile = o.settings.empty() ? temp.file() : std::filesystem::path(o.settings);
   if (!o.content.empty()) config.contentRoot = o.content;
   World world(config);
+  world.GetService<SocialSdk>().SetInitSucceeds(o.socialSdkOk);
   world.input().SetScreenSize(1080, 1920);
   if (!o.scene.empty()) world.SetSceneFile("1", o.scene);
   // The level to start from is stored as the game stores it, so that a won match moves on to
@@ -278,23 +286,31 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int loadsAtStart = world.scenesLoaded();
   auto matchesEnded = [&] { return world.scenesLoaded() - loadsAtStart; };
   const double eps = 1e-9;
-  while (world.time().time + eps < o.seconds) {
-    double frameTime = world.time().time + std::min(dt, double(kMaxFrame));
+  // The run's clock: game time, plus the time a script kept the app in the background, where
+  // the world stands still. Script lines, probes and --seconds go by it.
+  double away = 0;
+  auto clock = [&] { return world.time().time + away; };
+  while (clock() + eps < o.seconds) {
+    double frameTime = clock() + std::min(dt, double(kMaxFrame));
     while (nextAction < actions.size() && actions[nextAction].time <= frameTime + eps) {
       const ScriptAction& a = actions[nextAction++];
       if (a.verb == "dt") {
         dt = a.seconds;
-        frameTime = world.time().time + std::min(dt, double(kMaxFrame));
+        frameTime = clock() + std::min(dt, double(kMaxFrame));
       } else {
         Apply(world, a, err);
       }
+    }
+    if (world.paused()) {
+      away += std::min(dt, double(kMaxFrame));
+      continue;
     }
     bot.BeforeFrame(world);
     if (stats) stats->Before(world);
     world.Tick(dt);
     if (stats) stats->After(world);
     report(watcher.AfterFrame(world), true);
-    double now = world.time().time;
+    double now = clock();
     for (auto& p : o.probes) {
       if (!p.done && now + eps >= p.time) {
         p.done = true;

@@ -68,6 +68,8 @@ ScriptParse ParseScript(const std::string& text) {
     } else if (verb == "call") {
       if (args.size() != 1) return fail("call takes one EXPR");
       a.name = args[0];
+    } else if (verb == "pause" || verb == "resume") {
+      if (!args.empty()) return fail(verb + " takes nothing");
     } else {
       return fail("unknown action \"" + verb + "\"");
     }

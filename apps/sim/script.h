@@ -1,6 +1,9 @@
 // Input scripts for the headless runner: one timed action a line, "T ACTION ARGS".
 //   touch-begin X Y | touch-move X Y | touch-end X Y | click X Y   (pixels on 1080x1920)
-//   key NAME | joystick X Y | dt SECONDS | set EXPR VALUE | call EXPR
+//   key NAME | joystick X Y | dt SECONDS | set EXPR VALUE | call EXPR | pause | resume
+// A finger's touches steer the floating joystick as a player's do; `pause` sends the app to the
+// background (no frames run, game time stands still) until `resume`, and script times go on
+// counting the time spent away.
 // Blank lines and lines starting with "//" or ";" are ignored.
 #pragma once
 

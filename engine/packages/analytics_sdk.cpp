@@ -57,18 +57,13 @@ void AnalyticsSdk::ReportConsent(TrackingConsent answer) {
 }
 
 void AnalyticsSdk::RequestTrackingConsent() {
-  if (!world_.settings().HasKey(kConsentSetting)) return;
-  int answer = world_.settings().GetInt(kConsentSetting);
-  if (answer < int(TrackingConsent::NotDetermined) || answer > int(TrackingConsent::Authorized)) {
-    LogWarning("analytics SDK: stored consent answer ", answer, " is not 0 to 3; no answer");
-    return;
-  }
-  ReportConsent(TrackingConsent(answer));
+  if (platformConsent_) ReportConsent(*platformConsent_);
 }
 
 void AnalyticsSdk::Reset() {
   initializations_ = 0;
   listener_ = nullptr;
+  platformConsent_.reset();
 }
 
 }  // namespace kale

@@ -2,6 +2,7 @@
 // send. It asks the platform for tracking consent and hands the answer to one listener.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "engine/component.h"
@@ -36,20 +37,22 @@ class AnalyticsSdk : public Service {
   void ClearConsentListener() { listener_ = nullptr; }
   // The platform's answer to the consent prompt (the window, or a test, plays the platform).
   void ReportConsent(TrackingConsent answer);
-  // Asks the platform for tracking consent. The stand-in platform answers from the stored
-  // setting "sdk.analytics.consent" (0 not determined, 1 restricted, 2 denied, 3 authorised),
-  // inside this call, as ReportConsent does; with no answer stored it shows no prompt and
-  // calls nobody, as a phone without a consent prompt does.
+  // Asks the platform for tracking consent. The stand-in platform gives its configured answer
+  // inside this call, as ReportConsent does; with none configured it shows no prompt and calls
+  // nobody, as a phone without a consent prompt does.
   void RequestTrackingConsent();
-  static constexpr const char* kConsentSetting = "sdk.analytics.consent";
+  // What the stand-in platform answers when asked; none (the default): no prompt. This is the
+  // SDK's own configuration, never the game's stored settings.
+  void SetPlatformConsent(std::optional<TrackingConsent> answer) { platformConsent_ = answer; }
 
-  // Back to a fresh SDK, for tests.
+  // Back to a fresh SDK with the default configuration, for tests.
   void Reset();
 
  private:
   World& world_;
   int initializations_ = 0;
   Ref<Component> listener_;
+  std::optional<TrackingConsent> platformConsent_;
 };
 
 std::string_view ConsentName(TrackingConsent answer);

@@ -9,7 +9,7 @@ void SocialSdk::Init(std::function<void()> onInitComplete, std::function<void(bo
   onHideGame_ = std::move(onHideGame);
   if (initialized_) {
     LogWarning("social SDK: init called again for app ", appId_, "; already initialised");
-  } else if (world_.settings().GetInt(kSucceedsSetting, 1) != 0) {
+  } else if (initSucceeds_) {
     initialized_ = true;
     LogInfo("social SDK: init app ", appId_, ": ok");
   } else {
@@ -36,6 +36,7 @@ void SocialSdk::Reset() {
   activations_ = 0;
   initCalls_ = 0;
   appId_ = kDefaultAppId;
+  initSucceeds_ = true;
   onHideGame_ = nullptr;
 }
 

@@ -2,9 +2,8 @@
 // what a real SDK would send. Like a real one, it stays initialised when a scene reloads (it
 // is a service of the world, which outlives scenes).
 //
-// Whether initialisation succeeds comes from the stored setting "sdk.social.ok" (default 1, so
-// success), read at each Init; the application id is the SDK's own configuration (SetAppId),
-// since stored settings hold integers only.
+// Whether initialisation succeeds and the application id are the SDK's own configuration
+// (SetInitSucceeds, SetAppId; the apps' --social-sdk option), never the game's stored settings.
 #pragma once
 
 #include <functional>
@@ -17,9 +16,9 @@ namespace kale {
 class SocialSdk : public Service {
  public:
   static constexpr const char* kDefaultAppId = "kale-local-app";
-  static constexpr const char* kSucceedsSetting = "sdk.social.ok";
 
-  explicit SocialSdk(World& world) : world_(world) {}
+  // Made by the world as its service; the stand-in needs nothing of it.
+  explicit SocialSdk(World& /*world*/) {}
 
   bool IsInitialized() const { return initialized_; }
   // Starts initialisation. `onInitComplete` is called exactly once, inside this call, whether it
@@ -31,23 +30,26 @@ class SocialSdk : public Service {
   const std::string& AppId() const { return appId_; }
 
   void SetAppId(std::string appId) { appId_ = std::move(appId); }
+  // Whether the next Init succeeds (it does unless told otherwise).
+  void SetInitSucceeds(bool succeeds) { initSucceeds_ = succeeds; }
+  bool initSucceeds() const { return initSucceeds_; }
   // The SDK covers the game with its own screen (false) or gives it back (true).
   void SetGameShown(bool shown);
 
   int activations() const { return activations_; }
   int initCalls() const { return initCalls_; }
-  // Back to a fresh, uninitialised SDK with the default application id, for tests.
+  // Back to a fresh, uninitialised SDK with the default configuration, for tests.
   void Reset();
 
   // The scene's components are gone, and with them whatever the hide callback reached.
   void OnSceneCleared() override { onHideGame_ = nullptr; }
 
  private:
-  World& world_;
   bool initialized_ = false;
   int activations_ = 0;
   int initCalls_ = 0;
   std::string appId_ = kDefaultAppId;
+  bool initSucceeds_ = true;
   std::function<void(bool)> onHideGame_;
 };
 

@@ -7,10 +7,6 @@
 
 namespace kale {
 
-namespace {
-constexpr long kMousePointer = -1;  // fingers have their own ids
-}  // namespace
-
 struct Window::Handles {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -88,9 +84,9 @@ Vec2 Window::FromWindow(float x, float y) const {
 
 WindowEvents Window::Pump(Input& input) {
   WindowEvents out;
+  bool wasPaused = paused();
   int width = drawableWidth(), height = drawableHeight();
   input.SetScreenSize(width, height);
-  auto steer = [&] { input.SetJoystick(joystick_.Direction(width)); };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -98,7 +94,35 @@ WindowEvents Window::Pump(Input& input) {
         out.quit = true;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.quit = true;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            out.quit = true;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            minimised_ = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            minimised_ = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused_ = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused_ = false;
+            break;
+          default:
+            break;
+        }
+        break;
+      // The phone sends the app away (paused at the first word of it) and brings it back
+      // (resumed once it is back, with its GL context).
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        background_ = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        background_ = false;
         break;
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
@@ -121,45 +145,35 @@ WindowEvents Window::Pump(Input& input) {
       case SDL_FINGERUP: {
         Vec2 p{e.tfinger.x * float(width), e.tfinger.y * float(height)};
         int id = int(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN) {
+        if (e.type == SDL_FINGERDOWN)
           input.FingerDown(id, p);
-          joystick_.Press(id, p);
-        } else if (e.type == SDL_FINGERMOTION) {
+        else if (e.type == SDL_FINGERMOTION)
           input.FingerMove(id, p);
-          joystick_.Drag(id, p);
-        } else {
+        else
           input.FingerUp(id, p);
-          joystick_.Release(id);
-        }
-        steer();
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         Vec2 p = FromWindow(float(e.button.x), float(e.button.y));
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (e.type == SDL_MOUSEBUTTONDOWN)
           input.MouseButtonDown(p);
-          joystick_.Press(kMousePointer, p);
-        } else {
+        else
           input.MouseButtonUp(p);
-          joystick_.Release(kMousePointer);
-        }
-        steer();
         break;
       }
       case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         Vec2 p = FromWindow(float(e.motion.x), float(e.motion.y));
         input.MouseMove(p);
-        joystick_.Drag(kMousePointer, p);
-        if (joystick_.held()) steer();
         break;
       }
       default:
         break;
     }
   }
+  if (paused() != wasPaused) out.pause = paused();
   return out;
 }
 

@@ -1,13 +1,13 @@
 // The game's window: SDL2 with an OpenGL 3.3 core context (or OpenGL ES 3.0, the phone's), and
-// the feed from SDL's events into the world's Input. Fingers and the left mouse button both
-// drive the floating joystick; keys go in by their lower-case names.
+// the feed from SDL's events into the world's Input. Fingers and the left mouse button go in as
+// such (Input makes the floating joystick of them); keys go in by their lower-case names.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/input.h"
-#include "engine/window/floating_joystick.h"
 
 namespace kale {
 
@@ -23,6 +23,10 @@ struct WindowConfig {
 struct WindowEvents {
   bool quit = false;           // Escape, or the window was closed
   bool toggleOverlay = false;  // F3: the debug readout
+  // The app went to the background (true: minimised, out of focus, or sent there by the
+  // phone) or came back (false: restored, focused and in the foreground again), when that
+  // changed in this pump.
+  std::optional<bool> pause;
 };
 
 class Window {
@@ -34,7 +38,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Feeds every event SDL queued since the last call into `input` (touches and the mouse in
-  // drawable pixels, the joystick, keys) and sets the input's screen size to the drawable size.
+  // drawable pixels, keys) and sets the input's screen size to the drawable size.
   WindowEvents Pump(Input& input);
   void Swap();
   // Shows or hides the mouse cursor (the game hides it during play).
@@ -43,8 +47,9 @@ class Window {
   // The GL framebuffer's size in pixels (larger than the window on a high-density screen).
   int drawableWidth() const;
   int drawableHeight() const;
-  const FloatingJoystick& joystick() const { return joystick_; }
   bool vsync() const { return vsync_; }
+  // In the background, as last reported by Pump.
+  bool paused() const { return minimised_ || unfocused_ || background_; }
   // Seconds on the wall clock.
   static double Now();
 
@@ -54,9 +59,11 @@ class Window {
 
   struct Handles;
   std::unique_ptr<Handles> handles_;
-  FloatingJoystick joystick_;
   bool vsync_ = false;
   bool cursorVisible_ = true;
+  bool minimised_ = false;
+  bool unfocused_ = false;
+  bool background_ = false;
 };
 
 }  // namespace kale

@@ -52,23 +52,22 @@ class SdkStartUp : public ::testing::Test {
 TEST_F(SdkStartUp, TheFirstFrameStartsAnalyticsAndTheSocialSdkOrJustReportsTheApp) {
   struct Case {
     const char* name;
-    std::optional<int> socialOk;  // the stand-in's stored "succeeds" setting
-    bool alreadyUp;               // the social SDK was initialised before the scene
+    bool socialOk;   // the stand-in's configuration: its init succeeds
+    bool alreadyUp;  // the social SDK was initialised before the scene
     int initCalls, activations;
     bool successLine, failureLine;
   };
   const Case cases[] = {
-      {"fresh", std::nullopt, false, 1, 1, true, false},
-      {"fresh, the social init fails", 0, false, 1, 0, false, true},
-      {"social SDK already up", std::nullopt, true, 1, 1, false, false},
+      {"fresh", true, false, 1, 1, true, false},
+      {"fresh, the social init fails", false, false, 1, 0, false, true},
+      {"social SDK already up", true, true, 1, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     social().Reset();
     social().SetAppId(kAppId);
     analytics().Reset();
-    world.settings().EraseAll();
-    if (c.socialOk) world.settings().SetInt(SocialSdk::kSucceedsSetting, *c.socialOk);
+    social().SetInitSucceeds(c.socialOk);
     if (c.alreadyUp) social().Init([] {});
     log.Clear();
     ASSERT_TRUE(world.LoadSceneNow("start"));
@@ -85,12 +84,12 @@ TEST_F(SdkStartUp, TheFirstFrameStartsAnalyticsAndTheSocialSdkOrJustReportsTheAp
 }
 
 TEST_F(SdkStartUp, EachLoadStartsAnalyticsAgainButTheSocialSdkOnlyUntilItIsUp) {
-  world.settings().SetInt(SocialSdk::kSucceedsSetting, 0);
+  social().SetInitSucceeds(false);
   Load();
   test::TickFrames(world, 30);
   EXPECT_EQ(social().initCalls(), 1);  // a failure is not retried within the scene
   // The next load tries again, and this time the SDK comes up.
-  world.settings().SetInt(SocialSdk::kSucceedsSetting, 1);
+  social().SetInitSucceeds(true);
   Load();
   EXPECT_EQ(social().initCalls(), 2);
   EXPECT_EQ(social().activations(), 1);
@@ -107,13 +106,13 @@ TEST_F(SdkStartUp, EachLoadStartsAnalyticsAgainButTheSocialSdkOnlyUntilItIsUp) {
 TEST_F(SdkStartUp, ReturningFromTheBackgroundReportsTheAppGoingThereDoesNot) {
   struct Case {
     const char* name;
-    int socialOk;
+    bool socialOk;
     int activationsPerReturn;
   };
-  for (const Case& c : {Case{"social SDK up", 1, 1}, Case{"social init failed", 0, 0}}) {
+  for (const Case& c : {Case{"social SDK up", true, 1}, Case{"social init failed", false, 0}}) {
     SCOPED_TRACE(c.name);
     social().Reset();
-    world.settings().SetInt(SocialSdk::kSucceedsSetting, c.socialOk);
+    social().SetInitSucceeds(c.socialOk);
     Load();
     log.Clear();
     int before = social().activations();
@@ -137,33 +136,36 @@ TEST_F(SdkStartUp, EveryConsentAnswerStartsAnalyticsByNameAndFromTheSdk) {
   for (const char* answer : answers)
     EXPECT_TRUE(startUp().CallOperation(answer)) << answer;
   EXPECT_EQ(analytics().initializations(), 5);
-  // The start-up listens to the SDK's consent prompt: each answer the platform gives reaches it.
+  // Handed to the SDK as its listener (as the SDK itself may take it), each answer reaches it.
+  analytics().SetConsentListener(startUp());
   for (TrackingConsent answer : {TrackingConsent::NotDetermined, TrackingConsent::Restricted,
                                  TrackingConsent::Denied, TrackingConsent::Authorized})
     analytics().ReportConsent(answer);
   EXPECT_EQ(analytics().initializations(), 9);
 }
 
-TEST_F(SdkStartUp, AStoredConsentAnswerIsGivenAtStartUpAndStartsAnalyticsOnceMore) {
+// The start-up never registers itself for tracking consent: whatever the platform would answer,
+// a load starts analytics exactly once, and answers given later reach nobody.
+TEST_F(SdkStartUp, ALoadStartsAnalyticsOnceWhateverThePlatformWouldAnswer) {
   struct Case {
     const char* name;
-    std::optional<int> stored;
-    int initializations;
+    std::optional<TrackingConsent> platform;
   };
-  const Case cases[] = {{"no prompt on this platform", std::nullopt, 1},
-                        {"not determined", 0, 2},
-                        {"restricted", 1, 2},
-                        {"denied", 2, 2},
-                        {"authorised", 3, 2},
-                        {"not an answer", 7, 1}};
+  const Case cases[] = {{"no prompt on this platform", std::nullopt},
+                        {"not determined", TrackingConsent::NotDetermined},
+                        {"restricted", TrackingConsent::Restricted},
+                        {"denied", TrackingConsent::Denied},
+                        {"authorised", TrackingConsent::Authorized}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     analytics().Reset();
-    world.settings().EraseAll();
-    if (c.stored) world.settings().SetInt(AnalyticsSdk::kConsentSetting, *c.stored);
+    analytics().SetPlatformConsent(c.platform);
     Load();
     test::TickFrames(world, 3);
-    EXPECT_EQ(analytics().initializations(), c.initializations);
+    EXPECT_EQ(analytics().initializations(), 1);
+    analytics().RequestTrackingConsent();
+    analytics().ReportConsent(TrackingConsent::Authorized);
+    EXPECT_EQ(analytics().initializations(), 1);
   }
 }
 

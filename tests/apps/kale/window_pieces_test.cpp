@@ -1,5 +1,5 @@
-// The window's own pieces, without a display: the finger joystick, the primitive meshes, PNG
-// files, blob shadows, text layout, base-hit flashes, weapon trails and script playback.
+// The window's own pieces, without a display: the primitive meshes, PNG files, blob shadows, text
+// layout, base-hit flashes, weapon trails and script playback.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +19,6 @@
 #include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_world.h"
 #include "engine/window/blob_shadows.h"
-#include "engine/window/floating_joystick.h"
 #include "engine/window/font_atlas.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/primitive_meshes.h"
@@ -31,55 +30,6 @@
 
 namespace kale::test {
 namespace {
-
-struct StickCase {
-  int screenWidth;
-  Vec2 drag;  // pixels from where the finger went down, y down
-  Vec2 stick;
-};
-
-TEST(FloatingJoystick, DragFromWhereTheFingerWentDownSteersTheStick) {
-  const StickCase cases[] = {
-      {1080, {120, 0}, {1, 0}},           // 120 px is full deflection at 1080 wide
-      {1080, {0, -60}, {0, 0.5f}},        // up the screen is stick up
-      {1080, {0, 30}, {0, -0.25f}},       // down the screen is stick down
-      {1080, {360, 480}, {0.6f, -0.8f}},  // beyond full deflection: the direction, at length 1
-      {540, {60, 0}, {1, 0}},             // the same feel on a smaller screen
-      {540, {-15, 0}, {-0.25f, 0}},
-  };
-  for (const StickCase& c : cases) {
-    FloatingJoystick stick;
-    Vec2 down{300, 500};
-    stick.Press(7, down);
-    stick.Drag(7, {down.x + c.drag.x, down.y + c.drag.y});
-    Vec2 d = stick.Direction(c.screenWidth);
-    EXPECT_NEAR(d.x, c.stick.x, 1e-5f) << c.screenWidth << " " << c.drag.x << "," << c.drag.y;
-    EXPECT_NEAR(d.y, c.stick.y, 1e-5f) << c.screenWidth << " " << c.drag.x << "," << c.drag.y;
-    // The knob stays within the ring.
-    Vec2 k = stick.Knob(c.screenWidth);
-    float r = std::hypot(k.x - down.x, k.y - down.y);
-    EXPECT_LE(r, FloatingJoystick::FullDeflection(c.screenWidth) + 1e-3f);
-  }
-}
-
-TEST(FloatingJoystick, OnlyTheFirstPointerSteersUntilItComesUp) {
-  FloatingJoystick stick;
-  stick.Press(1, {100, 100});
-  stick.Press(2, {500, 500});  // a second finger does not move the centre
-  stick.Drag(2, {900, 100});
-  EXPECT_EQ(stick.origin(), (Vec2{100, 100}));
-  EXPECT_EQ(stick.Direction(1080), (Vec2{0, 0}));
-  stick.Release(2);
-  EXPECT_TRUE(stick.held());
-  stick.Drag(1, {160, 100});
-  EXPECT_NEAR(stick.Direction(1080).x, 0.5f, 1e-6f);
-  stick.Release(1);
-  EXPECT_FALSE(stick.held());
-  EXPECT_EQ(stick.Direction(1080), (Vec2{0, 0}));
-  // The next press starts a new stick where it lands.
-  stick.Press(3, {400, 400});
-  EXPECT_EQ(stick.origin(), (Vec2{400, 400}));
-}
 
 struct MeshCase {
   PrimitiveMesh mesh;
@@ -397,6 +347,64 @@ TEST(ScriptFeed, PlaysTheRunnersActionsScaledToTheScreen) {
   EXPECT_EQ(err.str(), "");
 }
 
+// `kale --script` steers through the floating joystick too: the same drag, written for 1080 x 1920
+// and scaled to a 540 x 960 window, walks the builder to the tower and back.
+TEST(ScriptFeed, TouchesAloneDragTheBuilderToTheTowerAndBack) {
+  WorldConfig config;
+  config.contentRoot = KALE_TEST_FIXTURES;
+  World world(config);
+  world.SetSceneFile("1", std::filesystem::path(KALE_TEST_FIXTURES) / "drag_scene.json");
+  ASSERT_TRUE(world.LoadSceneNow("1"));
+  world.input().SetScreenSize(540, 960);
+  ScriptParse script = ParseScript(
+      "0.5 touch-begin 540 1200\n"
+      "0.6 touch-move 540 1080\n"
+      "3 touch-move 540 1320\n"
+      "4.8 touch-end 540 1320\n");
+  ASSERT_EQ(script.error, "");
+  ScriptFeed feed(script.actions);
+  std::ostringstream err;
+  double dt = 1.0 / 60;
+  auto playUntil = [&](double t) {
+    while (world.time().time + 1e-9 < t) {
+      feed.BeforeFrame(world, dt, err);
+      world.Tick(dt);
+    }
+  };
+  const Node& builder = world.FindByName("Builder")->node();
+  playUntil(2.8);
+  EXPECT_NEAR(builder.position().z, 7.1f, 0.1f);  // standing against the tower's face
+  playUntil(5.2);
+  EXPECT_NEAR(builder.position().z, 0, 0.5f);
+  EXPECT_FALSE(world.input().stick().held());
+  EXPECT_EQ(err.str(), "");
+}
+
+// `kale --script` sends the app away and back as the runner does: no frame runs while it is
+// away, game time stands still and the script's clock goes on.
+TEST(ScriptFeed, APauseHoldsTheFramesUntilTheResume) {
+  World world;
+  ScriptParse script = ParseScript("0.5 pause\n1.5 resume\n");
+  ASSERT_EQ(script.error, "");
+  ScriptFeed feed(script.actions);
+  std::ostringstream err;
+  double dt = 0.1;
+  int frames = 0, skipped = 0;
+  while (feed.Clock(world) + 1e-9 < 3) {
+    if (feed.BeforeFrame(world, dt, err)) {
+      world.Tick(dt);
+      ++frames;
+    } else {
+      EXPECT_TRUE(world.paused());
+      ++skipped;
+    }
+  }
+  EXPECT_EQ(skipped, 10);  // a second away, in frames of 0.1 s
+  EXPECT_EQ(frames, 20);
+  EXPECT_NEAR(world.time().time, 2, 1e-6);
+  EXPECT_FALSE(world.paused());
+}
+
 TEST(KaleOptions, RefusesWhatItCannotRun) {
   struct Case {
     std::vector<std::string> args;
@@ -414,6 +422,8 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{"--player", "bot"}, ""},
       {{"--player", "you"}, ""},
       {{"--player", "robot"}, "--player takes you or bot"},
+      {{"--social-sdk", "fails"}, ""},
+      {{"--social-sdk", "no"}, "--social-sdk takes ok or fails"},
       {{"--level"}, "--level needs a value"},
       {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
       {{"play"}, "unexpected argument \"play\""},
@@ -427,8 +437,10 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
   EXPECT_EQ(o.level, 3);
   EXPECT_DOUBLE_EQ(*o.after, 4);
   EXPECT_FALSE(o.bot);
-  ASSERT_EQ(ParseKaleOptions({"--player", "bot"}, o), "");
+  EXPECT_TRUE(o.socialSdkOk);
+  ASSERT_EQ(ParseKaleOptions({"--player", "bot", "--social-sdk", "fails"}, o), "");
   EXPECT_TRUE(o.bot);
+  EXPECT_FALSE(o.socialSdkOk);
 }
 
 }  // namespace

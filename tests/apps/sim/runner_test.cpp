@@ -1,12 +1,14 @@
 // The headless runner's command line: probes, scripts, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "apps/sim/runner.h"
 #include "apps/sim/script.h"
+#include "engine/log.h"
 
 namespace kale {
 namespace {
@@ -72,6 +74,87 @@ TEST(SimRunner, ScriptsSetFieldsAndCallOperations) {
   EXPECT_NE(r.out.find(R"("t":"3","value":"1")"), std::string::npos) << r.out;
 }
 
+// The stand-in social SDK is configured on the command line, not through the stored settings.
+TEST(SimRunner, TheSocialSdkStandInIsConfiguredOnTheCommandLine) {
+  std::string scene = WriteTemp("sdk_scene.json", R"({"objects": [{"name": "SdkStartUp",
+      "components": [{"type": "StartGAFB"}]}]})");
+  std::string settings = WriteTemp("sdk_settings.json", R"({"sdk.social.ok": 0})");
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--settings", settings}, "Initialized the Facebook SDK"},
+      {{"--social-sdk", "ok"}, "Initialized the Facebook SDK"},
+      {{"--social-sdk", "fails"}, "Failed to Initialize the Facebook SDK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args{"--scene", scene, "--seconds", "0.1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    LogCapture log;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSim(args, out, err), 0) << err.str();
+    EXPECT_EQ(log.Count(c.line), 1);
+  }
+}
+
+// The last figure of a probed vector, "(x, y, z)": its z.
+float ZOf(const std::string& out, const std::string& time) {
+  size_t line = out.find(time + " #Builder.position = (");
+  if (line == std::string::npos) return NAN;
+  size_t end = out.find(')', line);
+  size_t comma = out.rfind(',', end);
+  return std::stof(out.substr(comma + 1, end - comma - 1));
+}
+
+// A script's finger steers as a player's does: touches alone drag the builder to the tower, where
+// it stands against it, and back, and it stops when the finger comes up.
+TEST(SimRunner, AScriptedDragWalksTheBuilderToTheTowerAndBack) {
+  std::string script = WriteTemp("drag.txt",
+                                 "0.5 touch-begin 540 1200\n"
+                                 "0.6 touch-move 540 1080\n"  // full deflection up the screen
+                                 "3 touch-move 540 1320\n"    // and down
+                                 "4.8 touch-end 540 1320\n");
+  std::ostringstream out, err;
+  int code = RunSim({"--scene", kFixtures + "/drag_scene.json", "--content", kFixtures, "--seconds",
+                     "6", "--script", script, "--probe", "2.8:#Builder.position", "--probe",
+                     "5.2:#Builder.position", "--probe", "6:#Builder.position"},
+                    out, err);
+  ASSERT_EQ(code, 0) << err.str();
+  // The tower's face is at 7.5 m and the builder 0.4 m wide.
+  EXPECT_NEAR(ZOf(out.str(), "2.8"), 7.1f, 0.1f) << out.str();
+  EXPECT_NEAR(ZOf(out.str(), "5.2"), 0, 0.5f) << out.str();
+  EXPECT_FLOAT_EQ(ZOf(out.str(), "6"), ZOf(out.str(), "5.2")) << out.str();
+}
+
+// A script sends the app to the background and brings it back: no frames run while it is away
+// (the spawner, a crate a second, makes nothing), the run's clock goes on, and coming back
+// reports the app to the social SDK once more.
+TEST(SimRunner, APausedAppStandsStillAndComingBackReportsTheApp) {
+  std::string scene = WriteTemp("pause_scene.json", R"({"objects": [
+      {"name": "SdkStartUp", "components": [{"type": "StartGAFB"}]},
+      {"name": "Spawner", "components": [{"type": "FixtureSpawner", "prefab": "prefabs/crate",
+                                          "interval": 1, "count": 5}]}]})");
+  std::string script = WriteTemp("pause.txt",
+                                 "1.5 pause\n"
+                                 "3 pause\n"  // already away: changes nothing
+                                 "4.5 resume\n");
+  LogCapture log;
+  std::ostringstream out, err;
+  int code = RunSim({"--scene", scene, "--content", kFixtures, "--seconds", "6", "--script", script,
+                     "--probe", "1.4:FixtureSpawner.spawned", "--probe",
+                     "3.2:FixtureSpawner.spawned", "--probe", "5.8:FixtureSpawner.spawned"},
+                    out, err);
+  ASSERT_EQ(code, 0) << err.str();
+  // 3.2 s falls while away: it prints in the first frame back, 1.5 s into the game.
+  EXPECT_EQ(out.str(),
+            "1.4 FixtureSpawner.spawned = 1\n"
+            "3.2 FixtureSpawner.spawned = 1\n"
+            "5.8 FixtureSpawner.spawned = 2\n");
+  EXPECT_EQ(log.Count("event activate_app"), 2);  // the start, and the return
+}
+
 TEST(SimRunner, ASeedReproducesARun) {
   std::vector<std::string> args{"--seconds", "3", "--seed", "9", "--every", "0.5:#Crate.position"};
   EXPECT_EQ(Sim(args).out, Sim(args).out);
@@ -102,6 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingValue", {"--fps"}, 2, "--fps needs a value"},
         Refusal{"BadFps", {"--fps", "0"}, 2, "--fps takes"},
         Refusal{"BadProbe", {"--probe", "soon:X.y"}, 2, "\"soon\" is not a time"},
+        Refusal{"PauseWithAnArgument",
+                {"--script", WriteTemp("pause_arg.txt", "1 pause 2\n")},
+                2,
+                "line 1: pause takes nothing"},
+        Refusal{"BadSocialSdk", {"--social-sdk", "maybe"}, 2, "--social-sdk takes ok or fails"},
         Refusal{"MissingScene", {"--scene", "/nonexistent/scene.json"}, 3, "no such content file"},
         Refusal{"BadScriptLine",
                 {"--script", WriteTemp("bad.txt", "0 click 1 2\n1 teleport 3 4\n")},

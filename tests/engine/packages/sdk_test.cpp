@@ -1,6 +1,7 @@
 // The analytics and social SDK stand-ins, on both their paths.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,15 +34,17 @@ KALE_COMPONENT(PackTestConsent);
 TEST(SocialSdk, InitCompletesOnceWhetherItSucceedsOrNot) {
   struct Case {
     const char* name;
-    int setting;  // -1: not stored
+    std::optional<bool> configured;  // none: the default
     bool succeeds;
   };
-  const Case cases[] = {{"no setting", -1, true}, {"ok", 1, true}, {"failing", 0, false}};
+  const Case cases[] = {{"by default", std::nullopt, true},
+                        {"told to succeed", true, true},
+                        {"told to fail", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    if (c.setting >= 0) world.settings().SetInt(SocialSdk::kSucceedsSetting, c.setting);
     auto& sdk = world.GetService<SocialSdk>();
+    if (c.configured) sdk.SetInitSucceeds(*c.configured);
     sdk.SetAppId("778899");
     LogCapture log;
     int completions = 0;
@@ -88,6 +91,55 @@ TEST(SocialSdk, StaysInitialisedAcrossSceneReloadsUntilReset) {
   sdk.ActivateApp();
   EXPECT_EQ(sdk.activations(), 0);
   std::filesystem::remove(scene);
+}
+
+// "level" is the game's only stored value: the stand-ins keep their switches to themselves, so
+// a value stored under a switch's old name changes nothing and erasing the settings (the
+// tuning panel's Reset) leaves the switches as they were.
+TEST(SdkStandIns, TheirSwitchesAreTheirOwnNotStoredSettings) {
+  LogCapture quiet;
+  World world;
+  auto& social = world.GetService<SocialSdk>();
+  auto& analytics = world.GetService<AnalyticsSdk>();
+  GameObject& startUp = world.CreateObject("StartUp");
+  auto& listener = startUp.AddComponent<PackTestConsent>();
+  analytics.SetConsentListener(listener);
+
+  world.settings().SetInt("sdk.social.ok", 0);
+  world.settings().SetInt("sdk.analytics.consent", 2);
+  social.Init([] {});
+  EXPECT_TRUE(social.IsInitialized());
+  analytics.RequestTrackingConsent();
+  EXPECT_TRUE(listener.answers.empty());
+
+  social.Reset();
+  social.SetInitSucceeds(false);
+  analytics.SetPlatformConsent(TrackingConsent::Denied);
+  world.settings().EraseAll();
+  social.Init([] {});
+  EXPECT_FALSE(social.IsInitialized());
+  analytics.RequestTrackingConsent();
+  EXPECT_EQ(listener.answers, std::vector<std::string>{"denied"});
+}
+
+TEST(AnalyticsSdk, AskingForConsentGetsThePlatformsConfiguredAnswerOrNoPrompt) {
+  LogCapture quiet;
+  World world;
+  auto& sdk = world.GetService<AnalyticsSdk>();
+  auto& listener = world.CreateObject("StartUp").AddComponent<PackTestConsent>();
+  sdk.SetConsentListener(listener);
+  sdk.RequestTrackingConsent();  // no prompt on this platform: nobody is called
+  EXPECT_TRUE(listener.answers.empty());
+  for (TrackingConsent answer : {TrackingConsent::NotDetermined, TrackingConsent::Restricted,
+                                 TrackingConsent::Denied, TrackingConsent::Authorized}) {
+    sdk.SetPlatformConsent(answer);
+    sdk.RequestTrackingConsent();
+  }
+  EXPECT_EQ(listener.answers,
+            (std::vector<std::string>{"not determined", "restricted", "denied", "authorised"}));
+  sdk.Reset();  // back to no prompt, and no listener
+  sdk.RequestTrackingConsent();
+  EXPECT_EQ(listener.answers.size(), 4u);
 }
 
 TEST(AnalyticsSdk, EveryConsentAnswerReachesTheListenerWhileItLives) {

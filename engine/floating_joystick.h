@@ -1,7 +1,10 @@
 // The one-finger joystick: wherever the finger (or the left mouse button) goes down becomes the
 // stick's centre, and the drag from there is the stick. About 120 pixels of drag on a screen
-// 1080 pixels wide is full deflection, so the stick feels the same on every phone.
+// 1080 pixels wide is full deflection, so the stick feels the same on every phone. Input owns
+// one and feeds it from every pointer, so the window, scripts and tests steer alike.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/math.h"
 
@@ -9,10 +12,13 @@ namespace kale {
 
 class FloatingJoystick {
  public:
-  // Only the first pointer down steers; later fingers are ignored until it comes up.
-  void Press(long pointer, Vec2 at);
-  void Drag(long pointer, Vec2 to);
-  void Release(long pointer);
+  // Only the first pointer down steers; later ones are ignored until it comes up. Each call
+  // answers whether it moved the stick (a press that took it, a drag or release of its pointer).
+  bool Press(int64_t pointer, Vec2 at);
+  bool Drag(int64_t pointer, Vec2 to);
+  bool Release(int64_t pointer);
+  // Lets go, whichever pointer holds it; true when one did.
+  bool ReleaseAny();
 
   bool held() const { return held_; }
   Vec2 origin() const { return origin_; }
@@ -26,7 +32,7 @@ class FloatingJoystick {
 
  private:
   bool held_ = false;
-  long pointer_ = 0;
+  int64_t pointer_ = 0;
   Vec2 origin_;
   Vec2 finger_;
 };

@@ -1,4 +1,4 @@
-#include "engine/window/floating_joystick.h"
+#include "engine/floating_joystick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,20 +9,29 @@ namespace {
 constexpr float kFullDeflectionAt1080 = 120.0f;
 }  // namespace
 
-void FloatingJoystick::Press(long pointer, Vec2 at) {
-  if (held_) return;
+bool FloatingJoystick::Press(int64_t pointer, Vec2 at) {
+  if (held_) return false;
   held_ = true;
   pointer_ = pointer;
   origin_ = at;
   finger_ = at;
+  return true;
 }
 
-void FloatingJoystick::Drag(long pointer, Vec2 to) {
-  if (held_ && pointer == pointer_) finger_ = to;
+bool FloatingJoystick::Drag(int64_t pointer, Vec2 to) {
+  if (!held_ || pointer != pointer_) return false;
+  finger_ = to;
+  return true;
 }
 
-void FloatingJoystick::Release(long pointer) {
-  if (held_ && pointer == pointer_) held_ = false;
+bool FloatingJoystick::Release(int64_t pointer) {
+  if (!held_ || pointer != pointer_) return false;
+  held_ = false;
+  return true;
+}
+
+bool FloatingJoystick::ReleaseAny() {
+  return Release(pointer_);
 }
 
 float FloatingJoystick::FullDeflection(int screenWidth) {
