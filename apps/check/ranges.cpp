@@ -50,7 +50,7 @@ void CheckObject(const GameObject& o, Findings& findings) {
                     ") is not above 0 on every axis; the object and its children fold flat or "
                     "turn inside out");
   for (const auto& c : o.components()) {
-    const TypeInfo* type = TypeInfoOf(std::type_index(typeid(*c)));
+    const TypeInfo* type = &c->type();
     if (!type) continue;
     for (const RangeRule& r : RangeRules()) {
       bool matches = false;
@@ -73,7 +73,7 @@ void CheckObject(const GameObject& o, Findings& findings) {
   // A base that starts with no life is lost before the match begins; one past its full life
   // overfills its bar.
   for (const auto& c : o.components()) {
-    const TypeInfo* type = TypeInfoOf(std::type_index(typeid(*c)));
+    const TypeInfo* type = &c->type();
     if (!type || type->name() != "Nexus") continue;
     const FieldInfo* life = type->FindField("life");
     const FieldInfo* full = type->FindField("baseLife");
