@@ -1,6 +1,7 @@
 #include "apps/sim/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -14,7 +15,8 @@ constexpr double kLastTime = 1e6;
 constexpr double kLongestFrame = 3600;
 
 // A value for `set` is read by its field when the line is played; what can be no field's value
-// (nan, infinities, numbers beyond a double) is refused with the script instead.
+// (nan, infinities, numbers beyond a double or too near zero) is refused with the script instead.
+// Returns "" or why.
 std::string NonFinitePart(const std::string& value) {
   std::string part;
   for (size_t i = 0; i <= value.size(); ++i) {
@@ -30,13 +32,13 @@ std::string NonFinitePart(const std::string& value) {
     for (char& ch : bare)
       ch = char(std::tolower(static_cast<unsigned char>(ch)));
     if (bare == "nan" || bare == "inf" || bare == "infinity" || bare.rfind("nan(", 0) == 0)
-      return word;
+      return "\"" + word + "\" is not a finite number";
     double d = 0;
     if (bare.empty() || !(std::isdigit(static_cast<unsigned char>(bare[0])) || bare[0] == '.'))
       continue;
     std::string why = ParseNumber(bare, -HUGE_VAL, HUGE_VAL, d);
     if (why.find("finite") != std::string::npos || why.find("zero") != std::string::npos)
-      return word;
+      return why;
   }
   return "";
 }
@@ -95,8 +97,7 @@ ScriptParse ParseScript(const std::string& text) {
       a.name = args[0];
       for (size_t i = 1; i < args.size(); ++i)
         a.value += (i > 1 ? " " : "") + args[i];
-      if (std::string bad = NonFinitePart(a.value); !bad.empty())
-        return fail("set: \"" + bad + "\" is not a finite number");
+      if (std::string why = NonFinitePart(a.value); !why.empty()) return fail("set: " + why);
     } else if (verb == "call") {
       if (args.size() != 1) return fail("call takes one EXPR");
       a.name = args[0];
