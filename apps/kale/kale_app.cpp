@@ -21,6 +21,48 @@
 #include "match/enums.h"
 #include "match/game_manager.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KALE_LEAK_CHECKED 1
+#endif
+
+#ifdef KALE_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+
+// Under the leak checker, what the D-Bus library keeps for the life of the process (the error
+// of the session SDL cannot open on a machine without a session bus, as on CI) is the system's
+// to free, not ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace {
+// The GL driver (Mesa's software rasteriser under Xvfb) is unloaded when the window closes,
+// before the leak report, and what it still held would read as leaks of unknown origin. Kept
+// loaded to the end, its allocations stay reachable from its own data, as they are in play.
+void KeepGraphicsDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos)
+          ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+}  // namespace
+#else
+namespace {
+void KeepGraphicsDriversLoaded() {}
+}  // namespace
+#endif
+
 namespace kale {
 
 namespace {
@@ -256,6 +298,7 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "kale: " << error << "\n";
     return 4;
   }
+  KeepGraphicsDriversLoaded();
   world.input().SetScreenSize(window->drawableWidth(), window->drawableHeight());
   // The level to start from is stored as the game stores it: a won match moves on from there.
   if (o.level) world.settings().SetInt(kLevelKey, *o.level);
