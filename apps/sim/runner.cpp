@@ -87,8 +87,13 @@ std::string LevelProblem(World& world, std::optional<int> wanted,
   for (const auto& e : logged)
     if (e.level == LogLevel::Error) why = e.text;
   if (!loader->level) return why.empty() ? "the level cannot be loaded" : why;
-  if (wanted && *wanted != loader->currentLevel)
-    return why.empty() ? "level " + std::to_string(*wanted) + " cannot be loaded" : why;
+  if (wanted && *wanted != loader->currentLevel) {
+    // The game would go on with level 1; the run asked for this level, and stops.
+    const std::string fallback = "; loading level 1 instead";
+    if (why.ends_with(fallback)) why.resize(why.size() - fallback.size());
+    return "--level " + std::to_string(*wanted) + ": " +
+           (why.empty() ? "the level cannot be loaded" : why);
+  }
   return "";
 }
 
