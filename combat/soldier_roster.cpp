@@ -76,14 +76,16 @@ void SoldierRoster::Order(Team& team) {
   std::vector<ObjectRef> ordered;
   ordered.reserve(n);
   if (n > 0) {
-    auto [lo, hi] = std::minmax_element(team.lives.begin(), team.lives.end());
-    int64_t span = int64_t(*hi) - int64_t(*lo) + 1;
+    // Plain names, not a structured binding: the key's lambda captures the lowest life.
+    auto range = std::minmax_element(team.lives.begin(), team.lives.end());
+    int64_t lowest = *range.first;
+    int64_t span = int64_t(*range.second) - lowest + 1;
     if (span <= kCountingSpan) {
       // A stable counting sort on (kind, life): buckets in key order, search order within.
       std::vector<uint32_t> start(size_t(2 * span) + 1, 0);
       auto key = [&](size_t i) {
         return size_t(team.kinds[i] == CreepType::Ranged ? span : 0) +
-               size_t(int64_t(team.lives[i]) - *lo);
+               size_t(int64_t(team.lives[i]) - lowest);
       };
       for (size_t i = 0; i < n; ++i)
         ++start[key(i) + 1];

@@ -1,5 +1,6 @@
 #include "engine/content.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,9 +21,10 @@ struct ContentError {
   std::string text;
 };
 
-std::string LineAndColumn(const std::string& text, size_t byte) {
+// `bytes` is how many bytes the parser had read: the fault is at the last of them.
+std::string LineAndColumn(const std::string& text, size_t bytes) {
   size_t line = 1, column = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+  for (size_t i = 0; i + 1 < bytes && i < text.size(); ++i) {
     if (text[i] == '\n') {
       ++line;
       column = 1;
@@ -33,12 +35,77 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
   return "line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-bool ReadVec3(const nlohmann::json& j, Vec3& out) {
-  if (!j.is_array() || j.size() != 3) return false;
+// "" or what is wrong with the numbers of a placement (`shape` says what was expected).
+std::string ReadVec3(const nlohmann::json& j, Vec3& out, const std::string& shape) {
+  if (!j.is_array() || j.size() != 3) return "expected " + shape;
   for (const auto& e : j)
-    if (!e.is_number()) return false;
+    if (!e.is_number()) return "expected " + shape;
+  for (const auto& e : j)
+    if (std::string err = CheckFloat(e); !err.empty()) return err;
   out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-  return true;
+  return "";
+}
+
+// The byte (counted from 1) at which the text first nests deeper than `limit`, or 0.
+size_t TooDeepAt(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return 0;
+}
+
+// Reads through a text only to find where the parser stops and why: the DOM parser reports
+// some faults (a number beyond a double) without their place.
+class FaultFinder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  size_t bytes = 0;
+  std::string what;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& e) override {
+    // The place of the token at fault, not of its last byte.
+    bytes = position >= token.size() ? position - token.size() + 1 : position;
+    what = e.what();
+    return false;
+  }
+};
+
+// The library's message without its "[json.exception...] parse error at ...: " preamble.
+std::string ShortParseMessage(std::string m) {
+  if (size_t pos = m.find("parse error"); pos != std::string::npos) {
+    if (size_t colon = m.find(": ", pos); colon != std::string::npos) return m.substr(colon + 2);
+  }
+  if (m.rfind("[json.exception.", 0) == 0) {
+    if (size_t close = m.find("] "); close != std::string::npos) return m.substr(close + 2);
+  }
+  return m;
 }
 
 // Adds `offset` to every resolved node index inside a value copied from another file.
@@ -65,11 +132,7 @@ class FileLoader : public LoadScope {
 
   std::shared_ptr<PrefabDesc> Load(const std::string& text) {
     nlohmann::json doc;
-    try {
-      doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      Fail("", "syntax error at " + LineAndColumn(text, e.byte) + ": " + ShortParseMessage(e));
-    }
+    if (std::string error = ContentLibrary::ParseJson(text, doc); !error.empty()) Fail("", error);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       Fail("", "expected {\"objects\": [...]} at the top");
     for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -79,6 +142,8 @@ class FileLoader : public LoadScope {
       desc_.roots.push_back(LoadObject(object, -1, ""));
     for (auto& p : pending_)
       CheckPending(p);
+    for (int root : desc_.roots)
+      desc_.depth = std::max(desc_.depth, Height(root));
     return std::make_shared<PrefabDesc>(std::move(desc_));
   }
 
@@ -131,16 +196,6 @@ class FileLoader : public LoadScope {
     throw ContentError{file_ + (where.empty() ? "" : ": " + where) + ": " + what};
   }
 
-  static std::string ShortParseMessage(const nlohmann::json::parse_error& e) {
-    std::string m = e.what();
-    size_t pos = m.find("parse error");
-    if (pos != std::string::npos) {
-      size_t colon = m.find(": ", pos);
-      if (colon != std::string::npos) return m.substr(colon + 2);
-    }
-    return m;
-  }
-
   std::string ResolvePath(const std::string& ref, int& node) const {
     if (ref.size() < 2 || ref[0] != '@')
       return "expected a reference like \"@id\", got \"" + ref + "\"";
@@ -188,6 +243,29 @@ class FileLoader : public LoadScope {
     return n;
   }
 
+  // 1 for a root, 2 for its children, ...; 0 for no node.
+  int Depth(int node) const {
+    int depth = 0;
+    for (; node >= 0; node = desc_.nodes[size_t(node)].parent)
+      ++depth;
+    return depth;
+  }
+
+  // Levels of objects from `node` down to its deepest descendant, itself included; without
+  // recursion (the hierarchy is bounded, but a walk need not rely on it).
+  int Height(int node) const {
+    int height = 0;
+    std::vector<std::pair<int, int>> stack{{node, 1}};
+    while (!stack.empty()) {
+      auto [n, level] = stack.back();
+      stack.pop_back();
+      height = std::max(height, level);
+      for (int c : desc_.nodes[size_t(n)].children)
+        stack.emplace_back(c, level + 1);
+    }
+    return height;
+  }
+
   static std::string ChildPath(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
   }
@@ -208,16 +286,18 @@ class FileLoader : public LoadScope {
       if (!j["active"].is_boolean()) Fail(where, "active: expected true or false");
       d.active = j["active"].get<bool>();
     }
-    if (j.contains("position") && !ReadVec3(j["position"], d.position))
-      Fail(where, "position: expected [x, y, z]");
+    if (j.contains("position"))
+      if (std::string err = ReadVec3(j["position"], d.position, "[x, y, z]"); !err.empty())
+        Fail(where, "position: " + err);
     if (j.contains("rotation")) {
       Vec3 euler;
-      if (!ReadVec3(j["rotation"], euler))
-        Fail(where, "rotation: expected Euler degrees [x, y, z]");
+      if (std::string err = ReadVec3(j["rotation"], euler, "Euler degrees [x, y, z]"); !err.empty())
+        Fail(where, "rotation: " + err);
       d.rotation = Quat::Euler(euler);
     }
-    if (j.contains("scale") && !ReadVec3(j["scale"], d.scale))
-      Fail(where, "scale: expected [x, y, z]");
+    if (j.contains("scale"))
+      if (std::string err = ReadVec3(j["scale"], d.scale, "[x, y, z]"); !err.empty())
+        Fail(where, "scale: " + err);
   }
 
   void AddComponents(const nlohmann::json& list, int node, const std::string& where) {
@@ -283,17 +363,28 @@ class FileLoader : public LoadScope {
       desc_.nodes.back().parent = parent;
       if (parent >= 0) desc_.nodes[size_t(parent)].children.push_back(node);
     }
+    CheckSize(where);
     ReadPlacement(j, desc_.nodes[size_t(node)], where);
     where = ChildPath(parentPath, desc_.nodes[size_t(node)].name);
     RegisterId(j, node, where);
     if (j.contains("components")) AddComponents(j["components"], node, where);
     if (j.contains("children")) {
       if (!j["children"].is_array()) Fail(where, "children: expected a list");
+      if (!j["children"].empty() && Depth(node) + 1 > kMaxHierarchyDepth)
+        Fail(where, "objects nest more than " + std::to_string(kMaxHierarchyDepth) +
+                        " deep (prefabs included)");
       for (const auto& child : j["children"])
         LoadObject(child, node, where);
     }
     if (isPrefab) ApplyOverrides(j, node, where);
     return node;
+  }
+
+  // One load makes at most kMaxContentObjects objects, none deeper than kMaxHierarchyDepth.
+  void CheckSize(const std::string& where) const {
+    if (desc_.nodes.size() > size_t(kMaxContentObjects))
+      Fail(where, "the file makes more than " + std::to_string(kMaxContentObjects) +
+                      " objects (prefabs included)");
   }
 
   int InlinePrefab(const nlohmann::json& j, int parent, const std::string& where) {
@@ -305,6 +396,9 @@ class FileLoader : public LoadScope {
     if (p.roots.size() != 1)
       Fail(where, "prefab \"" + name + "\" must hold exactly one root object");
     int offset = int(desc_.nodes.size());
+    if (p.nodes.size() > size_t(kMaxContentObjects) - desc_.nodes.size())
+      Fail(where, "the file makes more than " + std::to_string(kMaxContentObjects) +
+                      " objects (prefabs included)");
     for (const ObjectDesc& d : p.nodes) {
       ObjectDesc copy = d;
       if (copy.parent >= 0) copy.parent += offset;
@@ -318,6 +412,9 @@ class FileLoader : public LoadScope {
     int root = offset + p.roots[0];
     desc_.nodes[size_t(root)].parent = parent;
     if (parent >= 0) desc_.nodes[size_t(parent)].children.push_back(root);
+    if (Depth(parent) + p.depth > kMaxHierarchyDepth)
+      Fail(where, "objects nest more than " + std::to_string(kMaxHierarchyDepth) +
+                      " deep (prefabs included)");
     return root;
   }
 
@@ -327,6 +424,8 @@ class FileLoader : public LoadScope {
       for (auto it = j["objects"].begin(); it != j["objects"].end(); ++it) {
         int n = FindChildPath(root, it.key(), where);
         std::string childWhere = where + "/" + it.key();
+        if (!it.value().is_object())
+          Fail(childWhere, "objects: expected {\"active\": ..., \"components\": [...], ...}");
         for (auto k = it.value().begin(); k != it.value().end(); ++k)
           if (k.key() != "name" && k.key() != "tag" && k.key() != "active" &&
               k.key() != "position" && k.key() != "rotation" && k.key() != "scale" &&
@@ -421,6 +520,10 @@ ContentLibrary::Result ContentLibrary::LoadTemplate(std::string_view name) {
   if (!IsValidName(name)) return {{}, "\"" + std::string(name) + "\" is not a content name"};
   for (const auto& n : loading_)
     if (n == name) return {{}, "template \"" + std::string(name) + "\" includes itself"};
+  if (loading_.size() >= size_t(kMaxPrefabNesting))
+    return {{},
+            "template \"" + std::string(name) + "\": prefabs nest more than " +
+                std::to_string(kMaxPrefabNesting) + " files deep"};
   std::filesystem::path file = root_ / (std::string(name) + ".json");
   std::ifstream in(file, std::ios::binary);
   if (!in) return {{}, file.string() + ": no such content file"};
@@ -451,13 +554,29 @@ bool ContentLibrary::ReadJson(std::string_view name, nlohmann::json& doc, std::s
   }
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    doc = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    error = file + ": syntax error at " + LineAndColumn(text.str(), e.byte);
+  if (std::string why = ParseJson(text.str(), doc); !why.empty()) {
+    error = file + ": " + why;
     return false;
   }
   return true;
+}
+
+std::string ContentLibrary::ParseJson(const std::string& text, nlohmann::json& doc) {
+  if (size_t at = TooDeepAt(text, kMaxContentNesting))
+    return "nested deeper than " + std::to_string(kMaxContentNesting) + " levels at " +
+           LineAndColumn(text, at);
+  try {
+    doc = nlohmann::json::parse(text);
+    return "";
+  } catch (const nlohmann::json::parse_error& e) {
+    return "syntax error at " + LineAndColumn(text, e.byte) + ": " + ShortParseMessage(e.what());
+  } catch (const nlohmann::json::exception& e) {
+    FaultFinder finder;
+    nlohmann::json::sax_parse(text, &finder);
+    std::string at = finder.bytes ? " at " + LineAndColumn(text, finder.bytes) : "";
+    return "syntax error" + at + ": " +
+           ShortParseMessage(finder.what.empty() ? e.what() : finder.what);
+  }
 }
 
 ContentLibrary::Result ContentLibrary::LoadFile(const std::filesystem::path& file) {

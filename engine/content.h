@@ -63,7 +63,15 @@ struct PrefabDesc {
   std::string file;  // for messages
   std::vector<ObjectDesc> nodes;
   std::vector<int> roots;
+  int depth = 0;  // levels of objects, the roots' own included
 };
+
+// What one content file may hold, so that no file can exhaust the stack, the memory or the
+// time of the game that loads it (engine/README.md gives the reasons).
+constexpr int kMaxContentNesting = 64;     // levels of JSON objects and lists in a file
+constexpr int kMaxHierarchyDepth = 32;     // levels of objects, prefabs' objects included
+constexpr int kMaxContentObjects = 20000;  // objects one load makes, prefabs' objects included
+constexpr int kMaxPrefabNesting = 16;      // files loaded inside the loading of another
 
 class ContentLibrary {
  public:
@@ -105,6 +113,10 @@ class ContentLibrary {
       return nullptr;
     }
   }
+
+  // Parses JSON content text, refusing it deeper than kMaxContentNesting. Returns "" or one line
+  // saying what is wrong and, where the parser knows it, the line and column.
+  static std::string ParseJson(const std::string& text, nlohmann::json& doc);
 
   // True for names made only of letters, digits, '_', '-' and '/' separators, without empty,
   // "." or ".." parts: content names never reach outside the content folder.

@@ -14,6 +14,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/parse.h"
 #include "engine/template.h"
 
 namespace kale {
@@ -62,7 +63,6 @@ class CloneMap {
 
 const TypeInfo* TypeInfoOf(std::type_index type);
 std::string PrintFloat(float value);
-bool ParseFloat(std::string_view text, float& out);
 GameObject* FindObjectByName(World& world, std::string_view name);
 
 // Enumerations register their names once; fields of enum type read and print by name.
@@ -83,6 +83,13 @@ bool DeclareEnum(const char* name, std::initializer_list<std::pair<const char*, 
   DeclareEnumInfo(std::type_index(typeid(E)), std::move(info));
   return true;
 }
+
+// Content integers run from -kContentIntLimit to kContentIntLimit: no count, life or index comes
+// near, and a sum or difference of two of them stays in range. Content floats are finite,
+// within a float, and not so near zero as to be subnormal.
+constexpr int64_t kContentIntLimit = 1000000000;
+std::string CheckInt(const nlohmann::json& v);
+std::string CheckFloat(const nlohmann::json& v);
 
 template <class T, class Enable = void>
 struct FieldTraits;
@@ -124,11 +131,7 @@ struct FieldTraits<bool> {
 template <>
 struct FieldTraits<int> {
   static std::string TypeName() { return "int"; }
-  static std::string Check(nlohmann::json& v, const LoadScope&) {
-    if (!v.is_number_integer()) return "expected an integer";
-    auto n = v.get<int64_t>();
-    return n < INT32_MIN || n > INT32_MAX ? "integer out of range" : "";
-  }
+  static std::string Check(nlohmann::json& v, const LoadScope&) { return CheckInt(v); }
   static void Read(const nlohmann::json& v, const InstanceScope&, int& out) { out = v.get<int>(); }
   static std::string Print(int v) { return std::to_string(v); }
   static bool Parse(std::string_view t, World&, int& out) {
@@ -141,9 +144,7 @@ struct FieldTraits<int> {
 template <>
 struct FieldTraits<float> {
   static std::string TypeName() { return "float"; }
-  static std::string Check(nlohmann::json& v, const LoadScope&) {
-    return v.is_number() ? "" : "expected a number";
-  }
+  static std::string Check(nlohmann::json& v, const LoadScope&) { return CheckFloat(v); }
   static void Read(const nlohmann::json& v, const InstanceScope&, float& out) {
     out = v.get<float>();
   }
@@ -176,6 +177,8 @@ struct FieldTraits<Vec3> {
     if (!v.is_array() || v.size() != 3) return "expected [x, y, z]";
     for (auto& e : v)
       if (!e.is_number()) return "expected [x, y, z]";
+    for (auto& e : v)
+      if (std::string err = CheckFloat(e); !err.empty()) return err;
     return "";
   }
   static void Read(const nlohmann::json& v, const InstanceScope&, Vec3& out) {
@@ -194,6 +197,8 @@ struct FieldTraits<Vec2> {
   static std::string Check(nlohmann::json& v, const LoadScope&) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
       return "expected [x, y]";
+    for (auto& e : v)
+      if (std::string err = CheckFloat(e); !err.empty()) return err;
     return "";
   }
   static void Read(const nlohmann::json& v, const InstanceScope&, Vec2& out) {
@@ -234,7 +239,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
       v = *value;
       return "";
     }
-    if (v.is_number_integer() && Info().NameOf(v.get<int>())) return "";
+    if (v.is_number_integer() && CheckInt(v).empty() && Info().NameOf(v.get<int>())) return "";
     return "expected a " + Info().name + " name";
   }
   static void Read(const nlohmann::json& v, const InstanceScope&, E& out) { out = E(v.get<int>()); }

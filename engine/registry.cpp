@@ -122,15 +122,6 @@ std::string PrintFloat(float value) {
   return std::string(buf, r.ptr);
 }
 
-bool ParseFloat(std::string_view text, float& out) {
-  std::string s(text);
-  char* end = nullptr;
-  float v = std::strtof(s.c_str(), &end);
-  if (s.empty() || end != s.c_str() + s.size()) return false;
-  out = v;
-  return true;
-}
-
 bool FieldTraits<Vec3>::Parse(std::string_view t, World&, Vec3& out) {
   std::string s;
   for (char ch : t)

@@ -1,18 +1,67 @@
 #include "engine/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/log.h"
 
 namespace kale {
+
+namespace {
+
+// A settings file is a few lines; anything much larger is not one of ours.
+constexpr off_t kLargestFile = 1 << 20;
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+// Reads the whole of an open regular file; false on a read error.
+bool ReadAll(int fd, std::string& text) {
+  char buffer[4096];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, size_t(n));
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// A stored value is an integer within int; an unsigned one is compared as unsigned, since read
+// as int64 it would wrap to a negative number.
+bool ReadValue(const nlohmann::json& v, int& out) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned()) {
+    if (v.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())) return false;
+  } else if (v.get<int64_t>() < std::numeric_limits<int>::min() ||
+             v.get<int64_t>() > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  out = v.get<int>();
+  return true;
+}
+
+}  // namespace
 
 Settings::Settings(std::filesystem::path path) : path_(std::move(path)) {
   Read();
@@ -20,30 +69,66 @@ Settings::Settings(std::filesystem::path path) : path_(std::move(path)) {
 
 void Settings::Read() {
   values_.clear();
+  saving_ = true;
+  keepDamaged_ = false;
   if (path_.empty()) return;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;  // never saved yet
-  std::stringstream text;
-  text << in.rdbuf();
-  auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  bool damaged = !doc.is_object();
-  std::map<std::string, int> read;
-  if (!damaged) {
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      const auto& v = it.value();
-      if (!v.is_number_integer() || v.get<int64_t>() < std::numeric_limits<int>::min() ||
-          v.get<int64_t>() > std::numeric_limits<int>::max()) {
-        damaged = true;
-        break;
-      }
-      read[it.key()] = v.get<int>();
-    }
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;  // never saved yet
+    saving_ = false;
+    LogWarning("cannot read stored settings in ", path_.string(), " (", Reason(errno),
+               "); playing without saving");
+    return;
   }
-  if (damaged) {
+  if (!S_ISREG(st.st_mode)) {
+    saving_ = false;
+    LogWarning("stored settings in ", path_.string(),
+               " are not in a plain file; playing without saving");
+    return;
+  }
+  // Opened without waiting, and checked again once open: the name may have been swapped for a
+  // pipe or a device since it was looked at.
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    saving_ = false;
+    LogWarning("cannot read stored settings in ", path_.string(), " (", Reason(errno),
+               "); playing without saving");
+    return;
+  }
+  std::string text;
+  std::string problem;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    problem = "are not in a plain file";
+  else if (st.st_size > kLargestFile)
+    problem = "are in a file too large to be settings";
+  else if (!ReadAll(fd, text))
+    problem = "cannot be read (" + Reason(errno) + ")";
+  ::close(fd);
+  if (!problem.empty()) {
+    saving_ = false;
+    LogWarning("stored settings in ", path_.string(), " ", problem, "; playing without saving");
+    return;
+  }
+  auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) {
+    keepDamaged_ = true;
     LogWarning("stored settings in ", path_.string(), " are damaged; starting from empty settings");
     return;
   }
-  values_ = std::move(read);
+  // A bad value costs only its own key.
+  std::string bad;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    int value = 0;
+    if (ReadValue(it.value(), value))
+      values_[it.key()] = value;
+    else
+      bad += (bad.empty() ? "\"" : ", \"") + it.key() + "\"";
+  }
+  if (!bad.empty()) {
+    keepDamaged_ = true;
+    LogWarning("stored settings in ", path_.string(), " are damaged: ", bad,
+               " dropped, the rest kept");
+  }
 }
 
 int Settings::GetInt(const std::string& key, int fallback) const {
@@ -53,29 +138,65 @@ int Settings::GetInt(const std::string& key, int fallback) const {
 
 bool Settings::Save() const {
   if (path_.empty()) return true;  // settings kept in memory only
+  if (!saving_) return false;      // warned when read
   std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  // Through a link, the file it names is replaced, and the link stays.
+  std::filesystem::path target = path_;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ec))) {
+    target = std::filesystem::weakly_canonical(path_, ec);
+    if (ec) {
+      LogError("cannot save stored settings to ", path_.string(), " (", ec.message(), ")");
+      return false;
+    }
+  }
+  std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::filesystem::create_directories(folder, ec);
+
+  mode_t mode = 0644;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (keepDamaged_ && ::stat(target.c_str(), &st) == 0) {
+    std::filesystem::path copy = target;
+    copy += ".damaged";
+    if (!std::filesystem::copy_file(target, copy, std::filesystem::copy_options::overwrite_existing,
+                                    ec)) {
+      LogError("cannot keep the damaged stored settings as ", copy.string(), " (", ec.message(),
+               "); not saving over them");
+      return false;
+    }
+    LogWarning("the damaged stored settings are kept in ", copy.string());
+    keepDamaged_ = false;
+  }
+
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, value] : values_)
     doc[key] = value;
   std::string text = doc.dump(2) + "\n";
 
-  std::filesystem::path tmp = path_;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A temporary file of this save's own beside the target, so that two saves never share one.
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    LogError("cannot save stored settings to ", tmp.string());
+    LogError("cannot save stored settings to ", target.string(), " (", Reason(errno), ")");
     return false;
   }
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text);
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path_.c_str()) == 0;
+  if (ok) ok = std::rename(pattern.c_str(), target.c_str()) == 0;
+  int error = errno;
   if (!ok) {
-    std::filesystem::remove(tmp, ec);
-    LogError("cannot save stored settings to ", path_.string());
+    ::unlink(pattern.c_str());
+    LogError("cannot save stored settings to ", target.string(), " (", Reason(error), ")");
+    return false;
   }
-  return ok;
+  // The rename itself is made durable with the folder.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 void Settings::EraseAll() {

@@ -1,5 +1,8 @@
-// Stored settings: integers by key, kept in one JSON file. Saves are atomic; a damaged file
-// reads as empty with one warning.
+// Stored settings: integers by key, kept in one JSON file. Saves are atomic; a missing file reads
+// as empty; a damaged file reads as empty with one warning (a file with some bad values loses
+// only those), and is kept beside as FILE.damaged before the first save replaces it. A file that
+// exists but cannot be read, or is no plain file (a folder, a pipe, a device), is never read
+// nor replaced: the game warns once and plays without saving.
 #pragma once
 
 #include <filesystem>
@@ -19,9 +22,13 @@ class Settings {
   int GetInt(const std::string& key, int fallback = 0) const;
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value) { values_[key] = value; }
-  // Writes a temporary file beside the target, flushes it and renames it over the target.
-  // Returns false (and logs) when the file cannot be written.
+  // Writes a temporary file of its own beside the target, flushes it and renames it over the
+  // target, then flushes the folder. Through a symbolic link the file it names is replaced; the
+  // file keeps its permissions. Returns false (and logs) when the file cannot be written, and
+  // when saving is off for an unreadable file.
   bool Save() const;
+  // False when the file could not be read, and will not be written.
+  bool saving() const { return saving_; }
   // Removes every key, in memory and on disk.
   void EraseAll();
 
@@ -33,6 +40,8 @@ class Settings {
 
   std::filesystem::path path_;
   std::map<std::string, int> values_;
+  bool saving_ = true;
+  mutable bool keepDamaged_ = false;  // the file read was damaged: copy it aside before saving
 };
 
 }  // namespace kale

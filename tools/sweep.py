@@ -6,7 +6,8 @@ decided, both ways, within the time allowed.
                    [--sim build/release/apps/kale-sim] [--player bot]
 
 Prints one row per seed (the runner's match line) and a summary: victories, defeats, timeouts,
-crashes, and the shortest, median and longest match. Exits 1 if any run crashed or timed out.
+crashes, and the shortest, median and longest match. Exits 1 if any run crashed, timed out or
+printed no match line (a level that cannot load must never pass as "0 crashes").
 """
 import argparse
 import concurrent.futures
@@ -39,7 +40,7 @@ def play(seed):
             continue
         if isinstance(j, dict) and "result" in j:
             reports.append(j)
-    return seed, run.returncode, reports
+    return seed, run.returncode, reports, run.stderr.strip().splitlines()
 
 
 seeds = range(args.first_seed, args.first_seed + args.seeds)
@@ -47,10 +48,14 @@ with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
     runs = sorted(pool.map(play, seeds))
 
 count = {"victory": 0, "defeat": 0, "timeout": 0}
-crashes, lengths = [], []
-for seed, code, reports in runs:
+crashes, silent, lengths = [], [], []
+for seed, code, reports, errors in runs:
     if code != 0:
         crashes.append(seed)
+        print(f"seed {seed}: exit {code}" + (f": {errors[-1]}" if errors else ""))
+    elif not reports:
+        silent.append(seed)
+        print(f"seed {seed}: no match line" + (f": {errors[-1]}" if errors else ""))
     for r in reports:
         count[r["result"]] += 1
         if r["result"] != "timeout":
@@ -58,8 +63,9 @@ for seed, code, reports in runs:
         print(f"seed {seed}: " + " ".join(f"{k}={v}" for k, v in r.items()))
 print(f"level {args.level}, {len(runs)} seeds: {count['victory']} victories, "
       f"{count['defeat']} defeats, {count['timeout']} timeouts, {len(crashes)} crashes"
-      + (f" (seeds {crashes})" if crashes else ""))
+      + (f" (seeds {crashes})" if crashes else "")
+      + (f", {len(silent)} without a match line (seeds {silent})" if silent else ""))
 if lengths:
     print(f"match length: shortest {min(lengths):.1f} s, median {statistics.median(lengths):.1f} s, "
           f"longest {max(lengths):.1f} s")
-sys.exit(1 if crashes or count["timeout"] else 0)
+sys.exit(1 if crashes or silent or count["timeout"] else 0)

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "apps/check/ranges.h"
 #include "apps/check/rules.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/content.h"
@@ -85,10 +87,8 @@ bool ReadJson(const fs::path& file, nlohmann::json& doc, Findings& findings) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    doc = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    findings.Add("", std::string("syntax error: ") + e.what());
+  if (std::string error = ContentLibrary::ParseJson(text.str(), doc); !error.empty()) {
+    findings.Add("", error);
     return false;
   }
   return true;
@@ -114,6 +114,7 @@ void CheckObjectFile(World& world, World& scratch, const LogCapture& log, const 
   if (level) CheckLevelRoot(*copy, findings);
   // A template on its own answers only for what it sets itself; a level for everything.
   CheckHierarchy(*copy, /*placed=*/level, scratch, findings);
+  CheckRanges(*copy, findings);
 }
 
 // The app scene, created as at start-up; the level it loads answers in its own file.
@@ -136,8 +137,10 @@ void CheckSceneFile(World& world, World& scratch, const LogCapture& log, const f
       entries.push_back(log.entries()[i]);
   AddCreationFailures(findings, entries, 0, levelCopy ? levelCopy->name() : "");
   for (const auto& o : world.objects())
-    if (!o->node().parent() && o.get() != levelCopy)
+    if (!o->node().parent() && o.get() != levelCopy) {
       CheckHierarchy(*o, /*placed=*/true, scratch, findings);
+      CheckRanges(*o, findings);
+    }
   CheckScene(world, levelCopy, findings);
 }
 
@@ -204,24 +207,49 @@ std::vector<Problem> CheckFile(const fs::path& content, const fs::path& file) {
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   fs::path content = ContentLibrary::DefaultRoot();
   bool contentGiven = false;
+  std::optional<fs::path> tree;  // a content folder given in place of files
   std::vector<fs::path> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--content" && i + 1 < args.size()) {
       content = args[++i];
       contentGiven = true;
     } else if (args[i] == "--help" || args[i] == "-h") {
-      out << "usage: kale-check [--content DIR] [FILES...]\n"
-             "Checks content files (default: every file under DIR) and prints one line per\n"
-             "problem: FILE: OBJECT/PATH: what is wrong. Exits 1 when there is any.\n";
+      out << "usage: kale-check [--content DIR] [DIR | FILES...] [--help]\n"
+             "Checks content files and prints one line per problem: FILE: OBJECT/PATH: what is\n"
+             "wrong. Exits 1 when there is any, 2 for a bad command line.\n"
+             "  --content DIR  the content tree the files are checked against (default: the\n"
+             "                 tree each file sits in, or the game's own content)\n"
+             "  DIR            check the whole content tree at DIR: every file under it, and\n"
+             "                 that it holds scenes/1.json and levels 1 to 5\n"
+             "  FILES...       check only these files\n"
+             "  --help, -h     print this and exit\n";
       return 0;
-    } else if (args[i].starts_with("--")) {
+    } else if (args[i] == "--content") {
+      err << "kale-check: --content needs a folder\n";
+      return 2;
+    } else if (args[i].starts_with("-")) {
       err << "kale-check: unknown option " << args[i] << " (try --help)\n";
       return 2;
+    } else if (std::error_code ec; fs::is_directory(args[i], ec)) {
+      if (tree) {
+        err << "kale-check: one content folder at a time (" << args[i] << ")\n";
+        return 2;
+      }
+      tree = fs::path(args[i]);
     } else {
       files.emplace_back(args[i]);
     }
   }
-  if (files.empty()) files = ContentFiles(content);
+  if (tree && !files.empty()) {
+    err << "kale-check: a content folder or files, not both\n";
+    return 2;
+  }
+  if (tree) {
+    content = *tree;
+    contentGiven = true;
+  }
+  bool wholeTree = files.empty();
+  if (wholeTree) files = ContentFiles(content);
   if (files.empty()) {
     err << "kale-check: no content files under " << content.string() << "\n";
     return 2;
@@ -232,6 +260,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     out << "kale-check rules: " << e << "\n";
     ++problems;
   }
+  if (wholeTree)
+    for (const Problem& p : CheckTree(content)) {
+      out << p.Line() << "\n";
+      ++problems;
+    }
   for (const fs::path& file : files)
     for (const Problem& p :
          CheckFile(contentGiven ? content : ContentRootOf(file, content), file)) {

@@ -1,4 +1,4 @@
-// kale-check [--content DIR] [FILES...]: checks content files against what the game expects
+// kale-check [--content DIR] [DIR | FILES...]: checks content files against what the game expects
 // of authored data; one line per problem, exit 1 when there is any.
 #include <iostream>
 #include <string>

@@ -12,33 +12,81 @@
 
 #include "apps/kale/script_feed.h"
 #include "apps/sim/player_bot.h"
+#include "engine/log.h"
 #include "engine/packages/social_sdk.h"
+#include "engine/parse.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
 #include "match/enums.h"
+#include "match/game_manager.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KALE_LEAK_CHECKED 1
+#endif
+
+#ifdef KALE_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+
+// Under the leak checker, what the D-Bus library keeps for the life of the process (the error
+// of the session SDL cannot open on a machine without a session bus, as on CI) is the system's
+// to free, not ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace {
+// The GL driver (Mesa's software rasteriser under Xvfb) is unloaded when the window closes,
+// before the leak report, and what it still held would read as leaks of unknown origin. Kept
+// loaded to the end, its allocations stay reachable from its own data, as they are in play.
+void KeepGraphicsDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos)
+          ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+}  // namespace
+#else
+namespace {
+void KeepGraphicsDriversLoaded() {}
+}  // namespace
+#endif
 
 namespace kale {
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+constexpr double kLatestShot = 1e6;
 constexpr const char* kUsage =
     "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
-    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n";
-
-bool WholeInt(const std::string& s, long& out) {
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return !s.empty() && end == s.c_str() + s.size();
-}
-
-bool WholeNumber(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
-}
+    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n"
+    "            [--help]\n";
+constexpr const char* kHelp =
+    "Plays the game in a window.\n"
+    "  --level N          the level to start from (0 to 1000000)\n"
+    "  --seed S           the random seed (0 to 18446744073709551615; default 1)\n"
+    "  --settings FILE    the stored settings file (default: the user's data folder)\n"
+    "  --content DIR      the content folder\n"
+    "  --player you|bot   who plays the blue builder (default: you)\n"
+    "  --social-sdk ok|fails  whether the stand-in social SDK's start succeeds (default: ok)\n"
+    "  --screenshot FILE  play off-screen on simulated time and write a PNG of the frame\n"
+    "  --after SECONDS    the game time of that frame (0 to 1000000)\n"
+    "  --script FILE      timed input actions for the screenshot run, one a line\n"
+    "  --help, -h         print this and exit\n"
+    "KALE_GLES=1 asks for an OpenGL ES 3.0 context.\n";
 
 std::string Fixed(double v, int digits) {
   char text[32];
@@ -127,6 +175,8 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   std::deque<std::pair<double, double>> recent;
   const double slack = 1e-9;
   int w = window.drawableWidth(), h = window.drawableHeight();
+  const uint64_t budget = FrameBudget(*o.after);
+  uint64_t frames = 0;
   do {
     world.input().SetScreenSize(w, h);
     // While a script keeps the app in the background the world stands still; the picture is
@@ -140,6 +190,11 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     renderer.Finish();
     if (frame) recent.emplace_back(simulated - start, Window::Now() - simulated);
     if (recent.size() > 60) recent.pop_front();
+    if (++frames == budget) {
+      err << "kale: the screenshot run used up its " << budget << " frames at game time "
+          << Fixed(world.time().time, 3) << " s: its frames are too short\n";
+      return 2;
+    }
   } while (feed.Clock(world) + slack < *o.after);
   if (!WritePng(o.screenshot, renderer.width(), renderer.height(), renderer.ReadPixels())) {
     err << "kale: cannot write " << o.screenshot << "\n";
@@ -166,17 +221,22 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
 std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
     if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
     if (i + 1 >= args.size()) return a + " needs a value";
     const std::string& v = args[++i];
-    long n = 0;
+    int64_t n = 0;
     double d = 0;
     if (a == "--level") {
-      if (!WholeInt(v, n) || n < 0 || n > 1000000) return "--level takes a level number";
+      if (std::string why = ParseInteger(v, 0, 1000000, n); !why.empty())
+        return a + ": " + why + " (a level number)";
       o.level = int(n);
     } else if (a == "--seed") {
-      if (!WholeInt(v, n) || n < 0) return "--seed takes a non-negative integer";
-      o.seed = uint64_t(n);
+      if (std::string why = ParseUnsigned(v, UINT64_MAX, o.seed); !why.empty())
+        return a + ": " + why + " (a seed)";
     } else if (a == "--settings") {
       o.settings = v;
     } else if (a == "--content") {
@@ -184,7 +244,8 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
     } else if (a == "--screenshot") {
       o.screenshot = v;
     } else if (a == "--after") {
-      if (!WholeNumber(v, d) || d < 0) return "--after takes a game time in seconds";
+      if (std::string why = ParseNumber(v, 0, kLatestShot, d); !why.empty())
+        return a + ": " + why + " (a game time in seconds)";
       o.after = d;
     } else if (a == "--script") {
       o.script = v;
@@ -198,6 +259,7 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
       return "unknown option \"" + a + "\"";
     }
   }
+  if (o.help) return "";
   if (o.screenshot.empty() != !o.after) return "--screenshot and --after go together";
   if (!o.script.empty() && o.screenshot.empty()) return "--script drives screenshot runs only";
   return "";
@@ -209,8 +271,17 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "kale: " << bad << "\n" << kUsage;
     return 2;
   }
+  if (o.help) {
+    out << kUsage << kHelp;
+    return 0;
+  }
   ScriptFeed feed;
   if (!o.script.empty()) {
+    std::error_code ec;
+    if (std::filesystem::exists(o.script, ec) && !std::filesystem::is_regular_file(o.script, ec)) {
+      err << "kale: --script: " << o.script << " is not a file\n";
+      return 2;
+    }
     std::ifstream in(o.script);
     if (!in) {
       err << "kale: cannot read script " << o.script << "\n";
@@ -245,13 +316,29 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "kale: " << error << "\n";
     return 4;
   }
+  KeepGraphicsDriversLoaded();
   world.input().SetScreenSize(window->drawableWidth(), window->drawableHeight());
   // The level to start from is stored as the game stores it: a won match moves on from there.
   if (o.level) world.settings().SetInt(kLevelKey, *o.level);
-  if (!world.LoadSceneNow("1")) {
-    err << "kale: the app scene cannot be loaded\n";
+  // A scene or a level that cannot be loaded ends the game at once, in one line.
+  std::vector<LogEntry> logged;
+  bool loaded;
+  {
+    LogCapture capture;
+    loaded = world.LoadSceneNow("1");
+    logged = capture.entries();
+  }
+  std::string why;
+  for (const auto& e : logged)
+    if (e.level == LogLevel::Error) why = e.text;
+  const GameManager* loader = loaded ? world.FindObjectOfType<GameManager>() : nullptr;
+  bool levelMissing = loader && (!loader->level || (o.level && *o.level != loader->currentLevel));
+  if (!loaded || levelMissing) {
+    err << "kale: " << (why.empty() ? "the app scene cannot be loaded" : why) << "\n";
     return 3;
   }
+  for (const auto& e : logged)
+    LogLine(e.level, e.text);
   PlayerBot bot(o.bot ? BotMode::Bot : BotMode::None);
   return o.screenshot.empty() ? Play(world, *window, *renderer, bot)
                               : Screenshot(world, *window, *renderer, o, feed, bot, out, err);

@@ -1,7 +1,7 @@
 // kale: the game in a window.
 //
 //   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
-//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]
+//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]] [--help]
 //
 // --player bot hands the blue builder to the headless runner's bot (it taps to start each
 // match and steers through the joystick), to watch a whole match or shoot one in progress.
@@ -30,12 +30,14 @@ struct KaleOptions {
   std::string script;
   bool bot = false;         // --player bot
   bool socialSdkOk = true;  // --social-sdk ok|fails
+  bool help = false;        // --help or -h: print the usage and every option
 };
 
 // "" or why the arguments are refused.
 std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& out);
 
-// Exit codes: 0 after a clean run, 2 for bad arguments or a bad script, 3 for content that cannot
+// Exit codes: 0 after a clean run (and after --help), 2 for bad arguments, a bad script or a
+// screenshot run whose frames are too short to reach its time, 3 for a scene or level that cannot
 // be loaded, 4 when there is no window (no display, no GL context, no fonts), 5 when the
 // screenshot cannot be written.
 int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

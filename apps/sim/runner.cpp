@@ -17,10 +17,12 @@
 #include "apps/sim/script.h"
 #include "engine/log.h"
 #include "engine/packages/social_sdk.h"
+#include "engine/parse.h"
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 #include "match/enums.h"
+#include "match/game_manager.h"
 
 namespace kale {
 
@@ -51,35 +53,75 @@ struct Options {
   std::string content;
   bool json = false;
   bool stats = false;  // frame figures on each match line
+  bool help = false;
   BotMode player = BotMode::Bot;
   bool socialSdkOk = true;  // --social-sdk: whether the stand-in social SDK's init succeeds
   std::vector<Probe> probes;
   std::vector<Every> every;
 };
 
-bool ParseNumber(const std::string& s, double& out) {
-  float f;
-  if (!ParseFloat(s, f)) return false;
-  out = std::stod(s);
-  return std::isfinite(out);
+constexpr const char* kUsage =
+    "usage: kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]\n"
+    "                [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...\n"
+    "                [--json] [--stats] [--content DIR] [--player bot|idle|none]\n"
+    "                [--social-sdk ok|fails] [--help]\n"
+    "Plays the game headless on simulated time and prints a line for each match.\n"
+    "  --scene FILE      the app scene to load instead of content/scenes/1.json\n"
+    "  --level N         the level to start from (0 to 1000000)\n"
+    "  --seed S          the random seed (0 to 18446744073709551615; default 1)\n"
+    "  --fps F           frames per game second (1 to 10000; default 60)\n"
+    "  --seconds T       game seconds to play (above 0 up to 1000000; default 600)\n"
+    "  --matches K       stop after K matches (1 to 1000000)\n"
+    "  --settings FILE   the stored settings file (default: a fresh one for the run)\n"
+    "  --script FILE     timed input actions, one a line\n"
+    "  --probe T:EXPR    print EXPR once game time reaches T seconds\n"
+    "  --every DT:EXPR   print EXPR every DT seconds from 0 (DT from 0.001)\n"
+    "  --json            print JSON lines\n"
+    "  --stats           add frame times, the scene load and allocations to each match line\n"
+    "  --content DIR     the content folder\n"
+    "  --player MODE     bot plays the blue builder (default), idle only taps to start, none\n"
+    "                    touches nothing\n"
+    "  --social-sdk ok|fails  whether the stand-in social SDK's start succeeds (default: ok)\n"
+    "  --help, -h        print this and exit\n";
+
+// Why the level the scene's loader copied is not the one asked for, or "" when it is (or when
+// the scene has no level loader, as in test scenes).
+std::string LevelProblem(World& world, std::optional<int> wanted,
+                         const std::vector<LogEntry>& logged) {
+  const GameManager* loader = world.FindObjectOfType<GameManager>();
+  if (!loader) return "";
+  std::string why;
+  for (const auto& e : logged)
+    if (e.level == LogLevel::Error) why = e.text;
+  if (!loader->level) return why.empty() ? "the level cannot be loaded" : why;
+  if (wanted && *wanted != loader->currentLevel) {
+    // The game would go on with level 1; the run asked for this level, and stops.
+    const std::string fallback = "; loading level 1 instead";
+    if (why.ends_with(fallback)) why.resize(why.size() - fallback.size());
+    return "--level " + std::to_string(*wanted) + ": " +
+           (why.empty() ? "the level cannot be loaded" : why);
+  }
+  return "";
 }
 
-bool ParseInt(const std::string& s, long& out) {
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return !s.empty() && end == s.c_str() + s.size();
+// A script or scene names a file, not a folder or a device.
+std::string NotAFile(const std::string& option, const std::string& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return "";  // the reader says it is missing
+  if (std::filesystem::is_regular_file(status)) return "";
+  return option + ": " + path + " is not a file";
 }
+
+// Longest run and furthest probe: eleven days of game time.
+constexpr double kLongestRun = 1e6;
+// A printout every millisecond of game time at the most.
+constexpr double kShortestEvery = 0.001;
 
 // Returns "" or the reason the arguments are refused.
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) -> bool {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
     if (a == "--json") {
       o.json = true;
       continue;
@@ -88,28 +130,44 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.stats = true;
       continue;
     }
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
     if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
-    if (!value(v)) return a + " needs a value";
-    double d;
-    long n;
+    if (i + 1 >= args.size()) return a + " needs a value";
+    const std::string& v = args[++i];
+    double d = 0;
+    int64_t n = 0;
+    auto number = [&](double min, double max, const char* what) {
+      std::string why = ParseNumber(v, min, max, d);
+      return why.empty() ? why : a + ": " + why + " (" + what + ")";
+    };
+    auto whole = [&](int64_t min, int64_t max, const char* what) {
+      std::string why = ParseInteger(v, min, max, n);
+      return why.empty() ? why : a + ": " + why + " (" + what + ")";
+    };
+    std::string why;
     if (a == "--scene") {
       o.scene = v;
     } else if (a == "--content") {
       o.content = v;
     } else if (a == "--level") {
-      if (!ParseInt(v, n) || n < 0 || n > 1000000) return "--level takes a level number";
+      why = whole(0, 1000000, "a level number");
       o.level = int(n);
     } else if (a == "--seed") {
-      if (!ParseInt(v, n) || n < 0) return "--seed takes a non-negative integer";
-      o.seed = uint64_t(n);
+      if (std::string bad = ParseUnsigned(v, UINT64_MAX, o.seed); !bad.empty())
+        why = a + ": " + bad + " (a seed)";
     } else if (a == "--fps") {
-      if (!ParseNumber(v, d) || d <= 0 || d > 10000) return "--fps takes frames per second above 0";
+      why = number(1, kMaxFramesPerSecond, "frames per second");
       o.fps = d;
     } else if (a == "--seconds") {
-      if (!ParseNumber(v, d) || d < 0) return "--seconds takes a game time in seconds";
+      why = number(0, kLongestRun, "a game time in seconds above 0");
+      if (why.empty() && d <= 0)
+        why = a + ": \"" + v + "\" is not above 0 (a game time in seconds above 0)";
       o.seconds = d;
     } else if (a == "--matches") {
-      if (!ParseInt(v, n) || n < 1) return "--matches takes a count above 0";
+      why = whole(1, 1000000, "a count of matches");
       o.matches = int(n);
     } else if (a == "--settings") {
       o.settings = v;
@@ -131,16 +189,19 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       size_t colon = v.find(':');
       if (colon == std::string::npos || colon + 1 == v.size()) return a + " takes T:EXPR";
       std::string t = v.substr(0, colon);
-      if (!ParseNumber(t, d) || d < 0) return a + ": \"" + t + "\" is not a time";
-      if (a == "--probe") {
+      bool probe = a == "--probe";
+      if (!ParseNumber(t, probe ? 0 : kShortestEvery, kLongestRun, d).empty())
+        return a + ": \"" + t + "\" is not a time (" +
+               (probe ? RangeText(0, kLongestRun) : RangeText(kShortestEvery, kLongestRun)) +
+               " seconds)";
+      if (probe)
         o.probes.push_back({d, t, v.substr(colon + 1)});
-      } else {
-        if (d <= 0) return "--every needs an interval above 0";
+      else
         o.every.push_back({d, v.substr(colon + 1)});
-      }
     } else {
       return "unknown option \"" + a + "\"";
     }
+    if (!why.empty()) return why;
   }
   return "";
 }
@@ -220,6 +281,15 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "kale-sim: " << bad << "\n";
     return 2;
   }
+  if (o.help) {
+    out << kUsage;
+    return 0;
+  }
+  for (const auto& [option, path] : {std::pair{"--script", o.script}, {"--scene", o.scene}})
+    if (std::string bad = path.empty() ? "" : NotAFile(option, path); !bad.empty()) {
+      err << "kale-sim: " << bad << "\n";
+      return 2;
+    }
   std::vector<ScriptAction> actions;
   if (!o.script.empty()) {
     std::ifstream in(o.script);
@@ -252,8 +322,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::optional<FrameStats> stats;
   if (o.stats) stats.emplace();
   {
-    // A scene that cannot be loaded is reported in one line; anything else logged during the
-    // load passes through.
+    // A scene or level that cannot be loaded is reported in one line and ends the run; anything
+    // else logged during the load passes through.
     std::vector<LogEntry> logged;
     bool loaded;
     {
@@ -263,9 +333,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       if (stats) stats->After(world);
       logged = capture.entries();
     }
-    if (!loaded) {
-      err << "kale-sim: " << (logged.empty() ? "cannot load the scene" : logged.back().text)
-          << "\n";
+    std::string problem = loaded           ? LevelProblem(world, o.level, logged)
+                          : logged.empty() ? "cannot load the scene"
+                                           : logged.back().text;
+    if (!problem.empty()) {
+      err << "kale-sim: " << problem << "\n";
       return 3;
     }
     for (const auto& e : logged)
@@ -284,13 +356,21 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   double dt = 1.0 / o.fps;
   size_t nextAction = 0;
   int loadsAtStart = world.scenesLoaded();
+  int loadsChecked = loadsAtStart;
   auto matchesEnded = [&] { return world.scenesLoaded() - loadsAtStart; };
   const double eps = 1e-9;
   // The run's clock: game time, plus the time a script kept the app in the background, where
   // the world stands still. Script lines, probes and --seconds go by it.
   double away = 0;
   auto clock = [&] { return world.time().time + away; };
-  while (clock() + eps < o.seconds) {
+  const uint64_t budget = FrameBudget(o.seconds);
+  for (uint64_t frames = 0; clock() + eps < o.seconds; ++frames) {
+    if (frames == budget) {
+      err << "kale-sim: the run used up its " << budget << " frames at game time "
+          << FormatTime(world.time().time) << " s of " << FormatTime(o.seconds)
+          << ": its frames are too short\n";
+      return 4;
+    }
     double frameTime = clock() + std::min(dt, double(kMaxFrame));
     while (nextAction < actions.size() && actions[nextAction].time <= frameTime + eps) {
       const ScriptAction& a = actions[nextAction++];
@@ -310,6 +390,14 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     world.Tick(dt);
     if (stats) stats->After(world);
     report(watcher.AfterFrame(world), true);
+    // The next level of a run comes with the scene loaded after each match.
+    if (world.scenesLoaded() != loadsChecked) {
+      loadsChecked = world.scenesLoaded();
+      if (std::string problem = LevelProblem(world, std::nullopt, {}); !problem.empty()) {
+        err << "kale-sim: after match " << matchesEnded() << ": " << problem << "\n";
+        return 3;
+      }
+    }
     double now = clock();
     for (auto& p : o.probes) {
       if (!p.done && now + eps >= p.time) {

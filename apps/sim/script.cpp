@@ -1,22 +1,53 @@
 #include "apps/sim/script.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <sstream>
 
-#include "engine/registry.h"
+#include "engine/parse.h"
 
 namespace kale {
 
 namespace {
 
-bool ParseDouble(const std::string& s, double& out) {
-  float f;
-  if (!ParseFloat(s, f)) return false;
-  out = std::stod(s);
-  return true;
+constexpr double kLastTime = 1e6;
+constexpr double kLongestFrame = 3600;
+
+// A value for `set` is read by its field when the line is played; what can be no field's value
+// (nan, infinities, numbers beyond a double or too near zero) is refused with the script instead.
+// Returns "" or why.
+std::string NonFinitePart(const std::string& value) {
+  std::string part;
+  for (size_t i = 0; i <= value.size(); ++i) {
+    char c = i < value.size() ? value[i] : ',';
+    if (c != ',' && c != '(' && c != ')' && c != ' ') {
+      part += c;
+      continue;
+    }
+    std::string word = part;
+    part.clear();
+    if (word.empty()) continue;
+    std::string bare = word[0] == '-' || word[0] == '+' ? word.substr(1) : word;
+    for (char& ch : bare)
+      ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (bare == "nan" || bare == "inf" || bare == "infinity" || bare.rfind("nan(", 0) == 0)
+      return "\"" + word + "\" is not a finite number";
+    double d = 0;
+    if (bare.empty() || !(std::isdigit(static_cast<unsigned char>(bare[0])) || bare[0] == '.'))
+      continue;
+    std::string why = ParseNumber(bare, -HUGE_VAL, HUGE_VAL, d);
+    if (why.find("finite") != std::string::npos || why.find("zero") != std::string::npos)
+      return why;
+  }
+  return "";
 }
 
 }  // namespace
+
+uint64_t FrameBudget(double seconds) {
+  return uint64_t(std::ceil((seconds + 1) * kMaxFramesPerSecond));
+}
 
 ScriptParse ParseScript(const std::string& text) {
   ScriptParse result;
@@ -39,8 +70,8 @@ ScriptParse ParseScript(const std::string& text) {
     words >> timeText >> verb;
     ScriptAction a;
     a.line = number;
-    if (!ParseDouble(timeText, a.time) || a.time < 0)
-      return fail("expected a time, got \"" + timeText + "\"");
+    if (std::string why = ParseNumber(timeText, 0, kLastTime, a.time); !why.empty())
+      return fail("expected a time in seconds " + RangeText(0, kLastTime) + ": " + why);
     if (verb.empty()) return fail("expected an action after the time");
     a.verb = verb;
     std::vector<std::string> args;
@@ -58,13 +89,15 @@ ScriptParse ParseScript(const std::string& text) {
       if (args.size() != 1) return fail("key takes one key name");
       a.name = args[0];
     } else if (verb == "dt") {
-      if (args.size() != 1 || !ParseDouble(args[0], a.seconds) || a.seconds <= 0)
-        return fail("dt takes a frame length in seconds above 0");
+      if (args.size() != 1 || !ParseNumber(args[0], 0, kLongestFrame, a.seconds).empty() ||
+          a.seconds <= 0)
+        return fail("dt takes a frame length in seconds " + RangeText(0, kLongestFrame, false));
     } else if (verb == "set") {
       if (args.size() < 2) return fail("set takes EXPR VALUE");
       a.name = args[0];
       for (size_t i = 1; i < args.size(); ++i)
         a.value += (i > 1 ? " " : "") + args[i];
+      if (std::string why = NonFinitePart(a.value); !why.empty()) return fail("set: " + why);
     } else if (verb == "call") {
       if (args.size() != 1) return fail("call takes one EXPR");
       a.name = args[0];

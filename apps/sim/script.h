@@ -4,13 +4,21 @@
 // A finger's touches steer the floating joystick as a player's do; `pause` sends the app to the
 // background (no frames run, game time stands still) until `resume`, and script times go on
 // counting the time spent away.
-// Blank lines and lines starting with "//" or ";" are ignored.
+// Blank lines and lines starting with "//" or ";" are ignored. Times run from 0 to 1000000
+// seconds, frame lengths from above 0 to 3600 seconds; every number is finite.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kale {
+
+// The most frames a run plays in one game second. A run stops once it has played this many
+// frames for each second it was asked for (and one second more): frames that a script made too
+// short to move game time on cannot keep it going for ever.
+constexpr double kMaxFramesPerSecond = 10000;
+uint64_t FrameBudget(double seconds);
 
 struct ScriptAction {
   double time = 0;

@@ -135,6 +135,7 @@ class BadContentTest : public ContentTest, public ::testing::WithParamInterface<
 TEST_P(BadContentTest, IsRefusedWholeWithFileObjectPathAndField) {
   Write("prefabs/loop",
         R"({"objects": [{"name": "Loop", "children": [{"prefab": "prefabs/loop"}]}]})");
+  Write("prefabs/unit", R"({"objects": [{"name": "Unit", "children": [{"name": "Arm"}]}]})");
   auto r = Load(GetParam().text);
   EXPECT_FALSE(r.value);
   EXPECT_NE(r.error.find("level.json"), std::string::npos) << r.error;
@@ -180,11 +181,118 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingPrefab", R"({"objects": [{"prefab": "prefabs/none"}]})",
                 "no such content file"},
         BadCase{"PrefabCycle", R"({"objects": [{"prefab": "prefabs/loop"}]})", "includes itself"},
+        // Integers are compared in their own range, never wrapped through int64 or int.
+        BadCase{
+            "UnsignedBeyondInt",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "count": 18446744073709551615}]}]})",
+            "A/Wiring.count: integer out of range"},
+        BadCase{
+            "LeastInt",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "count": -2147483648}]}]})",
+            "A/Wiring.count: integer out of range"},
+        BadCase{
+            "ListOfIntegers",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "numbers": [1, 4294967297]}]}]})",
+            "A/Wiring.numbers: [1]: integer out of range"},
+        BadCase{
+            "EnumByHugeNumber",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "state": 4294967296}]}]})",
+            "A/Wiring.state: expected a PlayState name"},
+        BadCase{
+            "FloatBeyondFloat",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "speed": 1e39}]}]})",
+            "A/Wiring.speed: number out of range for a float"},
+        BadCase{
+            "VectorBeyondFloat",
+            R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "offset": [0, -1e39, 0]}]}]})",
+            "A/Wiring.offset: number out of range for a float"},
+        BadCase{"PlacementBeyondFloat", R"({"objects": [{"name": "A", "scale": [1, 1e300, 1]}]})",
+                "A: scale: number out of range for a float"},
+        BadCase{"NumberBeyondDouble",
+                "{\"objects\": [{\"name\": \"A\",\n  \"position\": [0, 1e400, 0]}]}",
+                "syntax error at line 2 column 19: number overflow parsing '1e400'"},
+        // Overrides of a prefab's objects name the object and say what was expected.
+        BadCase{"ObjectOverrideNotAnObject",
+                R"({"objects": [{"prefab": "prefabs/unit", "objects": {"Arm": 5}}]})",
+                "Unit/Arm: objects: expected {"},
         BadCase{
             "ContentNameOutsideTheFolder",
             R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "prefab": "../etc/passwd"}]}]})",
             "is not a content name"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+// Deeper than the stack can follow: refused from the text, before anything recursive reads it.
+TEST_F(ContentTest, DeepNestingIsRefusedWithItsLineAndColumn) {
+  const int deep = 20000;
+  std::string children = R"({"objects": [)" + Repeat(R"({"name": "A", "children": [)", deep) +
+                         Repeat("]}", deep) + "]}";
+  std::string value =
+      R"({"objects": [{"name": "A", "components": [{"type": "Wiring", "numbers": )" +
+      Repeat("[", 100000) + Repeat("]", 100000) + "}]}]}";
+  for (const std::string* text : {&children, &value}) {
+    auto r = Load(*text);
+    EXPECT_FALSE(r.value);
+    EXPECT_NE(r.error.find("level.json: nested deeper than 64 levels at line 1 column"),
+              std::string::npos)
+        << r.error.substr(0, 200);
+  }
+  // Animation controllers and other assets are read the same way.
+  std::filesystem::create_directories(root / "animators");
+  Write("animators/deep", Repeat("[", 100000) + Repeat("]", 100000));
+  std::string error;
+  auto asset = world.content().LoadAsset<int>("animators/deep", error, [](const nlohmann::json&) {
+    return std::make_shared<const int>(1);
+  });
+  EXPECT_FALSE(asset);
+  EXPECT_NE(error.find("nested deeper than 64 levels"), std::string::npos) << error;
+
+  // Within the limit, a deep hierarchy loads.
+  auto ok = Load(R"({"objects": [)" + Repeat(R"({"name": "A", "children": [)", 30) +
+                 Repeat("]}", 30) + "]}");
+  EXPECT_EQ(ok.error, "");
+}
+
+// Prefabs that instance prefabs: what one load makes is bounded however the files multiply.
+TEST_F(ContentTest, PrefabExpansionIsBounded) {
+  // Seven files, each holding ten of the next: ten million objects if nothing stopped them.
+  for (int i = 1; i <= 7; ++i) {
+    std::string children;
+    for (int k = 0; k < 10 && i < 7; ++k)
+      children +=
+          std::string(k ? ", " : "") + R"({"prefab": "prefabs/p)" + std::to_string(i + 1) + "\"}";
+    Write("prefabs/p" + std::to_string(i),
+          R"({"objects": [{"name": "P", "children": [)" + children + "]}]}");
+  }
+  auto bomb = Load(R"({"objects": [{"prefab": "prefabs/p1"}]})");
+  EXPECT_FALSE(bomb.value);
+  EXPECT_NE(bomb.error.find("makes more than 20000 objects"), std::string::npos) << bomb.error;
+
+  // A chain of files, each a child of the one before: the hierarchy grows one level a file.
+  for (int i = 1; i <= 40; ++i)
+    Write("prefabs/c" + std::to_string(i),
+          R"({"objects": [{"name": "C", "children": [)" +
+              (i < 40 ? R"({"prefab": "prefabs/c)" + std::to_string(i + 1) + "\"}" : "") + "]}]}");
+  auto chain = Load(R"({"objects": [{"prefab": "prefabs/c1"}]})");
+  EXPECT_FALSE(chain.value);
+  EXPECT_NE(chain.error.find("nest more than"), std::string::npos) << chain.error;
+
+  // A chain of files each of which is only the next one: no deeper, but files inside files.
+  for (int i = 1; i <= 40; ++i)
+    Write("prefabs/r" + std::to_string(i),
+          i < 40 ? R"({"objects": [{"prefab": "prefabs/r)" + std::to_string(i + 1) + "\"}]}"
+                 : R"({"objects": [{"name": "R"}]})");
+  auto roots = Load(R"({"objects": [{"prefab": "prefabs/r1"}]})");
+  EXPECT_FALSE(roots.value);
+  EXPECT_NE(roots.error.find("prefabs nest more than 16 files deep"), std::string::npos)
+      << roots.error;
+}
 
 TEST_F(ContentTest, ABadLevelNeverCrashesTheLoadItIsPartOf) {
   std::filesystem::create_directories(root / "levels");

@@ -1,9 +1,15 @@
 // Stored settings: integers by key in one file, saved atomically; damage reads as empty.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -48,7 +54,11 @@ TEST_F(SettingsTest, SavedValuesReadBackAndNoTemporaryFileStays) {
   Settings again(file);
   EXPECT_EQ(again.GetInt("level", 1), 3);
   EXPECT_EQ(again.GetInt("other"), -7);
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+  // Only the file itself is left in its folder.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(SettingsTest, SaveReplacesTheFileWholeByRename) {
@@ -75,6 +85,95 @@ TEST_F(SettingsTest, DamagedFileReadsAsEmptyWithOneWarning) {
     EXPECT_EQ(log.entries().size(), 1u) << damaged;
     EXPECT_EQ(log.Count("damaged"), 1) << damaged;
   }
+}
+
+TEST_F(SettingsTest, ABadValueCostsOnlyItsKeyAndTheFileIsKeptBesideBeforeTheSave) {
+  std::filesystem::create_directories(file.parent_path());
+  const std::string damaged =
+      R"({"level": 3, "name": "three", "wrapped": 18446744073709551615, "other": -2})";
+  std::ofstream(file) << damaged;
+  LogCapture log;
+  Settings s(file);
+  EXPECT_EQ(s.GetInt("level"), 3);
+  EXPECT_EQ(s.GetInt("other"), -2);
+  // An unsigned value past int is never read as a wrapped negative one.
+  EXPECT_FALSE(s.HasKey("wrapped"));
+  EXPECT_FALSE(s.HasKey("name"));
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_TRUE(log.Contains("\"name\", \"wrapped\" dropped"));
+  s.SetInt("level", 4);
+  ASSERT_TRUE(s.Save());
+  std::ifstream kept(file.string() + ".damaged");
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), damaged);
+  EXPECT_EQ(Settings(file).GetInt("level"), 4);
+}
+
+// What cannot be read is not taken for "never saved": it is neither read whole nor replaced.
+TEST_F(SettingsTest, AnUnreadableOrNonPlainFileIsNeverReplaced) {
+  std::filesystem::create_directories(dir);
+  std::filesystem::path folder = dir / "folder.json", fifo = dir / "fifo.json",
+                        locked = dir / "locked.json";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(locked) << R"({"level": 5})";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  std::vector<std::filesystem::path> paths{folder, fifo};
+  // Whoever may read anything (root) reads a locked file all the same.
+  if (::geteuid() != 0) paths.push_back(locked);
+  for (const auto& path : paths) {
+    LogCapture log;
+    Settings s(path);
+    s.SetInt("level", 2);
+    EXPECT_FALSE(s.Save()) << path;
+    s.EraseAll();
+    EXPECT_EQ(log.Count("playing without saving"), 1) << path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+  EXPECT_EQ(Settings(locked).GetInt("level"), 5);
+}
+
+TEST_F(SettingsTest, SavingKeepsTheModeAndWritesThroughALink) {
+  std::filesystem::create_directories(dir);
+  std::filesystem::path real = dir / "real.json", link = dir / "link.json";
+  std::ofstream(real) << "{}";
+  std::filesystem::permissions(
+      real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("real.json", link);
+  Settings s(link);
+  s.SetInt("level", 3);
+  ASSERT_TRUE(s.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+  EXPECT_EQ(Settings(real).GetInt("level"), 3);
+  EXPECT_EQ(std::filesystem::status(real).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SettingsTest, ConcurrentSavesNeverCollide) {
+  constexpr int kWriters = 8, kSaves = 40;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      Settings s(file);
+      for (int i = 0; i < kSaves; ++i) {
+        s.SetInt("level", w * 1000 + i);
+        if (!s.Save()) ++failed;
+      }
+    });
+  for (auto& t : writers)
+    t.join();
+  EXPECT_EQ(failed, 0);
+  LogCapture log;
+  Settings last(file);
+  EXPECT_TRUE(last.HasKey("level"));
+  EXPECT_TRUE(log.entries().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(SettingsTest, EraseAllRemovesEveryKeyInMemoryAndOnDisk) {

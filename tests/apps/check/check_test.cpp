@@ -216,6 +216,35 @@ const std::vector<Case>& Cases() {
        "Arena/BlueCastle/Tower1/Brick", "switched on at the start"},
       {"the HP tower on at load", "levels/1.json", "hpTower", [](json& o) { o["active"] = true; },
        "levels/1.json", "Arena/Match/MyGameManager.HPTower", "switched on at load"},
+      // Values outside what the game can play with.
+      {"a base that starts with no life", "levels/1.json", "greenBase",
+       [](json& o) { o["components"][1]["life"] = 0; }, "levels/1.json",
+       "Arena/GreenBase/Nexus.life", "is 0, not above 0 up to 1000000"},
+      {"a base too strong to fall", "levels/1.json", "greenBase",
+       [](json& o) {
+         o["components"][1]["life"] = 1e30;
+         o["components"][1]["baseLife"] = 1e30;
+       },
+       "levels/1.json", "Arena/GreenBase/Nexus.life", "so the level cannot be won"},
+      {"a base past its full life", "levels/1.json", "blueBase",
+       [](json& o) { o["components"][1]["life"] = 90; }, "levels/1.json",
+       "Arena/BlueBase/Nexus.life", "more than its full life Nexus.baseLife 60"},
+      {"a tower without life", "levels/1.json", "blueTower0",
+       [](json& o) { o["set"][":Tower.life"] = -2147483; }, "levels/1.json",
+       "Arena/BlueTowers/Tower0/Tower.life", "is -2147483, not from 1 to 1000"},
+      {"a box of no size", "levels/1.json", "rock",
+       [](json& o) {
+         o["components"][0]["size"] = {1, 0, 1};
+       },
+       "levels/1.json", "Arena/Rock/BoxCollider.size", "is (1, 0, 1), not above 0"},
+      {"an object of no scale", "levels/1.json", "rock",
+       [](json& o) {
+         o["scale"] = {1, -1, 1};
+       },
+       "levels/1.json", "Arena/Rock", "scale (1, -1, 1) is not above 0 on every axis"},
+      {"a controller nested past the limit", "animators/flash.json", "", nullptr,
+       "animators/flash.json", "", "nested deeper than 64 levels at line 1 column 65",
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]"},
       // Whole levels and scenes.
       {"a life bar that starts at another life", "levels/1.json", "greenBase",
        [](json& o) { o["components"][1]["life"] = 40; }, "levels/1.json", "Arena/Level.greenFill",
@@ -275,11 +304,38 @@ TEST(CheckCommandLine, ExitsOneWithALinePerProblemAndZeroWhenClean) {
   // The app scene loads that level too, but the fault is the level's and is told once.
   EXPECT_EQ(brokenOut.str().find("scenes/1.json"), std::string::npos) << brokenOut.str();
 
+  // A content folder in place of files is that whole tree.
+  std::ostringstream treeOut, treeErr;
+  EXPECT_EQ(RunCommandLine({kClean.string()}, treeOut, treeErr), 0) << treeOut.str();
+  EXPECT_NE(treeOut.str().find("no problems"), std::string::npos) << treeOut.str();
+
   std::ostringstream badOut, badErr;
   EXPECT_EQ(RunCommandLine({"--frobnicate"}, badOut, badErr), 2);
   EXPECT_EQ(RunCommandLine({"--content", kClean.string(), (kClean / "notes.txt").string()}, badOut,
                            badErr),
             1);
+}
+
+// The game always loads the app scene and levels 1 to 5: a tree without one of them fails.
+TEST(CheckCommandLine, ATreeWithoutTheAppSceneOrALevelFails) {
+  for (const char* missing : {"scenes/1.json", "levels/3.json"}) {
+    ContentCopy copy(std::string("tree-") + (missing[0] == 's' ? "scene" : "level"));
+    fs::remove(copy.root() / missing);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({copy.root().string()}, out, err), 1) << out.str();
+    EXPECT_NE(out.str().find((copy.root() / missing).string() + ": missing: the game loads"),
+              std::string::npos)
+        << out.str();
+  }
+}
+
+TEST(CheckCommandLine, HelpListsEveryOptionAndExitsZero) {
+  for (const char* help : {"--help", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({help}, out, err), 0);
+    for (const char* option : {"--content", "DIR", "FILES", "--help"})
+      EXPECT_NE(out.str().find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

@@ -57,11 +57,10 @@ class KaleWindow : public ::testing::Test {
     int server = 100 + int(::getpid() % 4000) * 8 + runs++;
     fs::path logFile = dir / (name + ".log");
     std::ostringstream cmd;
-    // Under the sanitizers the game runs leak checks off: SDL 2.26 leaks the error of the D-Bus
-    // session it cannot open on a machine without one (as on CI), which is not ours to free.
-    cmd << "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" xvfb-run -a -n "
-        << server << " -s '-screen 0 1280x1024x24' " << prefix << " " << KALE_APP_BINARY
-        << " --level 1 --settings " << dir / "settings.json"
+    // Under the sanitizers the game runs with the test's own options, leak checks included: the
+    // game binary itself leaves out what the D-Bus library keeps.
+    cmd << "xvfb-run -a -n " << server << " -s '-screen 0 1280x1024x24' " << prefix << " "
+        << KALE_APP_BINARY << " --level 1 --settings " << dir / "settings.json"
         << " " << args << " > " << logFile << " 2>&1";
     int code = ExitCode(std::system(cmd.str().c_str()));
     log = ReadFile(logFile);
@@ -190,6 +189,17 @@ TEST_F(KaleWindow, PlaysUntilClosedThenStoresTheLevel) {
   EXPECT_EQ(UnderX("play", "timeout --preserve-status -s TERM 3", ""), 0) << log;
   std::string stored = ReadFile(dir / "settings.json");
   EXPECT_NE(stored.find("\"level\""), std::string::npos) << stored;
+}
+
+// A level that cannot be loaded ends the game at once with code 3, never a window on nothing.
+TEST_F(KaleWindow, ALevelThatCannotLoadExitsThree) {
+  fs::path content = dir / "content";
+  fs::copy(fs::path(KALE_TEST_FIXTURES) / "check" / "content", content,
+           fs::copy_options::recursive);
+  std::ofstream(content / "levels" / "1.json") << R"({"objects": [{"name": "Broken", "tag": 3}]})";
+  EXPECT_EQ(UnderX("broken", "", "--content " + content.string()), 3) << log;
+  EXPECT_NE(log.find("kale: "), std::string::npos) << log;
+  EXPECT_NE(log.find("tag: expected a string"), std::string::npos) << log;
 }
 
 TEST(KaleWithoutDisplay, SaysSoAndExits) {

@@ -413,11 +413,21 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{}, ""},
       {{"--level", "2", "--seed", "7", "--settings", "s.json", "--content", "c"}, ""},
       {{"--screenshot", "a.png", "--after", "2.5", "--script", "s.txt"}, ""},
-      {{"--level", "two"}, "--level takes a level number"},
-      {{"--seed", "-1"}, "--seed takes a non-negative integer"},
+      {{"--level", "two"}, "--level: \"two\" is not a whole number (a level number)"},
+      {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number of 0 or more (a seed)"},
+      {{"--seed", "18446744073709551615"}, ""},
+      {{"--seed", "18446744073709551616"},
+       "--seed: \"18446744073709551616\" is out of range: from 0 to 18446744073709551615 (a seed)"},
       {{"--screenshot", "a.png"}, "--screenshot and --after go together"},
       {{"--after", "3"}, "--screenshot and --after go together"},
-      {{"--screenshot", "a.png", "--after", "soon"}, "--after takes a game time in seconds"},
+      {{"--screenshot", "a.png", "--after", "soon"},
+       "--after: \"soon\" is not a number (a game time in seconds)"},
+      {{"--screenshot", "a.png", "--after", "1e400"},
+       "--after: \"1e400\" is not a finite number (a game time in seconds)"},
+      {{"--screenshot", "a.png", "--after", "1e-320"},
+       "--after: \"1e-320\" is too close to zero (a game time in seconds)"},
+      {{"--help"}, ""},
+      {{"-h"}, ""},
       {{"--script", "s.txt"}, "--script drives screenshot runs only"},
       {{"--player", "bot"}, ""},
       {{"--player", "you"}, ""},
@@ -441,6 +451,14 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
   ASSERT_EQ(ParseKaleOptions({"--player", "bot", "--social-sdk", "fails"}, o), "");
   EXPECT_TRUE(o.bot);
   EXPECT_FALSE(o.socialSdkOk);
+}
+
+TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
+  for (const char* option : {"--level", "--seed", "--settings", "--content", "--player",
+                             "--screenshot", "--after", "--script", "--help"})
+    EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The headless runner's command line: probes, scripts, and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -164,14 +165,19 @@ struct Refusal {
   const char* name;
   std::vector<std::string> args;
   int code;
-  const char* reason;
+  std::string reason;
 };
 
 class SimRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SimRefusals, ExitNonZeroWithAOneLineReason) {
   std::ostringstream out, err;
-  int code = RunSim(GetParam().args, out, err);
+  std::vector<std::string> args = GetParam().args;
+  // The fixture scene, unless the case names its own.
+  if (std::find(args.begin(), args.end(), "--scene") == args.end())
+    args.insert(args.begin(),
+                {"--scene", kFixtures + "/spawner_scene.json", "--content", kFixtures});
+  int code = RunSim(args, out, err);
   EXPECT_EQ(code, GetParam().code);
   std::string e = err.str();
   EXPECT_NE(e.find(GetParam().reason), std::string::npos) << e;
@@ -183,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"UnknownOption", {"--speed", "2"}, 2, "unknown option \"--speed\""},
         Refusal{"MissingValue", {"--fps"}, 2, "--fps needs a value"},
-        Refusal{"BadFps", {"--fps", "0"}, 2, "--fps takes"},
+        Refusal{"BadFps", {"--fps", "0"}, 2, "--fps: \"0\" is out of range: from 1 to 10000"},
         Refusal{"BadProbe", {"--probe", "soon:X.y"}, 2, "\"soon\" is not a time"},
         Refusal{"PauseWithAnArgument",
                 {"--script", WriteTemp("pause_arg.txt", "1 pause 2\n")},
@@ -194,7 +200,60 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadScriptLine",
                 {"--script", WriteTemp("bad.txt", "0 click 1 2\n1 teleport 3 4\n")},
                 2,
-                "line 2: unknown action \"teleport\""}),
+                "line 2: unknown action \"teleport\""},
+        // Numbers beyond a double, or in no sensible range, are refused by name.
+        Refusal{"SecondsBeyondDouble",
+                {"--seconds", "1e400"},
+                2,
+                "--seconds: \"1e400\" is not a finite number"},
+        Refusal{"FpsBeyondDouble", {"--fps", "1e400"}, 2, "--fps: \"1e400\" is not a finite"},
+        Refusal{"ProbeBeyondDouble", {"--probe", "1e400:X.y"}, 2, "\"1e400\" is not a time"},
+        Refusal{"EveryBeyondDouble", {"--every", "1e400:X.y"}, 2, "\"1e400\" is not a time"},
+        Refusal{"EveryTooOften", {"--every", "1e-300:X.y"}, 2, "\"1e-300\" is not a time"},
+        Refusal{"SubnormalSeconds", {"--seconds", "1e-320"}, 2, "is too close to zero"},
+        Refusal{"NoSeconds", {"--seconds", "0"}, 2, "--seconds: \"0\" is not above 0"},
+        Refusal{"MatchesBeyondInt",
+                {"--matches", "2147483648"},
+                2,
+                "--matches: \"2147483648\" is out of range"},
+        Refusal{"SeedBeyondUint64",
+                {"--seed", "99999999999999999999"},
+                2,
+                "--seed: \"99999999999999999999\" is out of range"},
+        Refusal{"ScriptIsAFolder",
+                {"--script", std::filesystem::temp_directory_path().string()},
+                2,
+                "--script: " + std::filesystem::temp_directory_path().string() + " is not a file"},
+        Refusal{"SceneIsAFolder",
+                {"--scene", std::filesystem::temp_directory_path().string()},
+                2,
+                " is not a file"},
+        // Script lines whose numbers could block or end a run.
+        Refusal{"ScriptTimeNan",
+                {"--script", WriteTemp("nan.txt", "nan key space\n1 key x\n")},
+                2,
+                "line 1: expected a time in seconds from 0 to 1000000: \"nan\" is not a finite"},
+        Refusal{"ScriptDtBelowDouble",
+                {"--script", WriteTemp("dt.txt", "0 dt 1e-400\n")},
+                2,
+                "line 1: dt takes a frame length in seconds above 0 up to 3600"},
+        Refusal{"ScriptDtNan",
+                {"--script", WriteTemp("dtnan.txt", "0 dt nan\n")},
+                2,
+                "line 1: dt takes"},
+        Refusal{"ScriptSubnormalTime",
+                {"--script", WriteTemp("sub.txt", "1e-320 key x\n")},
+                2,
+                "too close to zero"},
+        Refusal{"ScriptSetNan",
+                {"--script", WriteTemp("setnan.txt", "0 set #BlueBuilder.position nan,nan,nan\n")},
+                2,
+                "line 1: set: \"nan\" is not a finite number"},
+        // Frames too short to move game time on end the run instead of spinning for ever.
+        Refusal{"FramesTooShort",
+                {"--seconds", "1", "--script", WriteTemp("tiny.txt", "0 dt 1e-30\n")},
+                4,
+                "the run used up its 20000 frames at game time 0 s of 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimScript, LinesAreCheckedAndSortedByTime) {
@@ -206,8 +265,65 @@ TEST(SimScript, LinesAreCheckedAndSortedByTime) {
   EXPECT_EQ(ok.actions[1].verb, "touch-begin");  // equal times keep their order
   EXPECT_EQ(ok.actions[2].name, "space");
   EXPECT_EQ(ParseScript("0 joystick 2 0\n").error, "line 1: joystick takes X Y, each from -1 to 1");
-  EXPECT_EQ(ParseScript("x click 1 2\n").error, "line 1: expected a time, got \"x\"");
+  EXPECT_EQ(ParseScript("x click 1 2\n").error,
+            "line 1: expected a time in seconds from 0 to 1000000: \"x\" is not a number");
+  // Values that are no number are left to the field; numbers that are no finite value are not.
+  EXPECT_EQ(ParseScript("0 set A.label nancy\n0 set A.v (1, 2)\n").error, "");
+  EXPECT_EQ(ParseScript("0 set A.v 1,1e999\n").error,
+            "line 1: set: \"1e999\" is not a finite number");
   EXPECT_EQ(ParseScript("1 set A.b\n").error, "line 1: set takes EXPR VALUE");
+}
+
+TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
+  for (const char* help : {"--help", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSim({help}, out, err), 0) << err.str();
+    for (const char* option :
+         {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches", "--settings",
+          "--script", "--probe", "--every", "--json", "--content", "--player", "--help"})
+      EXPECT_NE(out.str().find(option), std::string::npos) << option;
+  }
+}
+
+// A copy of the checker's small content tree, whose level can be broken.
+class SimContent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() /
+           ("kale-sim-content-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::copy(kFixtures + "/check/content", root,
+                          std::filesystem::copy_options::recursive);
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  SimRun Run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    args.insert(args.begin(), {"--content", root.string(), "--seconds", "1"});
+    int code = RunSim(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  std::filesystem::path root;
+};
+
+// A level that cannot be loaded is never a clean run without a match line.
+TEST_F(SimContent, ALevelThatCannotLoadEndsTheRunWithCodeThree) {
+  SimRun clean = Run({"--level", "1"});
+  EXPECT_EQ(clean.code, 0) << clean.err;
+  EXPECT_NE(clean.out.find("result="), std::string::npos) << clean.out;
+
+  // A level that is not there: the game would fall back on level 1; the run says so and stops.
+  SimRun missing = Run({"--level", "7"});
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_NE(missing.err.find("level template \"7\" is missing"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+
+  std::ofstream(root / "levels" / "1.json") << R"({"objects": [{"name": "Broken", "scale": 1}]})";
+  SimRun broken = Run({"--level", "1"});
+  EXPECT_EQ(broken.code, 3);
+  EXPECT_NE(broken.err.find("scale: expected [x, y, z]"), std::string::npos) << broken.err;
+  EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
+  EXPECT_EQ(broken.out, "");
 }
 
 }  // namespace
