@@ -27,6 +27,8 @@ constexpr float kPersonalSpace = 1.5f;
 constexpr float kMaxHeightGap = 2.0f;
 // Seconds ahead that agents see each other coming.
 constexpr float kLookAhead = 1.0f;
+// How far ahead a straight shortcut to the corner after the next one is looked for.
+constexpr float kShortcutRange = 30.0f;
 
 Vec3 Flat(Vec3 v) {
   v.y = 0;
@@ -162,6 +164,13 @@ void NavMeshWorld::Impl::FollowNode(AgentSim& sim) {
 bool NavMeshWorld::Impl::UpdateCorners(AgentSim& sim) {
   sim.cornerCount = sim.corridor.findCorners(sim.corners, sim.cornerFlags, sim.cornerPolys,
                                              AgentSim::kMaxCorners, query.get(), &filter);
+  // A corner beyond the next one in plain sight: the path goes straight there (the mesh's
+  // tiles can leave a bend at a tile corner that the way does not need).
+  if (sim.cornerCount >= 2) {
+    sim.corridor.optimizePathVisibility(&sim.corners[3], kShortcutRange, query.get(), &filter);
+    sim.cornerCount = sim.corridor.findCorners(sim.corners, sim.cornerFlags, sim.cornerPolys,
+                                               AgentSim::kMaxCorners, query.get(), &filter);
+  }
   sim.cornersValid = true;
   return sim.cornerCount > 0;
 }

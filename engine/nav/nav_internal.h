@@ -5,6 +5,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
+#include <DetourTileCache.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,23 +35,58 @@ struct NavBox {
 };
 NavBox BoxOf(const Node& node, const Vec3& size);
 
-struct NavMeshDeleter {
-  void operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
-};
 struct NavQueryDeleter {
   void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
 };
-using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
 using NavQueryPtr = std::unique_ptr<dtNavMeshQuery, NavQueryDeleter>;
 
+// The mesh in tiles (nav_mesh_builder.cpp). Recast rasterises the surfaces once, tile by tile,
+// into height layers that a Detour tile cache keeps; an obstacle is marked on the layers of
+// the tiles it covers, so adding or removing one rebuilds only those tiles. An obstacle too
+// large for the cache is baked into the layers instead, like a surface.
+struct NavMeshDeleter {
+  void operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
+};
+using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
 struct NavMeshBuild {
   NavMeshPtr mesh;  // none when nothing is walkable
   Vec3 boundsMin, boundsMax;
 };
+// Whether the box is walkable only on a flat top: square to the axes and upright.
+bool IsSquare(const NavBox& box);
 // Rasterises the surfaces, cuts the obstacles out, erodes by the agent radius and bakes one
-// Detour tile. The same boxes in the same order always give the same mesh.
-NavMeshBuild BuildNavMesh(const NavBuildSettings& settings, const std::vector<NavBox>& surfaces,
-                          const std::vector<NavBox>& obstacles);
+// Detour tile with a detail mesh. The same boxes in the same order always give the same mesh.
+NavMeshBuild BuildSingleMesh(const NavBuildSettings& settings, const std::vector<NavBox>& surfaces,
+                             const std::vector<NavBox>& obstacles);
+
+class NavTileMesh {
+ public:
+  NavTileMesh();
+  ~NavTileMesh();
+  NavTileMesh(const NavTileMesh&) = delete;
+  NavTileMesh& operator=(const NavTileMesh&) = delete;
+
+  // Builds every tile from the surfaces and the baked obstacles. False (and no mesh) when
+  // nothing is walkable or the level cannot be built.
+  bool Build(const NavBuildSettings& settings, const std::vector<NavBox>& surfaces,
+             const std::vector<NavBox>& baked, int obstacleRoom);
+  // Whether the tile cache can take this obstacle (it covers few enough tiles).
+  bool Fits(const NavBox& obstacle) const;
+  // 0 when the cache is full.
+  dtObstacleRef AddObstacle(const NavBox& obstacle);
+  void RemoveObstacle(dtObstacleRef ref);
+  // Rebuilds the tiles touched by the obstacles added and removed since the last call.
+  void Update();
+
+  dtNavMesh* mesh() const;
+  Vec3 boundsMin() const;
+  Vec3 boundsMax() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 
 // How far from the mesh, per axis, a point is simply projected onto it: agents are placed
 // within this of their node, and a destination within it goes to the mesh right below it.
@@ -87,26 +123,52 @@ struct AgentSim {
   Vec3 restingAt;  // where it last arrived
 };
 
+// A surface or obstacle as the mesh took it in: its box as it was read then, and the
+// cache's record of it when it is an obstacle marked on the tiles.
+struct BuiltVolume {
+  uint64_t creation = 0;
+  bool cutsOut = false;
+  NavBox box;
+  dtObstacleRef obstacle = 0;  // 0 for a surface or a baked obstacle
+};
+
 struct NavMeshWorld::Impl {
   Impl();
 
   NavBuildSettings settings;
-  std::vector<NavVolume*> volumes;  // surfaces and obstacles
+  std::vector<NavVolume*> volumes;  // surfaces and obstacles switched on
+  // Switched on since the mesh last looked: their boxes are read at the next build. A box the
+  // mesh already has is kept as it was read, so a tower in the middle of a scale punch while
+  // another one falls keeps the size it stood at.
+  std::vector<const NavVolume*> fresh;
+  bool rereadAll = false;  // MarkDirty: read every box again
   std::vector<std::unique_ptr<AgentSim>> agents;
   bool dirty = false;
   int builds = 0;
-  NavMeshPtr mesh;
+  std::unique_ptr<NavTileMesh> tiles;
+  NavMeshPtr single;          // the mesh of a level with a ramp
+  dtNavMesh* mesh = nullptr;  // one of the two; none when nothing is walkable
   NavQueryPtr query;
   dtQueryFilter filter;
   Vec3 boundsMin, boundsMax;
+  std::vector<BuiltVolume> built;  // what the mesh stands for, in creation order
+  std::vector<BuiltVolume> wanted;
+  std::vector<char> matched;
   std::vector<dtPolyRef> pathScratch;
   std::vector<dtPolyRef> reachScratch;
   std::vector<std::pair<int64_t, int>> grid;  // (cell, agent slot) of every placed agent
 
   // --- the mesh (nav_mesh_world.cpp) ---
   void EnsureMesh();
+  // The volumes as the mesh should stand for them, into `wanted`.
+  void GatherWanted();
+  // Changes only the obstacles of the cache; false when the surfaces or baked obstacles differ.
+  bool UpdateObstacles();
   void Rebuild();
+  void BuildSingle(const std::vector<NavBox>& surfaceBoxes);
   void FreeMesh();
+  // Every agent stands again where its node is, and walks its path anew.
+  void ReplaceAgents();
   // Recast lays its polygons one cell height above the voxels' tops; points handed out are
   // lowered by that, so a node stands on the authored surface.
   Vec3 ToWorld(Vec3 onMesh) const {

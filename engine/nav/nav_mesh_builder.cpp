@@ -1,9 +1,13 @@
-// Recast: walkable boxes in, one Detour tile out.
+// Recast and the Detour tile cache: walkable boxes in, a mesh of tiles out, obstacles marked
+// on the tiles they cover.
 #include <DetourNavMeshBuilder.h>
+#include <DetourTileCacheBuilder.h>
 #include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "engine/log.h"
 #include "engine/nav/nav_internal.h"
@@ -137,8 +141,10 @@ NavBox BoxOf(const Node& node, const Vec3& size) {
   return box;
 }
 
-NavMeshBuild BuildNavMesh(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
-                          const std::vector<NavBox>& obstacles) {
+// A level with a tilted surface (a ramp) is built the classic way, in one tile with a detail
+// mesh, so that heights follow the slope; every change then builds it whole again.
+NavMeshBuild BuildSingleMesh(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
+                             const std::vector<NavBox>& obstacles) {
   NavMeshBuild result;
   Geometry geo;
   for (const NavBox& b : surfaces)
@@ -261,6 +267,488 @@ NavMeshBuild BuildNavMesh(const NavBuildSettings& s, const std::vector<NavBox>& 
   result.boundsMin = ToVec3(poly->bmin);
   result.boundsMax = ToVec3(poly->bmax);
   return result;
+}
+
+bool IsSquare(const NavBox& b) {
+  // Each axis along one world axis (a turn by whole right angles) and the top face up; then
+  // every face but the top is vertical or faces down.
+  auto alongOne = [](const Vec3& a) { return (a.x == 0) + (a.y == 0) + (a.z == 0) >= 2; };
+  return alongOne(b.axes[0]) && alongOne(b.axes[1]) && alongOne(b.axes[2]) &&
+         b.faceNormal[1].y > 0.5f;
+}
+
+// A walkable box that stands square to the axes, upright: its top is walkable.
+struct SquareBox {
+  Vec3 min, max;
+};
+
+struct NavTileMesh::Impl {
+  // The layers are kept as they are: a tile's layer is a few kilobytes and a level has a few
+  // dozen tiles, so packing them would save little and cost time at every rebuild.
+  struct PassThrough : dtTileCacheCompressor {
+    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+    dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                      const int maxCompressedSize, int* compressedSize) override {
+      if (bufferSize > maxCompressedSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+      std::memcpy(compressed, buffer, size_t(bufferSize));
+      *compressedSize = bufferSize;
+      return DT_SUCCESS;
+    }
+    dtStatus decompress(const unsigned char* compressed, const int compressedSize,
+                        unsigned char* buffer, const int maxBufferSize, int* bufferSize) override {
+      if (compressedSize > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+      std::memcpy(buffer, compressed, size_t(compressedSize));
+      *bufferSize = compressedSize;
+      return DT_SUCCESS;
+    }
+  };
+  // The scratch of one tile build, taken from one block that is kept between builds.
+  struct Scratch : dtTileCacheAlloc {
+    std::vector<std::max_align_t> block;
+    size_t used = 0;                 // in bytes
+    std::vector<void*> overflow;     // when the block was too small; it grows at the next reset
+    size_t wantedBytes = 64 * 1024;  // what the largest build asked for
+
+    ~Scratch() override {
+      for (void* p : overflow)
+        dtFree(p);
+    }
+    void reset() override {
+      for (void* p : overflow)
+        dtFree(p);
+      overflow.clear();
+      wantedBytes = std::max(wantedBytes, used);
+      size_t blocks = (wantedBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+      if (block.size() < blocks) block.resize(blocks);
+      used = 0;
+    }
+    void* alloc(const size_t size) override {
+      const size_t rounded =
+          (size + sizeof(std::max_align_t) - 1) & ~(sizeof(std::max_align_t) - 1);
+      if (used + rounded <= block.size() * sizeof(std::max_align_t)) {
+        void* p = reinterpret_cast<unsigned char*>(block.data()) + used;
+        used += rounded;
+        return p;
+      }
+      used += rounded;  // counted, so that the block is large enough next time
+      void* p = dtAlloc(size, DT_ALLOC_TEMP);
+      if (p) overflow.push_back(p);
+      return p;
+    }
+    void free(void*) override {}  // all of it goes at the next reset
+  };
+  struct Flags : dtTileCacheMeshProcess {
+    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas,
+                 unsigned short* polyFlags) override {
+      for (int i = 0; i < params->polyCount; ++i)
+        polyFlags[i] = polyAreas[i] == DT_TILECACHE_WALKABLE_AREA ? kWalkableFlag : 0;
+    }
+  };
+  struct CacheDeleter {
+    void operator()(dtTileCache* p) const { dtFreeTileCache(p); }
+  };
+  struct MeshDeleter {
+    void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+  };
+
+  NavBuildSettings settings;
+  PassThrough compressor;
+  Scratch scratch;
+  Flags flags;
+  std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
+  std::unique_ptr<dtTileCache, CacheDeleter> cache;
+  Vec3 boundsMin, boundsMax;
+  bool unbuilt = false;  // no tile built yet
+  float tileSize = 0;    // metres
+  int tilesX = 0, tilesZ = 0;
+
+  bool BuildLayers(const rcConfig& cfg, int tx, int tz, const Geometry& geo,
+                   const std::vector<unsigned char>& areas, const std::vector<SquareBox>& square,
+                   const std::vector<NavBox>& baked);
+  void Flush();
+};
+
+namespace {
+
+// Tiles of 64 × 64 cells (10⅔ m): a tower and its margin cover one to four of them.
+constexpr int kTileCells = 64;
+// Height layers per tile: walkable boxes stacked above each other.
+constexpr int kMaxLayers = 4;
+
+// The cut of an obstacle: its box seen from above, widened by the agent radius (the tile
+// cache marks its layers after their erosion), from an agent height below it to its top.
+struct Cut {
+  bool oriented = false;
+  float bmin[3], bmax[3];                    // the box, when it stands square to the axes
+  float center[3], halfExtents[3], yaw = 0;  // an upright box turned about y
+  float reachMin[2], reachMax[2];            // what the cache counts as covered, in x and z
+};
+
+Cut CutOf(const NavBox& b, const NavBuildSettings& s) {
+  Cut c;
+  float ymin = INFINITY, ymax = -INFINITY;
+  float xmin = INFINITY, xmax = -INFINITY, zmin = INFINITY, zmax = -INFINITY;
+  for (int i = 0; i < 8; ++i) {
+    Vec3 p = Corner(b, i);
+    ymin = std::min(ymin, p.y);
+    ymax = std::max(ymax, p.y);
+    xmin = std::min(xmin, p.x);
+    xmax = std::max(xmax, p.x);
+    zmin = std::min(zmin, p.z);
+    zmax = std::max(zmax, p.z);
+  }
+  const float low = ymin - s.agentHeight;
+  const float r = s.agentRadius;
+  const Vec3 ax = b.axes[0], az = b.axes[2];
+  const float lx = std::hypot(ax.x, ax.z), lz = std::hypot(az.x, az.z);
+  const bool upright =
+      std::abs(ax.y) <= 1e-5f * (lx + 1e-6f) && std::abs(az.y) <= 1e-5f * (lz + 1e-6f);
+  const bool square =
+      (lx < 1e-6f || std::abs(ax.z) <= 1e-5f * lx || std::abs(ax.x) <= 1e-5f * lx) &&
+      (lz < 1e-6f || std::abs(az.z) <= 1e-5f * lz || std::abs(az.x) <= 1e-5f * lz);
+  if (upright && !square) {
+    c.oriented = true;
+    c.center[0] = b.center.x;
+    c.center[1] = (low + ymax) / 2;
+    c.center[2] = b.center.z;
+    c.halfExtents[0] = lx + r;
+    c.halfExtents[1] = (ymax - low) / 2;
+    c.halfExtents[2] = lz + r;
+    c.yaw = std::atan2(-ax.z, ax.x);
+    const float reach = 1.41f * std::max(c.halfExtents[0], c.halfExtents[2]);
+    c.reachMin[0] = c.center[0] - reach;
+    c.reachMin[1] = c.center[2] - reach;
+    c.reachMax[0] = c.center[0] + reach;
+    c.reachMax[1] = c.center[2] + reach;
+    return c;
+  }
+  // The cache marks every cell that the box touches; the mesh cuts the cells whose centres lie
+  // within the radius of the box. Half a cell less on each side makes the two the same.
+  const float in = r - s.cellSize / 2;
+  c.bmin[0] = xmin - in;
+  c.bmin[1] = low;
+  c.bmin[2] = zmin - in;
+  c.bmax[0] = xmax + in;
+  c.bmax[1] = ymax;
+  c.bmax[2] = zmax + in;
+  c.reachMin[0] = c.bmin[0];
+  c.reachMin[1] = c.bmin[2];
+  c.reachMax[0] = c.bmax[0];
+  c.reachMax[1] = c.bmax[2];
+  return c;
+}
+
+int NextPow2(int v) {
+  int p = 1;
+  while (p < v)
+    p *= 2;
+  return p;
+}
+int Log2(int v) {
+  int b = 0;
+  while ((1 << b) < v)
+    ++b;
+  return b;
+}
+
+}  // namespace
+
+bool NavTileMesh::Impl::BuildLayers(const rcConfig& base, int tx, int tz, const Geometry& geo,
+                                    const std::vector<unsigned char>& areas,
+                                    const std::vector<SquareBox>& square,
+                                    const std::vector<NavBox>& baked) {
+  rcConfig cfg = base;
+  cfg.borderSize = cfg.walkableRadius + 3;
+  cfg.width = cfg.tileSize + 2 * cfg.borderSize;
+  cfg.height = cfg.tileSize + 2 * cfg.borderSize;
+  cfg.bmin[0] = base.bmin[0] + float(tx) * tileSize - float(cfg.borderSize) * cfg.cs;
+  cfg.bmin[2] = base.bmin[2] + float(tz) * tileSize - float(cfg.borderSize) * cfg.cs;
+  cfg.bmax[0] = base.bmin[0] + float(tx + 1) * tileSize + float(cfg.borderSize) * cfg.cs;
+  cfg.bmax[2] = base.bmin[2] + float(tz + 1) * tileSize + float(cfg.borderSize) * cfg.cs;
+
+  RecastLog ctx;
+  std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
+  if (!solid ||
+      !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return false;
+  const int nverts = int(geo.verts.size() / 3);
+  if (!geo.tris.empty() &&
+      !rcRasterizeTriangles(&ctx, geo.verts.data(), nverts, geo.tris.data(), areas.data(),
+                            int(geo.tris.size() / 3), *solid, cfg.walkableClimb))
+    return false;
+  // A box square to the axes fills the cells it overlaps with one span from its bottom to its
+  // walkable top, as its twelve triangles would; without the clipping of each triangle.
+  const float ics = 1.0f / cfg.cs, ich = 1.0f / cfg.ch;
+  for (const SquareBox& b : square) {
+    // Every cell the box touches, its edges included, as the rasteriser counts them.
+    int x0 = std::max(0, int(std::ceil((b.min.x - cfg.bmin[0]) * ics)) - 1);
+    int x1 = std::min(cfg.width - 1, int(std::floor((b.max.x - cfg.bmin[0]) * ics)));
+    int z0 = std::max(0, int(std::ceil((b.min.z - cfg.bmin[2]) * ics)) - 1);
+    int z1 = std::min(cfg.height - 1, int(std::floor((b.max.z - cfg.bmin[2]) * ics)));
+    float lo = b.min.y - cfg.bmin[1], hi = b.max.y - cfg.bmin[1];
+    if (hi < 0 || lo > cfg.bmax[1] - cfg.bmin[1]) continue;
+    int smin = std::clamp(int(std::floor(lo * ich)), 0, RC_SPAN_MAX_HEIGHT);
+    int smax = std::clamp(int(std::ceil(hi * ich)), smin + 1, RC_SPAN_MAX_HEIGHT);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x)
+        if (!rcAddSpan(&ctx, *solid, x, z, static_cast<unsigned short>(smin),
+                       static_cast<unsigned short>(smax), RC_WALKABLE_AREA, cfg.walkableClimb))
+          return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+    return false;
+  solid.reset();
+  if (chf->spanCount == 0) return true;  // nothing walkable here
+  // Baked obstacles are cut before the erosion, so the mesh keeps the agent radius from them
+  // as from the edges. A floor under one is cut as well when an agent could not stand beneath.
+  for (const NavBox& b : baked) {
+    float ymin, ymax;
+    std::vector<float> outline = FootprintOf(b, ymin, ymax);
+    if (outline.size() < 9) continue;
+    rcMarkConvexPolyArea(&ctx, outline.data(), int(outline.size() / 3), ymin - settings.agentHeight,
+                         ymax, RC_NULL_AREA, *chf);
+  }
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return false;
+
+  struct LayersDeleter {
+    void operator()(rcHeightfieldLayerSet* p) const { rcFreeHeightfieldLayerSet(p); }
+  };
+  std::unique_ptr<rcHeightfieldLayerSet, LayersDeleter> layers(rcAllocHeightfieldLayerSet());
+  if (!layers || !rcBuildHeightfieldLayers(&ctx, *chf, cfg.borderSize, cfg.walkableHeight, *layers))
+    return false;
+  for (int i = 0; i < std::min(layers->nlayers, kMaxLayers); ++i) {
+    const rcHeightfieldLayer& layer = layers->layers[i];
+    dtTileCacheLayerHeader header{};
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = tx;
+    header.ty = tz;
+    header.tlayer = i;
+    rcVcopy(header.bmin, layer.bmin);
+    rcVcopy(header.bmax, layer.bmax);
+    header.width = static_cast<unsigned char>(layer.width);
+    header.height = static_cast<unsigned char>(layer.height);
+    header.minx = static_cast<unsigned char>(layer.minx);
+    header.maxx = static_cast<unsigned char>(layer.maxx);
+    header.miny = static_cast<unsigned char>(layer.miny);
+    header.maxy = static_cast<unsigned char>(layer.maxy);
+    header.hmin = static_cast<unsigned short>(layer.hmin);
+    header.hmax = static_cast<unsigned short>(layer.hmax);
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas,
+                                             layer.cons, &data, &dataSize)))
+      return false;
+    if (dtStatusFailed(cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+      dtFree(data);
+      return false;
+    }
+  }
+  if (layers->nlayers > kMaxLayers)
+    LogWarning("navigation mesh: more than ", kMaxLayers,
+               " walkable boxes stacked above each other; the lowest ", kMaxLayers, " are kept");
+  return true;
+}
+
+void NavTileMesh::Impl::Flush() {
+  bool upToDate = false;
+  // One tile per call; a tile that fails is logged and left out, the others go on.
+  while (!upToDate)
+    if (dtStatusFailed(cache->update(0, mesh.get(), &upToDate)))
+      LogError("navigation mesh: a tile could not be rebuilt");
+}
+
+NavTileMesh::NavTileMesh() : impl_(std::make_unique<Impl>()) {}
+NavTileMesh::~NavTileMesh() = default;
+
+dtNavMesh* NavTileMesh::mesh() const {
+  return impl_->mesh.get();
+}
+Vec3 NavTileMesh::boundsMin() const {
+  return impl_->boundsMin;
+}
+Vec3 NavTileMesh::boundsMax() const {
+  return impl_->boundsMax;
+}
+
+bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
+                        const std::vector<NavBox>& baked, int obstacleRoom) {
+  Impl& m = *impl_;
+  m.settings = s;
+  m.mesh.reset();
+  m.cache.reset();
+  Geometry geo;
+  std::vector<SquareBox> square;
+  Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+  for (const NavBox& b : surfaces) {
+    SquareBox sq{b.center, b.center};
+    for (int i = 0; i < 8; ++i) {
+      Vec3 c = Corner(b, i);
+      sq.min = {std::min(sq.min.x, c.x), std::min(sq.min.y, c.y), std::min(sq.min.z, c.z)};
+      sq.max = {std::max(sq.max.x, c.x), std::max(sq.max.y, c.y), std::max(sq.max.z, c.z)};
+    }
+    lo = {std::min(lo.x, sq.min.x), std::min(lo.y, sq.min.y), std::min(lo.z, sq.min.z)};
+    hi = {std::max(hi.x, sq.max.x), std::max(hi.y, sq.max.y), std::max(hi.z, sq.max.z)};
+    bool isSquare = IsSquare(b) && sq.max.y > sq.min.y;
+    if (isSquare)
+      square.push_back(sq);
+    else
+      AddBox(b, geo);
+  }
+  const int nverts = int(geo.verts.size() / 3);
+  const int ntris = int(geo.tris.size() / 3);
+  if (ntris == 0 && square.empty()) return false;
+
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentMaxSlope;
+  cfg.walkableHeight = int(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = int(std::floor(s.agentMaxClimb / cfg.ch));
+  cfg.walkableRadius = int(std::ceil(s.agentRadius / cfg.cs - 1e-3f));
+  cfg.maxSimplificationError = 1.3f;
+  cfg.maxVertsPerPoly = 6;
+  cfg.tileSize = kTileCells;
+  rcVcopy(cfg.bmin, Raw(lo));
+  rcVcopy(cfg.bmax, Raw(hi));
+  // A margin of a few cells keeps the boxes' edges inside the grid. The floor of the grid sits
+  // on a whole number of cell heights, so that ground authored at such a height keeps it.
+  const float margin = 3 * cfg.cs;
+  cfg.bmin[0] -= margin;
+  cfg.bmin[2] -= margin;
+  cfg.bmax[0] += margin;
+  cfg.bmax[2] += margin;
+  cfg.bmin[1] = (std::floor(cfg.bmin[1] / cfg.ch) - 1) * cfg.ch;
+  cfg.bmax[1] += s.agentHeight;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (long(cfg.width) * long(cfg.height) > kMaxCells) {
+    LogError("navigation mesh: the walkable surfaces span ", cfg.bmax[0] - cfg.bmin[0], " x ",
+             cfg.bmax[2] - cfg.bmin[2], " m, too large to build");
+    return false;
+  }
+  m.tileSize = float(kTileCells) * cfg.cs;
+  m.tilesX = (cfg.width + kTileCells - 1) / kTileCells;
+  m.tilesZ = (cfg.height + kTileCells - 1) / kTileCells;
+  const int maxTiles = NextPow2(m.tilesX * m.tilesZ * kMaxLayers);
+  const int tileBits = Log2(maxTiles);
+  if (tileBits > 14) {
+    LogError("navigation mesh: the walkable surfaces need ", m.tilesX * m.tilesZ,
+             " tiles, too many to build");
+    return false;
+  }
+
+  dtTileCacheParams tcp{};
+  rcVcopy(tcp.orig, cfg.bmin);
+  tcp.cs = cfg.cs;
+  tcp.ch = cfg.ch;
+  tcp.width = kTileCells;
+  tcp.height = kTileCells;
+  tcp.walkableHeight = s.agentHeight;
+  tcp.walkableRadius = s.agentRadius;
+  tcp.walkableClimb = s.agentMaxClimb;
+  tcp.maxSimplificationError = cfg.maxSimplificationError;
+  tcp.maxTiles = m.tilesX * m.tilesZ * kMaxLayers;
+  tcp.maxObstacles = std::max(obstacleRoom, 1);
+  m.cache.reset(dtAllocTileCache());
+  if (!m.cache || dtStatusFailed(m.cache->init(&tcp, &m.scratch, &m.compressor, &m.flags))) {
+    LogError("navigation mesh: Detour could not start a tile cache");
+    m.cache.reset();
+    return false;
+  }
+  dtNavMeshParams params{};
+  rcVcopy(params.orig, cfg.bmin);
+  params.tileWidth = m.tileSize;
+  params.tileHeight = m.tileSize;
+  params.maxTiles = maxTiles;
+  params.maxPolys = 1 << (22 - tileBits);
+  m.mesh.reset(dtAllocNavMesh());
+  if (!m.mesh || dtStatusFailed(m.mesh->init(&params))) {
+    LogError("navigation mesh: Detour could not start a tiled mesh");
+    m.mesh.reset();
+    m.cache.reset();
+    return false;
+  }
+
+  std::vector<unsigned char> areas(size_t(ntris), RC_NULL_AREA);
+  rcContext quiet(false);
+  rcMarkWalkableTriangles(&quiet, cfg.walkableSlopeAngle, geo.verts.data(), nverts, geo.tris.data(),
+                          ntris, areas.data());
+  for (int tz = 0; tz < m.tilesZ; ++tz)
+    for (int tx = 0; tx < m.tilesX; ++tx)
+      if (!m.BuildLayers(cfg, tx, tz, geo, areas, square, baked)) {
+        LogError("navigation mesh: Recast could not build the tile at ", tx, ", ", tz);
+        m.mesh.reset();
+        m.cache.reset();
+        return false;
+      }
+  // The tiles are built at the first Update, once the obstacles are in.
+  m.unbuilt = true;
+  m.boundsMin = ToVec3(cfg.bmin);
+  m.boundsMax = ToVec3(cfg.bmax);
+  return true;
+}
+
+bool NavTileMesh::Fits(const NavBox& obstacle) const {
+  const Impl& m = *impl_;
+  if (!m.cache) return false;
+  Cut c = CutOf(obstacle, m.settings);
+  const float* orig = m.cache->getParams()->orig;
+  auto tile = [&](float v, float o) { return int(std::floor((v - o) / m.tileSize)); };
+  const int x0 = std::max(0, tile(c.reachMin[0], orig[0])),
+            x1 = std::min(m.tilesX - 1, tile(c.reachMax[0], orig[0]));
+  const int z0 = std::max(0, tile(c.reachMin[1], orig[2])),
+            z1 = std::min(m.tilesZ - 1, tile(c.reachMax[1], orig[2]));
+  int touched = 0;
+  dtCompressedTileRef refs[kMaxLayers];
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      touched += m.cache->getTilesAt(x, z, refs, kMaxLayers);
+  return touched <= DT_MAX_TOUCHED_TILES;
+}
+
+dtObstacleRef NavTileMesh::AddObstacle(const NavBox& obstacle) {
+  Impl& m = *impl_;
+  Cut c = CutOf(obstacle, m.settings);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    dtObstacleRef ref = 0;
+    dtStatus status = c.oriented ? m.cache->addBoxObstacle(c.center, c.halfExtents, c.yaw, &ref)
+                                 : m.cache->addBoxObstacle(c.bmin, c.bmax, &ref);
+    if (dtStatusSucceed(status)) return ref;
+    if (!dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) return 0;
+    m.Flush();  // the cache takes a limited number of changes at a time
+  }
+  return 0;
+}
+
+void NavTileMesh::RemoveObstacle(dtObstacleRef ref) {
+  Impl& m = *impl_;
+  if (dtStatusDetail(m.cache->removeObstacle(ref), DT_BUFFER_TOO_SMALL)) {
+    m.Flush();
+    m.cache->removeObstacle(ref);
+  }
+}
+
+void NavTileMesh::Update() {
+  Impl& m = *impl_;
+  m.Flush();  // the tiles under obstacles
+  if (!m.unbuilt) return;
+  m.unbuilt = false;
+  dtCompressedTileRef refs[kMaxLayers];
+  for (int tz = 0; tz < m.tilesZ; ++tz)
+    for (int tx = 0; tx < m.tilesX; ++tx) {
+      int n = m.cache->getTilesAt(tx, tz, refs, kMaxLayers);
+      for (int i = 0; i < n; ++i) {
+        const dtCompressedTile* tile = m.cache->getTileByRef(refs[i]);
+        if (m.mesh->getTileAt(tx, tz, tile->header->tlayer)) continue;
+        if (dtStatusFailed(m.cache->buildNavMeshTile(refs[i], m.mesh.get())))
+          LogError("navigation mesh: Detour refused the tile at ", tx, ", ", tz);
+      }
+    }
 }
 
 }  // namespace kale

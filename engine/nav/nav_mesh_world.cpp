@@ -1,6 +1,7 @@
 #include "engine/nav/nav_mesh_world.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/log.h"
@@ -42,17 +43,20 @@ int NavMeshWorld::buildCount() const {
 
 void NavMeshWorld::MarkDirty() {
   impl_->dirty = true;
+  impl_->rereadAll = true;
 }
 
 void NavMeshWorld::AddVolume(NavVolume& volume) {
   auto& v = impl_->volumes;
   if (std::find(v.begin(), v.end(), &volume) != v.end()) return;
   v.push_back(&volume);
+  impl_->fresh.push_back(&volume);
   impl_->dirty = true;
 }
 
 void NavMeshWorld::RemoveVolume(NavVolume& volume) {
   if (std::erase(impl_->volumes, &volume)) impl_->dirty = true;
+  std::erase(impl_->fresh, &volume);
 }
 
 void NavMeshWorld::AddAgent(NavAgent& agent) {
@@ -91,8 +95,10 @@ void NavMeshWorld::OnSceneCleared() {
     NavAgentAccess::Of(*sim->agent) = {};
   impl_->agents.clear();
   impl_->volumes.clear();
+  impl_->fresh.clear();
   impl_->FreeMesh();
   impl_->dirty = false;
+  impl_->rereadAll = false;
 }
 
 void NavMeshWorld::NavigationAdvance(float dt) {
@@ -134,37 +140,194 @@ std::vector<Vec3> NavMeshWorld::FindPath(const Vec3& from, const Vec3& to) {
 // --- the mesh ---
 
 void NavMeshWorld::Impl::EnsureMesh() {
-  if (dirty) Rebuild();
-}
-
-void NavMeshWorld::Impl::FreeMesh() {
-  query.reset();
-  mesh.reset();
-}
-
-void NavMeshWorld::Impl::Rebuild() {
+  if (!dirty) return;
   dirty = false;
-  ++builds;
+  GatherWanted();
+  if (!UpdateObstacles()) Rebuild();
+}
+
+namespace {
+bool SameBox(const NavBox& a, const NavBox& b) {
+  if (!(a.center == b.center)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!(a.axes[k] == b.axes[k])) return false;
+  return true;
+}
+bool Same(const BuiltVolume& a, const BuiltVolume& b) {
+  return a.creation == b.creation && a.cutsOut == b.cutsOut && SameBox(a.box, b.box);
+}
+}  // namespace
+
+void NavMeshWorld::Impl::GatherWanted() {
   // The same objects give the same mesh whatever order they were switched on in.
   std::sort(volumes.begin(), volumes.end(), [](const NavVolume* a, const NavVolume* b) {
     return a->gameObject().creationIndex() < b->gameObject().creationIndex();
   });
-  std::vector<NavBox> surfaceBoxes, obstacleBoxes;
-  for (NavVolume* v : volumes)
-    (v->cutsOut() ? obstacleBoxes : surfaceBoxes).push_back(BoxOf(v->node(), v->size));
+  wanted.clear();
+  matched.assign(built.size(), 0);
+  for (const NavVolume* v : volumes) {
+    BuiltVolume w;
+    w.creation = v->gameObject().creationIndex();
+    w.cutsOut = v->cutsOut();
+    bool known = false;
+    if (!rereadAll && std::find(fresh.begin(), fresh.end(), v) == fresh.end()) {
+      // Its box as the mesh took it in: the first unmatched one of the same object and kind.
+      for (size_t i = 0; i < built.size(); ++i) {
+        if (matched[i] || built[i].creation != w.creation || built[i].cutsOut != w.cutsOut)
+          continue;
+        w.box = built[i].box;
+        matched[i] = 1;
+        known = true;
+        break;
+      }
+    }
+    if (!known) w.box = BoxOf(v->node(), v->size);
+    wanted.push_back(w);
+  }
+  fresh.clear();
+  rereadAll = false;
+}
+
+bool NavMeshWorld::Impl::UpdateObstacles() {
+  if (single) {
+    // One tile, obstacles baked in: the same list or a full build.
+    if (wanted.size() != built.size()) return false;
+    for (size_t i = 0; i < wanted.size(); ++i)
+      if (!Same(wanted[i], built[i])) return false;
+    return true;
+  }
+  if (!tiles) return false;
+  // Surfaces and baked obstacles: the same list as the mesh was built from, or a full build.
+  std::fill(matched.begin(), matched.end(), 0);
+  size_t next = 0;
+  for (const BuiltVolume& w : wanted) {
+    if (w.cutsOut) continue;
+    while (next < built.size() && built[next].cutsOut)
+      ++next;
+    if (next == built.size() || !Same(built[next], w)) return false;
+    matched[next++] = 1;
+  }
+  for (; next < built.size(); ++next)
+    if (!built[next].cutsOut) return false;
+  // Each wanted obstacle takes the first unmatched built one with the same box.
+  std::vector<size_t> added;
+  std::vector<dtObstacleRef> refs(wanted.size(), 0);
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    const BuiltVolume& w = wanted[k];
+    if (!w.cutsOut) continue;
+    bool found = false;
+    for (size_t i = 0; i < built.size(); ++i) {
+      if (matched[i] || !built[i].cutsOut || !Same(built[i], w)) continue;
+      matched[i] = 1;
+      refs[k] = built[i].obstacle;
+      found = true;
+      break;
+    }
+    if (found) continue;
+    if (!tiles->Fits(w.box)) return false;  // it has to be baked
+    added.push_back(k);
+  }
+  for (size_t i = 0; i < built.size(); ++i)
+    if (!matched[i] && built[i].cutsOut && !built[i].obstacle) return false;  // baked, now gone
+  bool changed = !added.empty();
+  for (size_t i = 0; i < built.size(); ++i)
+    if (!matched[i]) changed = true;
+  // A tower switched off and on again in one frame, where it stood: nothing to do.
+  if (!changed) return true;
+  for (size_t i = 0; i < built.size(); ++i)
+    if (!matched[i]) tiles->RemoveObstacle(built[i].obstacle);
+  for (size_t k : added) {
+    refs[k] = tiles->AddObstacle(wanted[k].box);
+    if (!refs[k]) return false;  // the cache is full: a full build makes room
+  }
+  tiles->Update();
+  ++builds;
+  for (size_t k = 0; k < wanted.size(); ++k)
+    wanted[k].obstacle = refs[k];
+  built.swap(wanted);
+  ReplaceAgents();
+  return true;
+}
+
+void NavMeshWorld::Impl::FreeMesh() {
+  query.reset();
+  mesh = nullptr;
+  tiles.reset();
+  single.reset();
+  built.clear();
+}
+
+void NavMeshWorld::Impl::Rebuild() {
+  ++builds;
   FreeMesh();
-  NavMeshBuild built = BuildNavMesh(settings, surfaceBoxes, obstacleBoxes);
-  if (built.mesh) {
+  std::vector<NavBox> surfaceBoxes, bakedBoxes;
+  auto next = std::make_unique<NavTileMesh>();
+  for (const BuiltVolume& w : wanted)
+    if (!w.cutsOut) surfaceBoxes.push_back(w.box);
+  int obstacles = 0;
+  for (const BuiltVolume& w : wanted)
+    obstacles += w.cutsOut ? 1 : 0;
+  // Room for every obstacle twice over: towers come and go, and each keeps a slot while its
+  // removal is under way.
+  if (!std::all_of(surfaceBoxes.begin(), surfaceBoxes.end(), IsSquare)) {
+    BuildSingle(surfaceBoxes);
+    return;
+  }
+  bool ok = next->Build(settings, surfaceBoxes, {}, 2 * obstacles + 32);
+  if (ok) {
+    // Obstacles too large for the cache are baked into the layers: build again with them.
+    for (const BuiltVolume& w : wanted)
+      if (w.cutsOut && !next->Fits(w.box)) bakedBoxes.push_back(w.box);
+    if (!bakedBoxes.empty())
+      ok = next->Build(settings, surfaceBoxes, bakedBoxes, 2 * obstacles + 32);
+  }
+  if (ok) {
+    for (BuiltVolume& w : wanted) {
+      w.obstacle = 0;
+      if (!w.cutsOut) continue;
+      bool isBaked = std::any_of(bakedBoxes.begin(), bakedBoxes.end(),
+                                 [&](const NavBox& b) { return SameBox(b, w.box); });
+      if (!isBaked) w.obstacle = next->AddObstacle(w.box);
+    }
+    next->Update();
     NavQueryPtr q(dtAllocNavMeshQuery());
-    if (q && dtStatusSucceed(q->init(built.mesh.get(), kMaxSearchNodes))) {
-      mesh = std::move(built.mesh);
+    if (q && dtStatusSucceed(q->init(next->mesh(), kMaxSearchNodes))) {
+      tiles = std::move(next);
+      mesh = tiles->mesh();
       query = std::move(q);
-      boundsMin = built.boundsMin;
-      boundsMax = built.boundsMax;
+      boundsMin = tiles->boundsMin();
+      boundsMax = tiles->boundsMax();
+      built.swap(wanted);
     } else {
       LogError("navigation mesh: Detour could not start a query on the built mesh");
     }
   }
+  ReplaceAgents();
+}
+
+void NavMeshWorld::Impl::BuildSingle(const std::vector<NavBox>& surfaceBoxes) {
+  std::vector<NavBox> obstacleBoxes;
+  for (const BuiltVolume& w : wanted)
+    if (w.cutsOut) obstacleBoxes.push_back(w.box);
+  NavMeshBuild next = BuildSingleMesh(settings, surfaceBoxes, obstacleBoxes);
+  if (next.mesh) {
+    NavQueryPtr q(dtAllocNavMeshQuery());
+    if (q && dtStatusSucceed(q->init(next.mesh.get(), kMaxSearchNodes))) {
+      single = std::move(next.mesh);
+      mesh = single.get();
+      query = std::move(q);
+      boundsMin = next.boundsMin;
+      boundsMax = next.boundsMax;
+      // Kept for the comparison: the same boxes again build nothing.
+      built.swap(wanted);
+    } else {
+      LogError("navigation mesh: Detour could not start a query on the built mesh");
+    }
+  }
+  ReplaceAgents();
+}
+
+void NavMeshWorld::Impl::ReplaceAgents() {
   // Polygons of the old mesh are gone: every agent stands again where its node is, and walks
   // its path anew on the new mesh.
   for (auto& sim : agents) {
@@ -200,6 +363,16 @@ int NavMeshWorld::Impl::PathTo(dtPolyRef startRef, const Vec3& start, const Vec3
   dtPolyRef endRef = Nearest(destination, kNearMesh, true, end);
   if (!endRef) return 0;
   int count = 0;
+  // In plain sight, the way is the straight line. The search alone may take a staircase of
+  // tiles instead, bending at their corners: it weighs polygons by their edges' midpoints,
+  // and on open ground a polygon is as large as its tile.
+  float hit = 0;
+  Vec3 hitNormal;
+  if (dtStatusSucceed(query->raycast(startRef, Raw(start), Raw(end), &filter, &hit, Raw(hitNormal),
+                                     pathScratch.data(), &count, kMaxPathPolys)) &&
+      hit == FLT_MAX && count > 0 && pathScratch[size_t(count - 1)] == endRef)
+    return count;
+  count = 0;
   query->findPath(startRef, endRef, Raw(start), Raw(end), &filter, pathScratch.data(), &count,
                   kMaxPathPolys);
   if (count == 0 || pathScratch[size_t(count - 1)] == endRef) return count;

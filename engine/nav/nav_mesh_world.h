@@ -2,9 +2,10 @@
 // minus the NavObstacle boxes, and Detour walks every enabled NavAgent along its path in the
 // world's navigation advance (after the physics steps, before the frame steps).
 //
-// The mesh is rebuilt lazily: any surface or obstacle switched on, off or destroyed marks it
-// out of date, and it is built again before the next agent update or query, so a whole level
-// copied in one call builds once.
+// The mesh is brought up to date lazily: any surface or obstacle switched on, off or destroyed
+// marks it out of date, and before the next agent update or query the tiles under a changed
+// obstacle are rebuilt (a changed surface builds the whole mesh; a tower switched off and on
+// again where it stood changes nothing), so a whole level copied in one call builds once.
 #pragma once
 
 #include <memory>
@@ -39,9 +40,11 @@ class NavMeshWorld : public Service {
   const NavBuildSettings& buildSettings() const;
   // Whether there is a mesh, building it first if a surface or obstacle changed.
   bool hasMesh();
-  // How many times a mesh has been built (an empty level counts too).
+  // How many times the mesh has been built whole or had obstacles changed (an empty level
+  // counts too; a change that leaves the same boxes does not).
   int buildCount() const;
-  // Asks for a rebuild before the next agent update or query; for code that moved surfaces.
+  // Reads every box again before the next agent update or query; for code that moved surfaces
+  // or obstacles.
   void MarkDirty();
   // The nearest point of the mesh no farther than `maxDistance` from `point`.
   std::optional<Vec3> SamplePosition(const Vec3& point, float maxDistance);

@@ -7,7 +7,7 @@
 namespace kale {
 
 // `size` is centred on the node and scaled and rotated with it. Switching the box on or off,
-// or destroying it, rebuilds the mesh before the next agent update or query; moving it does
+// or destroying it, updates the mesh before the next agent update or query; moving it does
 // not (see NavMeshWorld::MarkDirty).
 class NavVolume : public Component {
  public:

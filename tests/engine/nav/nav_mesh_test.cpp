@@ -207,5 +207,120 @@ TEST_F(NavMeshTest, DestroyedAgentsAndReplacedScenesLeaveNothingBehind) {
   EXPECT_TRUE(nav().SamplePosition({100, 0, 0}, 1));
 }
 
+TEST_F(NavMeshTest, ObstacleSwitchedOffAndOnInOneFrameWhereItStoodBuildsNothing) {
+  Ground({0, 0, 0}, {40, 1, 40});
+  NavObstacle& tower = Block({0, 1, 0}, {8, 2, 1});
+  auto path = [&] { return nav().FindPath({0, 0, -6}, {0, 0, 6}); };
+  std::vector<Vec3> before = path();
+  int builds = nav().buildCount();
+  tower.gameObject().SetActive(false);
+  tower.gameObject().SetActive(true);
+  EXPECT_EQ(path(), before);
+  EXPECT_EQ(nav().buildCount(), builds);
+  // Put back elsewhere, it is a change.
+  tower.gameObject().SetActive(false);
+  tower.node().SetPosition({10, 1, 0});
+  tower.gameObject().SetActive(true);
+  EXPECT_EQ(path().size(), 2u);
+  EXPECT_EQ(nav().buildCount(), builds + 1);
+}
+
+TEST_F(NavMeshTest, ObstacleKeepsTheBoxItHadWhenTheMeshTookItIn) {
+  Ground({0, 0, 0}, {40, 1, 40});
+  NavObstacle& punched = Block({0, 1, 0}, {2, 2, 2});
+  NavObstacle& other = Block({10, 1, 10}, {2, 2, 2});
+  ASSERT_TRUE(nav().SamplePosition({0, 0, 2}, 0.1f));  // 1.5 m from the box's side
+  // Scaled up for a moment (a punch) while another obstacle goes: its cut stays as it was.
+  punched.node().SetLocalScale({2, 1, 2});
+  other.SetEnabled(false);
+  EXPECT_TRUE(nav().SamplePosition({0, 0, 2}, 0.1f));
+  // Asked to look again, the mesh takes the new size.
+  nav().MarkDirty();
+  EXPECT_FALSE(nav().SamplePosition({0, 0, 2}, 0.1f));
+}
+
+// The changes of obstacles rebuild some tiles only; the mesh is the one a fresh build of the
+// same boxes gives, whatever the obstacles went through before.
+struct ObstacleCase {
+  const char* name;
+  Vec3 centre, size;
+  float yaw;
+};
+void PrintTo(const ObstacleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ObstacleChange : public ::testing::TestWithParam<ObstacleCase> {};
+
+std::vector<std::vector<Vec3>> PathsAround(World& world) {
+  std::vector<std::vector<Vec3>> out;
+  auto& nav = world.GetService<NavMeshWorld>();
+  for (float x = -24; x <= 24; x += 6)
+    out.push_back(nav.FindPath({x, 0, -24}, {-x, 0, 24}));
+  return out;
+}
+
+NavObstacle& AddObstacle(World& world, const ObstacleCase& c) {
+  GameObject& o = world.CreateObject("Obstacle");
+  o.node().SetPosition(c.centre);
+  o.node().SetEulerAngles({0, c.yaw, 0});
+  NavObstacle& b = o.AddComponent<NavObstacle>();
+  b.size = c.size;
+  return b;
+}
+
+TEST_P(ObstacleChange, GivesTheMeshOfAFreshBuild) {
+  auto ground = [](World& world) {
+    GameObject& g = world.CreateObject("Ground");
+    g.node().SetPosition({0, -0.5f, 0});
+    g.AddComponent<NavSurface>().size = {60, 1, 60};
+  };
+  World changed;
+  ground(changed);
+  NavObstacle& rock = AddObstacle(changed, {"Rock", {-8, 0.5f, 3}, {2, 1, 2}, 0});
+  PathsAround(changed);  // built once without the obstacle under test
+  NavObstacle& added = AddObstacle(changed, GetParam());
+  rock.SetEnabled(false);
+  std::vector<std::vector<Vec3>> incremental = PathsAround(changed);
+  EXPECT_EQ(changed.GetService<NavMeshWorld>().buildCount(), 2);
+
+  World fresh;
+  ground(fresh);
+  AddObstacle(fresh, GetParam());
+  std::vector<std::vector<Vec3>> built = PathsAround(fresh);
+  EXPECT_EQ(incremental, built);
+  // The obstacle cuts the mesh where it stands, and its radius round it.
+  EXPECT_FALSE(fresh.GetService<NavMeshWorld>().SamplePosition(GetParam().centre, 0.2f));
+
+  // Taken away again, it leaves the open ground.
+  added.SetEnabled(false);
+  for (const std::vector<Vec3>& p : PathsAround(changed))
+    EXPECT_EQ(p.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, ObstacleChange,
+    ::testing::Values(ObstacleCase{"Tower", {3, 1, 0}, {1.5f, 2, 0.8f}, 0},
+                      ObstacleCase{"TurnedTower", {3, 1, 0}, {1.5f, 2, 0.8f}, 180},
+                      ObstacleCase{"WallAtAnAngle", {0, 1, 0}, {12, 2, 1}, 30},
+                      // Over more tiles than the cache marks: baked into the tiles instead.
+                      ObstacleCase{"Plateau", {0, 1, 0}, {36, 2, 36}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavMeshTest, WallAtAnAngleCutsAlongItsSidesNotItsBounds) {
+  Ground({0, 0, 0}, {40, 1, 40});
+  GameObject& o = world.CreateObject("Wall");
+  o.node().SetPosition({0, 1, 0});
+  o.node().SetEulerAngles({0, 45, 0});
+  o.AddComponent<NavObstacle>().size = {10, 2, 1};
+  // The wall runs along one diagonal: cut there, open on the other one, though both lie
+  // within the wall's bounds.
+  auto cut = [&](const Vec3& p) { return !nav().SamplePosition(p, 0.1f).has_value(); };
+  bool first = cut({2.5f, 0, -2.5f});
+  EXPECT_NE(first, cut({2.5f, 0, 2.5f}));
+  EXPECT_EQ(cut({-2.5f, 0, 2.5f}), first);
+  EXPECT_NE(cut({-2.5f, 0, -2.5f}), first);
+}
+
 }  // namespace
 }  // namespace kale
