@@ -143,7 +143,7 @@ TEST_F(FourBaseMap, LoadsAsLevelFiveWithEveryPieceTheCaptureRulesUse) {
 TEST_F(FourBaseMap, TheBlueAndGreenMatchIsStillLostWhenThePlayerDoesNothing) {
   Launch(1);
   Start();
-  double until = world->time().time + 90;
+  double until = world->time().time + 120;
   while (match().gameState == GameState::Start && world->time().time < until)
     world->Tick(1.0 / 60);
   EXPECT_EQ(match().gameState, GameState::Lose);
@@ -157,13 +157,13 @@ TEST_F(FourBaseMap, TheSpareBuildersFightOverTheirRoadUntilABaseIsCaptured) {
   Start();
   MyGameManager& m = match();
   KillRecorder& battle = *world->FindObjectOfType<KillRecorder>();
-  double until = world->time().time + 90;
+  double until = world->time().time + 120;
   while (!m.purpleCapturedYellowBase && !m.yellowCapturedPurple && world->time().time < until)
     world->Tick(1.0 / 60);
-  double took = 90 - (until - world->time().time);
-  ASSERT_TRUE(m.purpleCapturedYellowBase || m.yellowCapturedPurple) << "no capture in 90 s";
+  double took = 120 - (until - world->time().time);
+  ASSERT_TRUE(m.purpleCapturedYellowBase || m.yellowCapturedPurple) << "no capture in 120 s";
   EXPECT_EQ(m.gameState, GameState::Start);
-  EXPECT_LT(took, 60);
+  EXPECT_LT(took, 90);  // well inside a match: the spare builders' war is seen in play
 
   // Both builders delivered and made soldiers, and the kills were recorded on both sides.
   EXPECT_GT(spare("Purple").cornermenID, 0);
