@@ -65,6 +65,9 @@ struct WorldConfig {
   std::filesystem::path contentRoot;   // empty: the project's content folder
   std::filesystem::path settingsFile;  // empty: settings kept in memory only
   uint64_t seed = 1;
+  // False when nothing draws this world's frames (the headless runner): the presentation pass
+  // still runs the camera rig and the buttons, but gathers no draw lists.
+  bool draws = true;
 };
 
 class World {
@@ -80,6 +83,7 @@ class World {
   Settings& settings() { return settings_; }
   Random& random() { return random_; }
   ContentLibrary& content() { return content_; }
+  bool draws() const { return draws_; }
 
   template <class S>
   S& GetService() {
@@ -126,6 +130,9 @@ class World {
   // --level uses this; an unknown type or field is ignored.
   void AddLoadOverride(std::string type, std::string field, std::string value);
   int scenesLoaded() const { return scenesLoaded_; }
+  // Objects made and destroyed since the world began (children counted).
+  uint64_t objectsCreated() const { return nextCreationIndex_ - 1; }
+  uint64_t objectsDestroyed() const { return objectsDestroyed_; }
   // The level template "N" (content/levels/N.json); none, with a log line, for anything else.
   Template LoadResource(std::string_view name);
   // As LoadResource, but quiet: on failure `error` says why and nothing is logged.
@@ -178,6 +185,9 @@ class World {
   void OnActiveChanged(GameObject& root, bool active);
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
   int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
+  // Changes whenever a node changes parent (services keep what they found up the tree).
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
   void TagMembershipChanged(int tagId);
 
  private:
@@ -201,6 +211,16 @@ class World {
   void RunCreation(const std::vector<GameObject*>& created);
   void Enable(Component& c);
   void Disable(Component& c);
+  // The started components whose type overrides a step, in creation order of the objects, then
+  // in component order: the order in which the step is called.
+  struct StepEntry {
+    uint64_t creation;
+    size_t position;  // in its object's component list
+    Component* component;
+  };
+  void AddToStepLists(Component& c);
+  template <class F>
+  void RunStepList(const std::vector<StepEntry>& list, const char* step, F&& call);
   void RunFirstFrameSteps();
   void RunPhysicsSteps();
   void RunFrameSteps();
@@ -219,13 +239,19 @@ class World {
   Random random_;
   ContentLibrary content_;
   double physicsAccumulator_ = 0;
+  bool draws_ = true;
+  uint64_t hierarchyVersion_ = 0;
+  uint64_t objectsDestroyed_ = 0;
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   uint64_t nextCreationIndex_ = 1;
   std::vector<Component*> pendingFirstFrame_;
+  std::vector<Component*> firstFrameDue_;  // kept between frames, as are the other scratch lists
+  std::vector<StepEntry> physicsSteps_, frameSteps_, screenUISteps_;
   std::vector<PendingDestroy> pendingDestroys_;
+  std::vector<ObjectRef> destroysDue_;
   bool anyDestroyed_ = false;
   std::string pendingScene_;
   std::unordered_map<std::string, std::filesystem::path> sceneFiles_;
@@ -237,6 +263,7 @@ class World {
 
   std::vector<std::unique_ptr<RoutineRun>> waiting_;
   std::vector<std::unique_ptr<RoutineRun>> fresh_;
+  std::vector<std::unique_ptr<RoutineRun>> resuming_;
 
   std::vector<std::unique_ptr<Service>> services_;
   std::unordered_map<std::type_index, size_t> serviceIndex_;
