@@ -20,6 +20,11 @@ World::World(WorldConfig config)
       content_(config.contentRoot.empty() ? ContentLibrary::DefaultRoot() : config.contentRoot),
       draws_(config.draws) {
   slots_.resize(1);  // slot 0 is never used: a zero handle reads as none
+  // Room for what a busy frame queues, so that steady frames never grow these lists.
+  pendingDestroys_.reserve(256);
+  destroysDue_.reserve(256);
+  pendingFirstFrame_.reserve(256);
+  firstFrameDue_.reserve(256);
   sceneFiles_["1"] = content_.root() / "scenes" / "1.json";
 }
 
@@ -263,21 +268,26 @@ void World::RunCreation(const std::vector<GameObject*>& objects) {
 }
 
 void World::OnActiveChanged(GameObject& root, bool active) {
-  std::vector<GameObject*> affected;
+  if (activeDepth_ == activeScratch_.size())
+    activeScratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+  std::vector<GameObject*>& affected = *activeScratch_[activeDepth_++];
+  affected.clear();
   CollectActive(root, affected, /*anyRoot=*/!active);
   for (GameObject* o : affected)
     TagMembershipChanged(o->tag_);
   if (active) {
     RunCreation(affected);
-    return;
-  }
-  for (GameObject* o : affected) {
-    for (size_t k = 0; k < o->components_.size(); ++k) {
-      Component& c = *o->components_[k];
-      c.StopAllRoutines();
-      if (c.live_) Disable(c);
+  } else {
+    for (GameObject* o : affected) {
+      for (size_t k = 0; k < o->components_.size(); ++k) {
+        Component& c = *o->components_[k];
+        c.StopAllRoutines();
+        if (c.live_) Disable(c);
+      }
     }
   }
+  affected.clear();
+  --activeDepth_;
 }
 
 // --- copies ---
@@ -528,6 +538,7 @@ void World::ClearScene() {
   physicsSteps_.clear();
   frameSteps_.clear();
   screenUISteps_.clear();
+  tagAnswers_.clear();
   pendingDestroys_.clear();
   anyDestroyed_ = false;
   for (auto& s : services_)
@@ -595,13 +606,22 @@ Template World::TryLoadResource(std::string_view name, std::string& error) {
 
 // --- searches ---
 
-std::vector<ObjectRef> World::FindWithTag(std::string_view tag) const {
-  std::vector<ObjectRef> found;
+TagList World::FindWithTag(std::string_view tag) const {
   int id = FindTag(tag);
-  if (id < 0) return found;
+  if (id < 0) return {};
+  if (size_t(id) >= tagAnswers_.size()) tagAnswers_.resize(size_t(id) + 1);
+  TagAnswer& answer = tagAnswers_[size_t(id)];
+  uint64_t version = tagVersion(id);
+  if (answer.list && answer.version == version) return TagList(answer.list);
+  // The old answer is refilled in place when no one holds it any more.
+  if (!answer.list || answer.list.use_count() > 1)
+    answer.list = std::make_shared<std::vector<ObjectRef>>();
+  std::vector<ObjectRef>& found = *answer.list;
+  found.clear();
   for (const auto& o : objects_)
     if (o->tag_ == id && o->activeInHierarchy()) found.push_back(o->ref());
-  return found;
+  answer.version = version;
+  return TagList(answer.list);
 }
 
 uint64_t World::tagVersion(std::string_view tag) const {

@@ -61,6 +61,31 @@ class Service {
   virtual void OnSceneCleared() {}
 };
 
+// The answer of FindWithTag: a snapshot that stays valid while it is kept, whatever changes
+// after it was taken. The world keeps the last answer of each tag and hands out the same one
+// until the tag's version changes, so asking again in a steady frame allocates nothing.
+class TagList {
+ public:
+  TagList() = default;
+  explicit TagList(std::shared_ptr<const std::vector<ObjectRef>> list) : list_(std::move(list)) {}
+  auto begin() const { return items().begin(); }
+  auto end() const { return items().end(); }
+  size_t size() const { return items().size(); }
+  bool empty() const { return items().empty(); }
+  const ObjectRef& operator[](size_t i) const { return items()[i]; }
+  operator std::vector<ObjectRef>() const { return items(); }
+  friend bool operator==(const TagList& a, const std::vector<ObjectRef>& b) {
+    return a.items() == b;
+  }
+
+ private:
+  const std::vector<ObjectRef>& items() const {
+    static const std::vector<ObjectRef> none;
+    return list_ ? *list_ : none;
+  }
+  std::shared_ptr<const std::vector<ObjectRef>> list_;
+};
+
 struct WorldConfig {
   std::filesystem::path contentRoot;   // empty: the project's content folder
   std::filesystem::path settingsFile;  // empty: settings kept in memory only
@@ -140,7 +165,7 @@ class World {
 
   // --- searches ---
   // Active objects with exactly this tag, in creation order.
-  std::vector<ObjectRef> FindWithTag(std::string_view tag) const;
+  TagList FindWithTag(std::string_view tag) const;
   // Changes whenever the answer of FindWithTag may change: an object with the tag is created,
   // destroyed, retagged, or switched on or off in the hierarchy. While it stays the same, an
   // answer kept from earlier is still the answer (an undeclared tag reads 0).
@@ -252,6 +277,9 @@ class World {
   std::vector<StepEntry> physicsSteps_, frameSteps_, screenUISteps_;
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<ObjectRef> destroysDue_;
+  // Scratch lists of OnActiveChanged, one per nesting level (a creation step may switch objects).
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> activeScratch_;
+  size_t activeDepth_ = 0;
   bool anyDestroyed_ = false;
   std::string pendingScene_;
   std::unordered_map<std::string, std::filesystem::path> sceneFiles_;
@@ -269,6 +297,11 @@ class World {
   std::unordered_map<std::type_index, size_t> serviceIndex_;
   std::set<std::pair<uint64_t, std::string>> reportedFailures_;
   std::vector<uint64_t> tagVersions_;  // by tag id
+  struct TagAnswer {
+    uint64_t version = ~uint64_t(0);
+    std::shared_ptr<std::vector<ObjectRef>> list;
+  };
+  mutable std::vector<TagAnswer> tagAnswers_;  // by tag id: the last answer of FindWithTag
 };
 
 }  // namespace kale
