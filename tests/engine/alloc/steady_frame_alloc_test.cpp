@@ -189,7 +189,8 @@ TEST_F(SteadyFrame, WaitingScreenAllocatesNothing) {
   FrameTally t = Run(idle, 300);
   EXPECT_GE(t.steadyFrames, 250);
   EXPECT_EQ(t.steadyAllocations, 0)
-      << "worst frame " << t.worstFrameNumber << " allocated " << t.worstFrame << " times";
+      << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
+      << " allocated " << t.worstFrame << " times";
 }
 
 // Disabled until the rest of the running frame stops allocating. Left now (KALE_ALLOC_TRACE=1
@@ -210,7 +211,8 @@ TEST_F(SteadyFrame, DISABLED_RunningMatchAllocatesOnlyWhenSomethingIsMadeOrGoes)
   EXPECT_GE(t.steadyFrames, 300);
   EXPECT_GT(t.framesWithCreations, 0) << "a running match makes soldiers and bricks";
   EXPECT_EQ(t.steadyAllocations, 0)
-      << "worst frame " << t.worstFrameNumber << " allocated " << t.worstFrame << " times";
+      << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
+      << " allocated " << t.worstFrame << " times";
 }
 
 }  // namespace
