@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/handle.h"
@@ -13,6 +14,14 @@ namespace kale {
 
 class TypeInfo;
 class Collider;
+
+// The per-frame steps a component type may override (TypeInfo::steps()).
+struct StepBits {
+  static constexpr unsigned kPhysicsStep = 1;
+  static constexpr unsigned kFrame = 2;
+  static constexpr unsigned kScreenUI = 4;
+  static constexpr unsigned kTriggerEnter = 8;
+};
 
 // A trigger contact as the receiving component sees it.
 struct Contact {
@@ -36,6 +45,8 @@ class Component {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+  // The registered type, or nullptr while a component added by code is not yet attached.
+  const TypeInfo* typeInfo() const { return type_; }
 
   template <class T>
   T* GetComponent() const {
@@ -98,10 +109,34 @@ template <class T>
 Ref<T>::Ref(T* component)
     : object_(component ? ObjectRef(&component->gameObject()) : ObjectRef()), ptr_(component) {}
 
+namespace detail {
+// Whether a component is a T, answered once per registered type and then read from a short
+// list (a T has few concrete types), so that searches in every frame pay no dynamic_cast. The
+// engine runs on one thread.
+template <class T>
+struct IsA {
+  static bool Test(const Component& c) {
+    const TypeInfo* type = c.typeInfo();
+    if (!type) return dynamic_cast<const T*>(&c) != nullptr;
+    for (const auto& [seenType, yes] : seen)
+      if (seenType == type) return yes;
+    bool yes = dynamic_cast<const T*>(&c) != nullptr;
+    seen.emplace_back(type, yes);
+    return yes;
+  }
+  static inline std::vector<std::pair<const TypeInfo*, bool>> seen;
+};
+
+template <class T>
+T* As(Component* c) {
+  return IsA<T>::Test(*c) ? static_cast<T*>(c) : nullptr;
+}
+}  // namespace detail
+
 template <class T>
 T* GameObject::GetComponent() const {
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (T* t = detail::As<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -121,7 +156,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
   std::vector<T*> out;
   if (!includeInactive && !activeInHierarchy()) return out;
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (T* t = detail::As<T>(c.get())) out.push_back(t);
   for (GameObject* child : node_.children()) {
     if (!includeInactive && !child->activeSelf()) continue;
     auto more = child->GetComponentsInChildren<T>(includeInactive);

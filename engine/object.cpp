@@ -40,25 +40,41 @@ Vec3 Node::InverseTransformPoint(const Vec3& world) const {
   return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
 }
 
-Vec3 Node::position() const {
-  return parent_ ? parent_->node().TransformPoint(localPosition_) : localPosition_;
+namespace {
+uint64_t nextPlacementStamp = 1;
+}  // namespace
+
+void Node::MarkSubtree() {
+  dirty_ = true;
+  for (GameObject* child : children_)
+    child->node_.MarkMoved();
+}
+
+void Node::Recompute() const {
+  if (parent_) {
+    const Node& p = parent_->node_;
+    p.Refresh();
+    worldPosition_ = p.TransformPoint(localPosition_);
+    worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
+    worldScale_ = Scale(p.worldScale_, localScale_);
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  stamp_ = nextPlacementStamp++;
+  dirty_ = false;
 }
 
 void Node::SetPosition(const Vec3& p) {
   localPosition_ = parent_ ? parent_->node().InverseTransformPoint(p) : p;
-}
-
-Quat Node::rotation() const {
-  return parent_ ? (parent_->node().rotation() * localRotation_).Normalized() : localRotation_;
+  MarkMoved();
 }
 
 void Node::SetRotation(const Quat& q) {
   localRotation_ =
       parent_ ? (parent_->node().rotation().Inverse() * q).Normalized() : q.Normalized();
-}
-
-Vec3 Node::lossyScale() const {
-  return parent_ ? Scale(parent_->node().lossyScale(), localScale_) : localScale_;
+  MarkMoved();
 }
 
 void Node::SetParent(GameObject* parent, bool keepWorldPlacement) {
@@ -74,6 +90,9 @@ void Node::SetParent(GameObject* parent, bool keepWorldPlacement) {
   if (parent_) std::erase(parent_->node().children_, owner_);
   parent_ = parent;
   if (parent_) parent_->node().children_.push_back(owner_);
+  MarkSubtree();
+  owner_->RefreshActive();
+  owner_->world().HierarchyChanged();
   if (keepWorldPlacement) {
     SetPosition(worldPos);
     SetRotation(worldRot);
@@ -119,17 +138,21 @@ bool GameObject::CompareTag(std::string_view tag) const {
   return TagName(tag_) == tag;
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->node_.parent())
-    if (!o->activeSelf_) return false;
-  return true;
+void GameObject::RefreshActive() {
+  const GameObject* p = node_.parent();
+  activeInHierarchy_ = activeSelf_ && (!p || p->activeInHierarchy_);
+  for (GameObject* child : node_.children_)
+    child->RefreshActive();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool parentActive = !node_.parent() || node_.parent()->activeInHierarchy();
   activeSelf_ = active;
-  if (parentActive) world_->OnActiveChanged(*this, active);
+  if (parentActive) {
+    RefreshActive();
+    world_->OnActiveChanged(*this, active);
+  }
 }
 
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {

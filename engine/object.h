@@ -1,6 +1,7 @@
 // Scene objects and their nodes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,24 +22,52 @@ class Node {
   explicit Node(GameObject& owner) : owner_(&owner) {}
 
   // World placement.
-  Vec3 position() const;
+  Vec3 position() const {
+    Refresh();
+    return worldPosition_;
+  }
   void SetPosition(const Vec3& p);
-  Quat rotation() const;
+  Quat rotation() const {
+    Refresh();
+    return worldRotation_;
+  }
   void SetRotation(const Quat& q);
   Vec3 eulerAngles() const { return rotation().EulerAngles(); }
   void SetEulerAngles(const Vec3& degrees) { SetRotation(Quat::Euler(degrees)); }
   // Product of the local scales up the hierarchy (exact without rotated non-uniform parents).
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    Refresh();
+    return worldScale_;
+  }
 
   // Local placement, relative to the parent.
   const Vec3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    MarkMoved();
+  }
   const Quat& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = q.Normalized(); }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = q.Normalized();
+    MarkMoved();
+  }
   Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = Quat::Euler(degrees); }
+  void SetLocalEulerAngles(const Vec3& degrees) {
+    localRotation_ = Quat::Euler(degrees);
+    MarkMoved();
+  }
   const Vec3& localScale() const { return localScale_; }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    MarkMoved();
+  }
+
+  // Changes whenever the world placement (position, rotation or scale) may have changed: equal
+  // stamps mean an unchanged placement.
+  uint64_t placementStamp() const {
+    Refresh();
+    return stamp_;
+  }
 
   Vec3 forward() const { return rotation() * Vec3::Forward(); }
   Vec3 right() const { return rotation() * Vec3::Right(); }
@@ -68,12 +97,31 @@ class Node {
 
  private:
   friend class World;
+  friend class GameObject;
+  // The world placement is kept from the last read until this node or an ancestor moves: a
+  // moved node marks its subtree (a dirty node's descendants are all dirty, so marking stops
+  // there), and a read recomputes the node after its ancestors, by the same arithmetic as
+  // without the cache.
+  void MarkMoved() {
+    if (!dirty_) MarkSubtree();
+  }
+  void MarkSubtree();
+  void Refresh() const {
+    if (dirty_) Recompute();
+  }
+  void Recompute() const;
+
   GameObject* owner_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
+  mutable bool dirty_ = true;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_ = Vec3::One();
+  mutable uint64_t stamp_ = 0;
 };
 
 class GameObject {
@@ -98,7 +146,7 @@ class GameObject {
   bool CompareTag(std::string_view tag) const;
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Switching an object on runs pending creation steps of its subtree inside this call;
   // switching it off ends the timed routines of every component that goes inactive.
   void SetActive(bool active);
@@ -126,11 +174,16 @@ class GameObject {
  private:
   friend class World;
   friend class ObjectRef;
+  friend class Node;
+
+  // Sets activeInHierarchy_ of this object and its subtree from the own flags.
+  void RefreshActive();
 
   World* world_;
   std::string name_;
   int tag_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // kept up to date by every change of a flag or a parent
   bool destroyRequested_ = false;
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/component.h"
 #include "engine/field_traits.h"
 #include "engine/routine.h"
 
@@ -83,6 +84,8 @@ class TypeInfo {
   const TypeInfo* base() const;
   // True when components of `other` are also components of this type (same type or subtype).
   bool Accepts(const TypeInfo& other) const;
+  // The engine's steps that the type overrides (StepBits), so that the world calls only those.
+  unsigned steps() const { return steps_; }
 
  private:
   template <class T>
@@ -97,6 +100,7 @@ class TypeInfo {
   std::vector<RoutineInfo> routines_;
   std::optional<std::type_index> base_;
   mutable std::unique_ptr<Component> prototype_;
+  unsigned steps_ = ~0u;
 };
 
 class Registry {
@@ -150,12 +154,27 @@ class MemberField final : public FieldInfo {
 
 }  // namespace detail
 
+// A step that T inherits from Component untouched names Component's own member.
+template <class T>
+constexpr unsigned OverriddenSteps() {
+  unsigned steps = 0;
+  if (!std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>)
+    steps |= StepBits::kPhysicsStep;
+  if (!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>) steps |= StepBits::kFrame;
+  if (!std::is_same_v<decltype(&T::OnScreenUI), void (Component::*)()>)
+    steps |= StepBits::kScreenUI;
+  if (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(const Contact&)>)
+    steps |= StepBits::kTriggerEnter;
+  return steps;
+}
+
 template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(&info) {
     info.factory_ = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     info.isInstance_ = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+    info.steps_ = OverriddenSteps<T>();
   }
 
   template <class M, class C>

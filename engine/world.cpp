@@ -17,8 +17,14 @@ constexpr double kTimeEpsilon = 1e-6;
 World::World(WorldConfig config)
     : settings_(config.settingsFile),
       random_(config.seed),
-      content_(config.contentRoot.empty() ? ContentLibrary::DefaultRoot() : config.contentRoot) {
+      content_(config.contentRoot.empty() ? ContentLibrary::DefaultRoot() : config.contentRoot),
+      draws_(config.draws) {
   slots_.resize(1);  // slot 0 is never used: a zero handle reads as none
+  // Room for what a busy frame queues, so that steady frames never grow these lists.
+  pendingDestroys_.reserve(256);
+  destroysDue_.reserve(256);
+  pendingFirstFrame_.reserve(256);
+  firstFrameDue_.reserve(256);
   sceneFiles_["1"] = content_.root() / "scenes" / "1.json";
 }
 
@@ -54,7 +60,8 @@ void World::Tick(double realSeconds) {
     services_[i]->AnimationAdvance(time_.deltaTime);
   for (size_t i = 0; i < services_.size(); ++i)
     services_[i]->PresentationAdvance(time_.deltaTime);
-  RunScreenUI();
+  // Labels are drawing: with nothing to draw them, the screen UI pass is skipped.
+  if (draws_) RunScreenUI();
   EndOfFrame();
 }
 
@@ -71,28 +78,68 @@ void ForEachComponentOfActiveObjects(const std::vector<std::unique_ptr<GameObjec
       if (o.activeInHierarchy()) step(*o.components()[k]);
   }
 }
+
+bool Before(const uint64_t creation, const size_t position, const uint64_t otherCreation,
+            const size_t otherPosition) {
+  return creation != otherCreation ? creation < otherCreation : position < otherPosition;
+}
 }  // namespace
 
+// A component joins the lists of the steps its type overrides when its first-frame step is due,
+// which is when it starts taking steps; it leaves them when its object is destroyed. Entries are
+// only added at the start of a frame and only removed at its end, so no pass sees a list change.
+void World::AddToStepLists(Component& c) {
+  unsigned steps = c.type_ ? c.type_->steps() : ~0u;
+  GameObject& o = *c.object_;
+  size_t position = 0;
+  while (position < o.components_.size() && o.components_[position].get() != &c)
+    ++position;
+  StepEntry entry{o.creationIndex_, position, &c};
+  auto insert = [&](std::vector<StepEntry>& list) {
+    auto at = std::upper_bound(list.begin(), list.end(), entry, [](const auto& a, const auto& b) {
+      return Before(a.creation, a.position, b.creation, b.position);
+    });
+    list.insert(at, entry);
+  };
+  if (steps & StepBits::kPhysicsStep) insert(physicsSteps_);
+  if (steps & StepBits::kFrame) insert(frameSteps_);
+  if (steps & StepBits::kScreenUI) insert(screenUISteps_);
+}
+
+template <class F>
+void World::RunStepList(const std::vector<StepEntry>& list, const char* step, F&& call) {
+  // A scene replaced from inside a step empties the list.
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component& c = *list[i].component;
+    if (c.enabled_ && c.object_->activeInHierarchy_) Guard(c, step, [&] { call(c); });
+  }
+}
+
 void World::RunFirstFrameSteps() {
+  if (pendingFirstFrame_.empty()) return;
   // Components created during this step wait for the next frame.
-  std::vector<Component*> due;
-  std::vector<Component*> later;
-  for (Component* c : pendingFirstFrame_)
-    (c->isActiveAndEnabled() ? due : later).push_back(c);
-  pendingFirstFrame_ = std::move(later);
-  for (Component* c : due) {
+  firstFrameDue_.clear();
+  size_t later = 0;
+  for (Component* c : pendingFirstFrame_) {
+    if (c->isActiveAndEnabled())
+      firstFrameDue_.push_back(c);
+    else
+      pendingFirstFrame_[later++] = c;
+  }
+  pendingFirstFrame_.resize(later);
+  for (Component* c : firstFrameDue_) {
     c->started_ = true;
+    AddToStepLists(*c);
     Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
   }
+  firstFrameDue_.clear();
 }
 
 void World::RunPhysicsSteps() {
   time_.physicsStepsThisFrame = 0;
   physicsAccumulator_ += time_.deltaTime;
   while (physicsAccumulator_ >= kFixedStep - 1e-9) {
-    ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
-      if (c.enabled_ && c.started_) Guard(c, "physics step", [&] { c.OnPhysicsStep(); });
-    });
+    RunStepList(physicsSteps_, "physics step", [](Component& c) { c.OnPhysicsStep(); });
     for (size_t i = 0; i < services_.size(); ++i)
       services_[i]->PhysicsAdvance(kFixedStep);
     physicsAccumulator_ -= kFixedStep;
@@ -101,15 +148,11 @@ void World::RunPhysicsSteps() {
 }
 
 void World::RunFrameSteps() {
-  ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
-    if (c.enabled_ && c.started_) Guard(c, "frame step", [&] { c.OnFrame(); });
-  });
+  RunStepList(frameSteps_, "frame step", [](Component& c) { c.OnFrame(); });
 }
 
 void World::RunScreenUI() {
-  ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
-    if (c.enabled_ && c.started_) Guard(c, "screen UI", [&] { c.OnScreenUI(); });
-  });
+  RunStepList(screenUISteps_, "screen UI", [](Component& c) { c.OnScreenUI(); });
 }
 
 void World::Quit() {
@@ -140,6 +183,7 @@ void World::ReportFailure(const Component& c, std::string_view step, const std::
 }
 
 void World::DeliverContact(Component& c, const Contact& contact) {
+  if (c.type_ && !(c.type_->steps() & StepBits::kTriggerEnter)) return;
   if (!c.enabled_ || !c.created_ || !c.gameObject().activeInHierarchy()) return;
   Guard(c, "trigger contact", [&] { c.OnTriggerEnter(contact); });
 }
@@ -170,6 +214,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
   if (parent) {
     o.node_.parent_ = parent;
     parent->node_.children_.push_back(&o);
+    o.activeInHierarchy_ = parent->activeInHierarchy_;
   }
   return o;
 }
@@ -233,21 +278,26 @@ void World::RunCreation(const std::vector<GameObject*>& objects) {
 }
 
 void World::OnActiveChanged(GameObject& root, bool active) {
-  std::vector<GameObject*> affected;
+  if (activeDepth_ == activeScratch_.size())
+    activeScratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+  std::vector<GameObject*>& affected = *activeScratch_[activeDepth_++];
+  affected.clear();
   CollectActive(root, affected, /*anyRoot=*/!active);
   for (GameObject* o : affected)
     TagMembershipChanged(o->tag_);
   if (active) {
     RunCreation(affected);
-    return;
-  }
-  for (GameObject* o : affected) {
-    for (size_t k = 0; k < o->components_.size(); ++k) {
-      Component& c = *o->components_[k];
-      c.StopAllRoutines();
-      if (c.live_) Disable(c);
+  } else {
+    for (GameObject* o : affected) {
+      for (size_t k = 0; k < o->components_.size(); ++k) {
+        Component& c = *o->components_[k];
+        c.StopAllRoutines();
+        if (c.live_) Disable(c);
+      }
     }
   }
+  affected.clear();
+  --activeDepth_;
 }
 
 // --- copies ---
@@ -293,6 +343,7 @@ std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<
         o.node_.parent_ = p;
         p->node_.children_.push_back(&o);
       }
+      o.activeInHierarchy_ = o.activeSelf_ && (!p || p->activeInHierarchy_);
       byNode[size_t(n)] = &o;
       for (auto it = d.children.rbegin(); it != d.children.rend(); ++it)
         stack.push_back(*it);
@@ -356,6 +407,7 @@ ObjectRef World::CloneLive(GameObject& source, GameObject* parent, const Vec3* p
       o.node_.parent_ = cloneParent;
       cloneParent->node_.children_.push_back(&o);
     }
+    o.activeInHierarchy_ = o.activeSelf_ && (!cloneParent || cloneParent->activeInHierarchy_);
     map.clones[original] = &o;
     pairs.emplace_back(original, &o);
     const auto& children = original->node_.children_;
@@ -452,27 +504,33 @@ void World::DestroyNow(GameObject& root) {
     freeSlots_.push_back(o->slot_);
     o->slot_ = 0;  // marks it for removal below
   }
+  objectsDestroyed_ += subtree.size();
   anyDestroyed_ = true;
 }
 
 void World::EndOfFrame() {
   if (!pendingDestroys_.empty()) {
-    std::vector<PendingDestroy> later;
-    std::vector<ObjectRef> due;
-    for (const auto& d : pendingDestroys_) {
+    destroysDue_.clear();
+    size_t later = 0;
+    for (size_t i = 0; i < pendingDestroys_.size(); ++i) {
+      const PendingDestroy& d = pendingDestroys_[i];
       if (!d.object) continue;  // already gone with a parent
       if (time_.time - d.requestedAt >= double(d.delay) - kTimeEpsilon)
-        due.push_back(d.object);
+        destroysDue_.push_back(d.object);
       else
-        later.push_back(d);
+        pendingDestroys_[later++] = d;
     }
-    pendingDestroys_ = std::move(later);
-    for (const ObjectRef& ref : due)
+    pendingDestroys_.resize(later);
+    for (const ObjectRef& ref : destroysDue_)
       if (GameObject* o = ref.TryGet()) DestroyNow(*o);
+    destroysDue_.clear();
   }
   if (anyDestroyed_) {
     anyDestroyed_ = false;
-    std::erase_if(pendingFirstFrame_, [](Component* c) { return c->object_->slot_ == 0; });
+    auto gone = [](const Component* c) { return c->object_->slot_ == 0; };
+    std::erase_if(pendingFirstFrame_, gone);
+    for (auto* list : {&physicsSteps_, &frameSteps_, &screenUISteps_})
+      std::erase_if(*list, [&](const StepEntry& e) { return gone(e.component); });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->slot_ == 0; });
   }
   if (!pendingScene_.empty()) {
@@ -487,6 +545,10 @@ void World::ClearScene() {
     if (o->slot_ != 0 && !o->node_.parent_) DestroyNow(*o);
   objects_.clear();
   pendingFirstFrame_.clear();
+  physicsSteps_.clear();
+  frameSteps_.clear();
+  screenUISteps_.clear();
+  tagAnswers_.clear();
   pendingDestroys_.clear();
   anyDestroyed_ = false;
   for (auto& s : services_)
@@ -554,13 +616,22 @@ Template World::TryLoadResource(std::string_view name, std::string& error) {
 
 // --- searches ---
 
-std::vector<ObjectRef> World::FindWithTag(std::string_view tag) const {
-  std::vector<ObjectRef> found;
+TagList World::FindWithTag(std::string_view tag) const {
   int id = FindTag(tag);
-  if (id < 0) return found;
+  if (id < 0) return {};
+  if (size_t(id) >= tagAnswers_.size()) tagAnswers_.resize(size_t(id) + 1);
+  TagAnswer& answer = tagAnswers_[size_t(id)];
+  uint64_t version = tagVersion(id);
+  if (answer.list && answer.version == version) return TagList(answer.list);
+  // The old answer is refilled in place when no one holds it any more.
+  if (!answer.list || answer.list.use_count() > 1)
+    answer.list = std::make_shared<std::vector<ObjectRef>>();
+  std::vector<ObjectRef>& found = *answer.list;
+  found.clear();
   for (const auto& o : objects_)
     if (o->tag_ == id && o->activeInHierarchy()) found.push_back(o->ref());
-  return found;
+  answer.version = version;
+  return TagList(answer.list);
 }
 
 uint64_t World::tagVersion(std::string_view tag) const {
@@ -663,19 +734,18 @@ bool World::Due(const RoutineRun& run) const {
 }
 
 void World::ResumeRoutines() {
-  std::vector<std::unique_ptr<RoutineRun>> current = std::move(waiting_);
-  waiting_.clear();
+  // Runs still waiting go back to waiting_ as they are met, so it keeps their order.
+  std::swap(resuming_, waiting_);
   for (auto& r : fresh_)
-    current.push_back(std::move(r));
+    resuming_.push_back(std::move(r));
   fresh_.clear();
-  std::vector<std::unique_ptr<RoutineRun>> kept;
-  for (auto& run : current) {
+  for (auto& run : resuming_) {
     if (run->cancelled || !run->owner || !run->handle) {
       FinishRun(*run);
       continue;
     }
     if (!Due(*run)) {
-      kept.push_back(std::move(run));
+      waiting_.push_back(std::move(run));
       continue;
     }
     // A run resumed here that waits again goes behind every run still waiting.
@@ -684,7 +754,7 @@ void World::ResumeRoutines() {
     else
       FinishRun(*run);
   }
-  waiting_ = std::move(kept);
+  resuming_.clear();
 }
 
 }  // namespace kale

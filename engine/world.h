@@ -61,10 +61,38 @@ class Service {
   virtual void OnSceneCleared() {}
 };
 
+// The answer of FindWithTag: a snapshot that stays valid while it is kept, whatever changes
+// after it was taken. The world keeps the last answer of each tag and hands out the same one
+// until the tag's version changes, so asking again in a steady frame allocates nothing.
+class TagList {
+ public:
+  TagList() = default;
+  explicit TagList(std::shared_ptr<const std::vector<ObjectRef>> list) : list_(std::move(list)) {}
+  auto begin() const { return items().begin(); }
+  auto end() const { return items().end(); }
+  size_t size() const { return items().size(); }
+  bool empty() const { return items().empty(); }
+  const ObjectRef& operator[](size_t i) const { return items()[i]; }
+  operator std::vector<ObjectRef>() const { return items(); }
+  friend bool operator==(const TagList& a, const std::vector<ObjectRef>& b) {
+    return a.items() == b;
+  }
+
+ private:
+  const std::vector<ObjectRef>& items() const {
+    static const std::vector<ObjectRef> none;
+    return list_ ? *list_ : none;
+  }
+  std::shared_ptr<const std::vector<ObjectRef>> list_;
+};
+
 struct WorldConfig {
   std::filesystem::path contentRoot;   // empty: the project's content folder
   std::filesystem::path settingsFile;  // empty: settings kept in memory only
   uint64_t seed = 1;
+  // False when nothing draws this world's frames (the headless runner): the presentation pass
+  // still runs the camera rig and the buttons, but gathers no draw lists.
+  bool draws = true;
 };
 
 class World {
@@ -80,6 +108,7 @@ class World {
   Settings& settings() { return settings_; }
   Random& random() { return random_; }
   ContentLibrary& content() { return content_; }
+  bool draws() const { return draws_; }
 
   template <class S>
   S& GetService() {
@@ -134,6 +163,7 @@ class World {
   // Objects created so far, by code, copies and scene loads (it never goes down): a frame that
   // leaves it as it was created nothing.
   uint64_t objectsCreated() const { return nextCreationIndex_ - 1; }
+  uint64_t objectsDestroyed() const { return objectsDestroyed_; }
   // The level template "N" (content/levels/N.json); none, with a log line, for anything else.
   Template LoadResource(std::string_view name);
   // As LoadResource, but quiet: on failure `error` says why and nothing is logged.
@@ -141,7 +171,7 @@ class World {
 
   // --- searches ---
   // Active objects with exactly this tag, in creation order.
-  std::vector<ObjectRef> FindWithTag(std::string_view tag) const;
+  TagList FindWithTag(std::string_view tag) const;
   // Changes whenever the answer of FindWithTag may change: an object with the tag is created,
   // destroyed, retagged, or switched on or off in the hierarchy. While it stays the same, an
   // answer kept from earlier is still the answer (an undeclared tag reads 0).
@@ -186,6 +216,9 @@ class World {
   void OnActiveChanged(GameObject& root, bool active);
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
   int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
+  // Changes whenever a node changes parent (services keep what they found up the tree).
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
   void TagMembershipChanged(int tagId);
 
  private:
@@ -209,6 +242,16 @@ class World {
   void RunCreation(const std::vector<GameObject*>& created);
   void Enable(Component& c);
   void Disable(Component& c);
+  // The started components whose type overrides a step, in creation order of the objects, then
+  // in component order: the order in which the step is called.
+  struct StepEntry {
+    uint64_t creation;
+    size_t position;  // in its object's component list
+    Component* component;
+  };
+  void AddToStepLists(Component& c);
+  template <class F>
+  void RunStepList(const std::vector<StepEntry>& list, const char* step, F&& call);
   void RunFirstFrameSteps();
   void RunPhysicsSteps();
   void RunFrameSteps();
@@ -229,13 +272,22 @@ class World {
   double physicsAccumulator_ = 0;
   bool paused_ = false;
   bool resuming_ = false;  // the next frame is the first after coming back
+  bool draws_ = true;
+  uint64_t hierarchyVersion_ = 0;
+  uint64_t objectsDestroyed_ = 0;
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   uint64_t nextCreationIndex_ = 1;
   std::vector<Component*> pendingFirstFrame_;
+  std::vector<Component*> firstFrameDue_;  // kept between frames, as are the other scratch lists
+  std::vector<StepEntry> physicsSteps_, frameSteps_, screenUISteps_;
   std::vector<PendingDestroy> pendingDestroys_;
+  std::vector<ObjectRef> destroysDue_;
+  // Scratch lists of OnActiveChanged, one per nesting level (a creation step may switch objects).
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> activeScratch_;
+  size_t activeDepth_ = 0;
   bool anyDestroyed_ = false;
   std::string pendingScene_;
   std::unordered_map<std::string, std::filesystem::path> sceneFiles_;
@@ -247,11 +299,17 @@ class World {
 
   std::vector<std::unique_ptr<RoutineRun>> waiting_;
   std::vector<std::unique_ptr<RoutineRun>> fresh_;
+  std::vector<std::unique_ptr<RoutineRun>> resuming_;
 
   std::vector<std::unique_ptr<Service>> services_;
   std::unordered_map<std::type_index, size_t> serviceIndex_;
   std::set<std::pair<uint64_t, std::string>> reportedFailures_;
   std::vector<uint64_t> tagVersions_;  // by tag id
+  struct TagAnswer {
+    uint64_t version = ~uint64_t(0);
+    std::shared_ptr<std::vector<ObjectRef>> list;
+  };
+  mutable std::vector<TagAnswer> tagAnswers_;  // by tag id: the last answer of FindWithTag
 };
 
 }  // namespace kale

@@ -95,7 +95,12 @@ void MatchWatcher::FirstLook(World& world) {
 }
 
 void MatchWatcher::Observe(World& world) {
-  auto* manager = world.FindObjectOfType<MyGameManager>();
+  // Looked up once per scene (again while the scene shows none that is active).
+  MyGameManager* manager = manager_.TryGet();
+  if (!manager || !manager->gameObject().activeInHierarchy()) {
+    manager = world.FindObjectOfType<MyGameManager>();
+    manager_ = manager;
+  }
   if (!manager) return;
   if (!live_) FirstLook(world);
   double now = world.time().time;
@@ -134,6 +139,7 @@ std::optional<MatchReport> MatchWatcher::AfterFrame(World& world) {
     startTime_ = endTime_ = -1;
     result_.clear();
     blue_ = green_ = Side{};
+    manager_ = nullptr;
     last_ = MatchReport{};
   }
   Observe(world);

@@ -62,7 +62,8 @@ class MatchWatcher {
   double endTime_ = -1;    // when it was decided
   std::string result_;
   Side blue_, green_;
-  MatchReport last_;  // figures as last observed
+  Ref<class MyGameManager> manager_;  // the match controller of this scene, once found
+  MatchReport last_;                  // figures as last observed
 };
 
 }  // namespace kale

@@ -23,6 +23,17 @@ Vec3 Flat(Vec3 v) {
 }
 }  // namespace
 
+MyGameManager* PlayerBot::FindMatch(World& world) {
+  MyGameManager* match = match_.TryGet();
+  if (scenesSeen_ != world.scenesLoaded() || !match || !match->gameObject().activeInHierarchy()) {
+    match = world.FindObjectOfType<MyGameManager>();
+    match_ = match;
+    loader_ = world.FindObjectOfType<GameManager>();
+    scenesSeen_ = world.scenesLoaded();
+  }
+  return match;
+}
+
 void PlayerBot::BeforeFrame(World& world) {
   if (mode_ == BotMode::None) return;
   Input& input = world.input();
@@ -32,7 +43,7 @@ void PlayerBot::BeforeFrame(World& world) {
     touching_ = false;
     return;
   }
-  MyGameManager* match = world.FindObjectOfType<MyGameManager>();
+  MyGameManager* match = FindMatch(world);
   if (!match) return;
   if (level_ != match->gameObject().ref()) {
     level_ = match->gameObject().ref();
@@ -56,7 +67,7 @@ void PlayerBot::BeforeFrame(World& world) {
 }
 
 std::optional<Vec3> PlayerBot::ChooseTarget(World& world) {
-  MyGameManager& match = *world.FindObjectOfType<MyGameManager>();
+  MyGameManager& match = *FindMatch(world);
   AIManager& me = *match.blueAIManager;
   Vec3 here = me.node().position();
   // Standing still while chopping or unloading.
@@ -95,7 +106,11 @@ Vec2 PlayerBot::SteerTowards(World& world, const Vec3& from, const Vec3& to) {
   if (dir.SqrLength() < 1e-4f) return {0, 0};
   dir = dir.Normalized();
   // Walk around rocks that lie ahead: turn away from the nearest one in the way.
-  for (const ObjectRef& rock : world.FindWithTag(tags::kEngel)) {
+  if (uint64_t v = world.tagVersion(tags::kEngel); v != rocksVersion_) {
+    rocks_ = world.FindWithTag(tags::kEngel);
+    rocksVersion_ = v;
+  }
+  for (const ObjectRef& rock : rocks_) {
     Vec3 r = Flat(rock->node().position() - from);
     float along = Dot(r, dir);
     if (along <= 0 || along > Distance(Flat(to), Flat(from))) continue;
@@ -122,7 +137,8 @@ Vec2 PlayerBot::SteerTowards(World& world, const Vec3& from, const Vec3& to) {
   }
   lastPosition_ = from;
   // The stick is read relative to the main camera's heading.
-  GameManager* gm = world.FindObjectOfType<GameManager>();
+  GameManager* gm = loader_.TryGet();
+  if (!gm || !gm->gameObject().activeInHierarchy()) gm = world.FindObjectOfType<GameManager>();
   Vec3 forward = Vec3::Forward(), right = Vec3::Right();
   if (gm && gm->mainCamera) {
     forward = Flat(gm->mainCamera->node().forward()).Normalized();

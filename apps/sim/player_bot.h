@@ -3,7 +3,9 @@
 // acts only through input.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -11,6 +13,8 @@
 namespace kale {
 
 class World;
+class GameManager;
+class MyGameManager;
 
 enum class BotMode { None, Idle, Bot };
 
@@ -25,8 +29,16 @@ class PlayerBot {
   // Where the builder should go now; none to stand still.
   std::optional<Vec3> ChooseTarget(World& world);
   Vec2 SteerTowards(World& world, const Vec3& from, const Vec3& to);
+  // The match controller and the level loader, looked up once per scene (again only while the
+  // scene has none that is active).
+  MyGameManager* FindMatch(World& world);
 
   BotMode mode_;
+  int scenesSeen_ = -1;
+  Ref<MyGameManager> match_;
+  Ref<GameManager> loader_;
+  std::vector<ObjectRef> rocks_;
+  uint64_t rocksVersion_ = ~uint64_t(0);
   bool touching_ = false;
   ObjectRef level_;  // the match controller of the level being played
   Vec3 lastPosition_;

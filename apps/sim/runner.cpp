@@ -310,6 +310,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   TempSettings temp;
   WorldConfig config;
   config.seed = o.seed;
+  config.draws = false;  // nothing draws: no render or UI lists are gathered
   config.settingsFile = o.settings.empty() ? temp.file() : std::filesystem::path(o.settings);
   if (!o.content.empty()) config.contentRoot = o.content;
   World world(config);

@@ -20,9 +20,10 @@ void AnimationWorld::Unregister(Animator& animator) {
 
 void AnimationWorld::AnimationAdvance(float dt) {
   // Clip events run game code, which may switch animators on or off (and so change the list)
-  // while we go through it: work on a copy and skip whoever signed out meanwhile.
-  std::vector<Entry> current = animators_;
-  for (const Entry& e : current) {
+  // while we go through it: work on a copy (kept between frames) and skip whoever signed out
+  // meanwhile.
+  current_.assign(animators_.begin(), animators_.end());
+  for (const Entry& e : current_) {
     auto it = ids_.find(e.animator);
     if (it == ids_.end() || it->second != e.id) continue;
     Animator& a = *e.animator;

@@ -32,6 +32,7 @@ class AnimationWorld : public Service {
 
   World& world_;
   std::vector<Entry> animators_;
+  std::vector<Entry> current_;  // the copy being advanced
   std::unordered_map<const Animator*, uint64_t> ids_;
   uint64_t nextId_ = 1;
 };

@@ -68,6 +68,9 @@ class Animator : public Component {
   // active object.
   void Advance(float dt);
 
+  // Sets up the controller's state at creation, so that switching the animator on later
+  // allocates nothing.
+  void OnCreate() override { Prepare(); }
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <utility>
 #include <vector>
@@ -179,6 +180,14 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionObject> probe;  // in the overlap world
     Pose probePose;
     bool probePlaced = false;
+    // Where the collider stands, kept while its node and centre stay as they were.
+    Pose placed;
+    uint64_t placedStamp = 0;
+    Vec3 placedCenter;
+    // The body it belongs to, kept while no body comes or goes and no node changes parent.
+    uint64_t foundOwner = 0;
+    uint64_t ownerEpoch = 0;
+    uint64_t ownerHierarchy = 0;
   };
 
   struct BodyRec {
@@ -207,6 +216,117 @@ struct PhysicsWorld::Impl {
           static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
       return a && b && CanReport(*a, *b);
     }
+  };
+
+  // The overlap world's broadphase keeps colliders that ignore their own layer (the soldiers'
+  // weapons and rockets) in a tree of their own, Bullet's fixed set, and never looks for pairs
+  // inside it: a clump of blades costs no walk over blade against blade. The others live in
+  // the dynamic set and meet both sets as usual: the collision world moves every one of them
+  // each step, so Bullet never migrates them into the fixed set. (With colliders of two or more
+  // such layers, which may report with each other, the aside tree is searched as well.)
+  struct AsideBroadphase : btDbvtBroadphase {
+    // Finds the pairs of one leaf, as Bullet's own tree collider does.
+    struct PairFinder : btDbvt::ICollide {
+      AsideBroadphase* broadphase;
+      btDbvtProxy* proxy;
+      void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        auto* pa = static_cast<btDbvtProxy*>(a->data);
+        auto* pb = static_cast<btDbvtProxy*>(b->data);
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        broadphase->m_paircache->addOverlappingPair(pa, pb);
+        ++broadphase->m_newpairs;
+      }
+      void Process(const btDbvtNode* n) override { Process(n, proxy->leaf); }
+    };
+
+    static uint32_t AsideLayer(const void* userPtr) {
+      auto* object = static_cast<const btCollisionObject*>(userPtr);
+      auto* rec = static_cast<const ColliderRec*>(object->getUserPointer());
+      return rec && (rec->ignoreMask & rec->layerBit) ? rec->layerBit : 0;
+    }
+    // An aside proxy's filter group (unused: the overlap filter decides) holds its layer.
+    static constexpr int kAsideGroup = 1 << 20;
+    static bool IsAside(const btBroadphaseProxy* p) {
+      return (p->m_collisionFilterGroup & kAsideGroup) != 0;
+    }
+    bool SearchAside() const {
+      int layers = 0;
+      for (int count : asideCount)
+        layers += count > 0;
+      return layers > 1;
+    }
+    void FindPairs(btDbvtProxy* proxy) {
+      PairFinder finder;
+      finder.broadphase = this;
+      finder.proxy = proxy;
+      m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf, finder);
+      if (SearchAside())
+        m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, finder);
+    }
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int group, int mask,
+                                   btDispatcher* dispatcher) override {
+      uint32_t layer = AsideLayer(userPtr);
+      if (!layer)
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                             group & ~kAsideGroup, mask, dispatcher);
+      int index = std::countr_zero(layer);
+      void* memory = btAlignedAlloc(sizeof(btDbvtProxy), 16);
+      auto* proxy = new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, kAsideGroup | index, mask);
+      proxy->stage = STAGECOUNT;
+      proxy->m_uniqueId = ++m_gid;
+      proxy->leaf = m_sets[FIXED_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+      ListAppend(proxy, m_stageRoots[STAGECOUNT]);
+      ++asideCount[index];
+      FindPairs(proxy);
+      return proxy;
+    }
+
+    void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
+      if (IsAside(p)) --asideCount[p->m_collisionFilterGroup & 31];
+      btDbvtBroadphase::destroyProxy(p, dispatcher);
+    }
+
+    void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+      if (!IsAside(p)) {
+        btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+        return;
+      }
+      // As Bullet moves a leaf of its dynamic set, with the same margin and prediction, but in
+      // the aside tree, and then looking only outside it.
+      auto* proxy = static_cast<btDbvtProxy*>(p);
+      btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+      btDbvt& set = m_sets[FIXED_SET];
+      bool moved = false;
+      if (Intersect(proxy->leaf->volume, aabb)) {
+        btVector3 delta = aabbMin - proxy->m_aabbMin;
+        btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+        for (int i = 0; i < 3; ++i)
+          if (delta[i] < 0) velocity[i] = -velocity[i];
+        moved = set.update(proxy->leaf, aabb, velocity, kMargin);
+      } else {
+        set.update(proxy->leaf, aabb);
+        moved = true;
+      }
+      proxy->m_aabbMin = aabbMin;
+      proxy->m_aabbMax = aabbMax;
+      if (!moved) return;
+      m_needcleanup = true;
+      FindPairs(proxy);
+    }
+
+    static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+      item->links[0] = nullptr;
+      item->links[1] = list;
+      if (list) list->links[0] = item;
+      list = item;
+    }
+
+    static constexpr btScalar kMargin = btScalar(0.05);  // Bullet's own leaf margin
+    int asideCount[32] = {};
   };
 
   static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
@@ -251,11 +371,12 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration overlapConfig;
   btCollisionDispatcher overlapDispatcher{&overlapConfig};
-  btDbvtBroadphase overlapBroadphase;
+  AsideBroadphase overlapBroadphase;
   OverlapFilter overlapFilter;
   btCollisionWorld overlaps{&overlapDispatcher, &overlapBroadphase, &overlapConfig};
 
   uint64_t nextId = 1;
+  uint64_t bodyEpoch = 1;  // changes whenever a body comes or goes
   std::map<uint64_t, BodyRec> bodies;
   std::map<uint64_t, ColliderRec> colliders;
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
@@ -265,6 +386,7 @@ struct PhysicsWorld::Impl {
   void AddBody(RigidBody& rb) {
     if (rb.physicsId_) return;
     rb.physicsId_ = nextId++;
+    ++bodyEpoch;
     BodyRec& b = bodies[rb.physicsId_];
     b.body = &rb;
     b.id = rb.physicsId_;
@@ -273,6 +395,7 @@ struct PhysicsWorld::Impl {
   void RemoveBody(RigidBody& rb) {
     auto it = bodies.find(rb.physicsId_);
     rb.physicsId_ = 0;
+    ++bodyEpoch;
     if (it == bodies.end()) return;
     BodyRec& b = it->second;
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
@@ -318,8 +441,31 @@ struct PhysicsWorld::Impl {
   RigidBody* FindOwner(const Collider& c) const {
     for (const GameObject* o = &c.gameObject(); o; o = o->node().parent())
       for (const auto& component : o->components())
-        if (auto* rb = dynamic_cast<RigidBody*>(component.get()); rb && rb->physicsId_) return rb;
+        if (auto* rb = detail::As<RigidBody>(component.get()); rb && rb->physicsId_) return rb;
     return nullptr;
+  }
+
+  uint64_t OwnerId(ColliderRec& rec) {
+    uint64_t hierarchy = world.hierarchyVersion();
+    if (rec.ownerEpoch != bodyEpoch || rec.ownerHierarchy != hierarchy) {
+      RigidBody* owner = FindOwner(*rec.collider);
+      rec.foundOwner = owner ? owner->physicsId_ : 0;
+      rec.ownerEpoch = bodyEpoch;
+      rec.ownerHierarchy = hierarchy;
+    }
+    return rec.foundOwner;
+  }
+
+  // The collider's pose; an unmoved node (the ground, a base) costs a comparison.
+  const Pose& PoseOf(ColliderRec& rec) {
+    const Collider& c = *rec.collider;
+    uint64_t stamp = c.node().placementStamp();
+    if (stamp != rec.placedStamp || !(c.center == rec.placedCenter)) {
+      rec.placed = ColliderPose(c);
+      rec.placedStamp = stamp;
+      rec.placedCenter = c.center;
+    }
+    return rec.placed;
   }
 
   // --- one step ---
@@ -345,8 +491,7 @@ struct PhysicsWorld::Impl {
   void ResolveColliders() {
     for (auto& [id, rec] : colliders) {
       const Collider& c = *rec.collider;
-      RigidBody* owner = FindOwner(c);
-      uint64_t ownerId = owner ? owner->physicsId_ : 0;
+      uint64_t ownerId = OwnerId(rec);
       ScaledShape scaled = ScaleShape(c.shape(), c.node().lossyScale());
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
       auto [layerBit, ignoreMask] = LayerBits(c);
@@ -373,13 +518,14 @@ struct PhysicsWorld::Impl {
         }
         // Placed before it joins, so that it never meets everything at the origin.
         rec.probe->setCollisionShape(rec.shape.get());
-        rec.probePose = ColliderPose(c);
+        rec.probePose = PoseOf(rec);
         rec.probe->setWorldTransform(ToBt(rec.probePose));
         rec.probePlaced = true;
-        overlaps.addCollisionObject(rec.probe.get());
+        overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
+                                    btBroadphaseProxy::AllFilter);
       }
       if (rec.trigger) continue;
-      rec.pose = ColliderPose(c);
+      rec.pose = PoseOf(rec);
       if (rec.owner) continue;
       if (!rec.fixed) {
         rec.fixed = std::make_unique<btCollisionObject>();
@@ -546,7 +692,7 @@ struct PhysicsWorld::Impl {
   std::vector<Pair> FindOverlapsThatBegan() {
     for (auto& [id, rec] : colliders) {
       if (!rec.probe) continue;
-      Pose pose = ColliderPose(*rec.collider);
+      const Pose& pose = PoseOf(rec);
       if (rec.probePlaced && pose == rec.probePose) continue;
       rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;

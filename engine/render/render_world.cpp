@@ -72,7 +72,6 @@ void RenderWorld::RunRig(float dt) {
 
 void RenderWorld::Gather() {
   list_.frame = world_.time().frameCount;
-  list_.batches.clear();
 
   list_.camera = CameraView{};
   if (Camera* camera = mainCamera()) {
@@ -92,28 +91,58 @@ void RenderWorld::Gather() {
         Matrix4::Perspective(view.fieldOfView, view.aspect, view.nearClip, view.farClip);
   }
 
-  std::vector<MeshRenderer*> drawn = renderers_;  // registered only while shown
-  std::stable_sort(drawn.begin(), drawn.end(), Older);
-  for (MeshRenderer* r : drawn) {
-    auto batch = std::find_if(list_.batches.begin(), list_.batches.end(), [&](const MeshBatch& b) {
+  // Batches stay from frame to frame with their buffers; one that draws nothing goes. Each
+  // batch is ordered as if made afresh: by mesh, then material name, then by its first renderer.
+  auto& batches = list_.batches;
+  for (MeshBatch& b : batches)
+    b.transforms.clear();
+  firstRenderer_.assign(batches.size(), renderers_.size());
+  for (size_t i = 0; i < renderers_.size(); ++i) {  // registered only while shown
+    const MeshRenderer* r = renderers_[i];
+    auto batch = std::find_if(batches.begin(), batches.end(), [&](const MeshBatch& b) {
       return b.mesh == r->mesh && b.material == r->material;
     });
-    if (batch == list_.batches.end()) {
-      list_.batches.push_back({r->mesh, r->material, {}});
-      batch = list_.batches.end() - 1;
+    if (batch == batches.end()) {
+      batches.push_back({r->mesh, r->material, {}});
+      firstRenderer_.push_back(i);
+      batch = batches.end() - 1;
     }
+    size_t index = size_t(batch - batches.begin());
+    if (batch->transforms.empty()) firstRenderer_[index] = i;
     batch->transforms.push_back(WorldMatrix(r->node()));
   }
-  std::stable_sort(list_.batches.begin(), list_.batches.end(),
-                   [](const MeshBatch& a, const MeshBatch& b) {
-                     if (a.mesh != b.mesh) return a.mesh < b.mesh;
-                     return a.material.name < b.material.name;
-                   });
+  size_t kept = 0;
+  for (size_t i = 0; i < batches.size(); ++i) {
+    if (batches[i].transforms.empty()) continue;
+    if (kept != i) {
+      std::swap(batches[kept], batches[i]);
+      firstRenderer_[kept] = firstRenderer_[i];
+    }
+    ++kept;
+  }
+  batches.resize(kept);
+  // Insertion sort: no buffer, and few batches.
+  auto before = [&](size_t a, size_t b) {
+    if (batches[a].mesh != batches[b].mesh) return batches[a].mesh < batches[b].mesh;
+    if (batches[a].material.name != batches[b].material.name)
+      return batches[a].material.name < batches[b].material.name;
+    return firstRenderer_[a] < firstRenderer_[b];
+  };
+  for (size_t i = 1; i < batches.size(); ++i)
+    for (size_t k = i; k > 0 && before(k, k - 1); --k) {
+      std::swap(batches[k], batches[k - 1]);
+      std::swap(firstRenderer_[k], firstRenderer_[k - 1]);
+    }
+}
+
+void RenderWorld::Add(MeshRenderer& r) {
+  auto at = std::upper_bound(renderers_.begin(), renderers_.end(), &r, Older);
+  renderers_.insert(at, &r);
 }
 
 void RenderWorld::PresentationAdvance(float dt) {
   RunRig(dt);
-  Gather();
+  if (world_.draws()) Gather();
 }
 
 void RenderWorld::OnSceneCleared() {

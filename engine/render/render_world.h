@@ -1,6 +1,7 @@
 // Rendering data and the camera rig. Every frame's presentation pass first runs the rig (the
-// live virtual camera places itself and the main camera copies it), then gathers the renderers
-// of active objects into the frame's RenderList for the window.
+// live virtual camera places itself and the main camera copies it), then, when the world draws
+// (not in the headless runner), gathers the renderers of active objects into the frame's
+// RenderList for the window. The list keeps its buffers from frame to frame.
 //
 // Cameras, virtual cameras and renderers register here while they are enabled on active
 // objects (OnEnable to OnDisable).
@@ -32,7 +33,8 @@ class RenderWorld : public Service {
   void PresentationAdvance(float dt) override;
   void OnSceneCleared() override;
 
-  void Add(MeshRenderer& r) { renderers_.push_back(&r); }
+  // Renderers are kept in creation order of their objects (then in the order they came).
+  void Add(MeshRenderer& r);
   void Remove(MeshRenderer& r) { std::erase(renderers_, &r); }
   void Add(Camera& c) { cameras_.push_back(&c); }
   void Remove(Camera& c) { std::erase(cameras_, &c); }
@@ -51,6 +53,7 @@ class RenderWorld : public Service {
   VirtualCamera* live_ = nullptr;
   uint64_t activations_ = 0;
   RenderList list_;
+  std::vector<size_t> firstRenderer_;  // per batch of list_, while gathering
 };
 
 }  // namespace kale

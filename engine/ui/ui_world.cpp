@@ -86,37 +86,51 @@ void UIWorld::ClickPresses() {
     if (Button* b = ref.TryGet()) world_.Guard(*b, "click", [&] { b->Click(); });
 }
 
+UIElement& UIWorld::NextElement() {
+  // Elements are reused from the last gather, so that their texts keep their buffers.
+  if (elementCount_ == drawList_.elements.size()) drawList_.elements.emplace_back();
+  return drawList_.elements[elementCount_++];
+}
+
 void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float alpha, int canvas) {
   if (const auto* group = object.GetComponent<CanvasGroup>(); group && group->enabled())
     alpha *= group->alpha;
   ScreenRect rect = frame.Output();
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
-    UIElement e;
+    const auto* image = detail::As<Image>(c.get());
+    const auto* text = image ? nullptr : detail::As<Text>(c.get());
+    const auto* field = image || text ? nullptr : detail::As<InputField>(c.get());
+    if (!image && !text && !field) continue;
+    UIElement& e = NextElement();
     e.canvas = canvas;
     e.rect = rect;
-    if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+    e.color = Color{};
+    e.fillAmount = 1;
+    e.fillMethod = FillMethod::Horizontal;
+    e.text.clear();
+    e.placeholder = false;
+    e.fontSize = 0;
+    e.alignment = TextAlignment::MiddleCenter;
+    if (image) {
       e.kind = UIElement::Kind::Image;
       e.color = image->color;
       e.fillAmount = image->fillAmount;
       e.fillMethod = image->fillMethod;
-    } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+    } else if (text) {
       e.kind = UIElement::Kind::Text;
       e.color = text->color;
       e.text = text->text;
       e.fontSize = float(text->fontSize) * frame.scale.y;
       e.alignment = text->alignment;
-    } else if (const auto* field = dynamic_cast<const InputField*>(c.get())) {
+    } else {
       e.kind = UIElement::Kind::InputField;
       e.placeholder = field->text.empty();
       e.text = e.placeholder ? field->placeholder : field->text;
       e.fontSize = float(field->fontSize) * frame.scale.y;
       e.alignment = TextAlignment::MiddleLeft;
-    } else {
-      continue;
     }
     e.color.a *= alpha;
-    drawList_.elements.push_back(std::move(e));
   }
   for (const GameObject* child : object.node().children()) {
     if (!child->activeSelf()) continue;
@@ -127,18 +141,23 @@ void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float a
 
 void UIWorld::Gather() {
   const Input& input = world_.input();
-  drawList_ = UIDrawList{};
   drawList_.frame = world_.time().frameCount;
   drawList_.screenWidth = input.screenWidth();
   drawList_.screenHeight = input.screenHeight();
-  std::vector<const Canvas*> roots;
+  drawList_.canvases.clear();
+  elementCount_ = 0;
+  roots_.clear();
   for (const Canvas* c : canvases_)
-    if (c->isActiveAndEnabled() && !IsNestedCanvas(*c)) roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    if (c->isActiveAndEnabled() && !IsNestedCanvas(*c)) roots_.push_back(c);
+  // Insertion sort, stable and without a buffer: there are few canvases.
+  auto before = [](const Canvas* a, const Canvas* b) {
     if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
     return a->gameObject().creationIndex() < b->gameObject().creationIndex();
-  });
-  for (const Canvas* c : roots) {
+  };
+  for (size_t i = 1; i < roots_.size(); ++i)
+    for (size_t k = i; k > 0 && before(roots_[k], roots_[k - 1]); --k)
+      std::swap(roots_[k], roots_[k - 1]);
+  for (const Canvas* c : roots_) {
     UICanvasView view;
     view.screenSpace = c->renderMode == CanvasMode::Screen;
     view.sortOrder = c->sortOrder;
@@ -149,11 +168,12 @@ void UIWorld::Gather() {
     drawList_.canvases.push_back(view);
     GatherTree(c->gameObject(), c->RootFrame(input.screenWidth(), input.screenHeight()), 1, index);
   }
+  drawList_.elements.resize(elementCount_);
 }
 
 void UIWorld::PresentationAdvance(float) {
   ClickPresses();
-  Gather();
+  if (world_.draws()) Gather();
 }
 
 void UIWorld::OnSceneCleared() {

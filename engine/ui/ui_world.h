@@ -8,7 +8,8 @@
 // take presses: images and texts, switched-off buttons and inactive objects let them through,
 // while a non-interactable button takes the press and does nothing, as a greyed-out button
 // should. A button is clicked at most once per frame, however many presses land on it. Then the
-// pass gathers the frame's UIDrawList.
+// pass gathers the frame's UIDrawList, when the world draws (not in the headless runner), into
+// buffers kept from frame to frame.
 #pragma once
 
 #include <cstdint>
@@ -86,11 +87,14 @@ class UIWorld : public Service {
   void ClickPresses();
   void Gather();
   void GatherTree(const GameObject& object, const UIFrame& frame, float alpha, int canvas);
+  UIElement& NextElement();
 
   World& world_;
   std::vector<Button*> buttons_;
   std::vector<Canvas*> canvases_;
   UIDrawList drawList_;
+  size_t elementCount_ = 0;           // elements of drawList_ filled in this gather
+  std::vector<const Canvas*> roots_;  // kept between gathers
 };
 
 }  // namespace kale

@@ -1,6 +1,8 @@
 // The frame loop, creation, destruction, searches and the missing-reference boundary.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -299,6 +301,108 @@ TEST_F(WorldTest, ReparentingKeepsWorldPlacement) {
   EXPECT_TRUE(ApproxEqual(child.node().localPosition(), {1.5f, -1, 1.5f}));
   parent.node().TranslateWorld({0, 1, 0});
   EXPECT_TRUE(ApproxEqual(child.node().position(), {4, 1, 0}));
+}
+
+// A node's world placement is kept after a read; every change above it must show at the next
+// read, exactly as the placement computed from scratch.
+struct PlacementChange {
+  const char* name;
+  std::function<void(GameObject& root, GameObject& mid, GameObject& leaf, GameObject& other)> apply;
+};
+
+class KeptPlacement : public ::testing::TestWithParam<PlacementChange> {};
+
+TEST_P(KeptPlacement, FollowsEveryChangeAboveIt) {
+  World world;
+  GameObject& root = world.CreateObject("root");
+  GameObject& mid = world.CreateObject("mid", &root);
+  GameObject& leaf = world.CreateObject("leaf", &mid);
+  GameObject& other = world.CreateObject("other");
+  root.node().SetPosition({1, 2, 3});
+  mid.node().SetLocalRotation(Quat::Euler(0, 30, 0));
+  mid.node().SetLocalPosition({0, 1, 0});
+  leaf.node().SetLocalPosition({2, 0, 0});
+  other.node().SetPosition({-4, 0, 1});
+  other.node().SetLocalRotation(Quat::Euler(10, 0, 0));
+  (void)leaf.node().position();  // kept from here
+  (void)leaf.node().rotation();
+  (void)leaf.node().lossyScale();
+  uint64_t stamp = leaf.node().placementStamp();
+  GetParam().apply(root, mid, leaf, other);
+  const Node& n = leaf.node();
+  const Node* p = n.parent() ? &n.parent()->node() : nullptr;
+  Vec3 position = p ? p->TransformPoint(n.localPosition()) : n.localPosition();
+  Quat rotation = n.localRotation();
+  Vec3 scale = n.localScale();
+  for (const GameObject* a = n.parent(); a; a = a->node().parent()) {
+    rotation = (a->node().localRotation() * rotation).Normalized();
+    scale = Scale(a->node().localScale(), scale);
+  }
+  EXPECT_TRUE(ApproxEqual(n.position(), position));
+  EXPECT_TRUE(ApproxEqual(n.rotation() * Vec3::Forward(), rotation * Vec3::Forward()));
+  EXPECT_TRUE(ApproxEqual(n.lossyScale(), scale));
+  EXPECT_NE(n.placementStamp(), stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, KeptPlacement,
+                         ::testing::Values(PlacementChange{"RootMoves",
+                                                           [](auto& r, auto&, auto&, auto&) {
+                                                             r.node().SetPosition({5, 0, 0});
+                                                           }},
+                                           PlacementChange{"MiddleTurns",
+                                                           [](auto&, auto& m, auto&, auto&) {
+                                                             m.node().Rotate({0, 45, 0});
+                                                           }},
+                                           PlacementChange{"RootScales",
+                                                           [](auto& r, auto&, auto&, auto&) {
+                                                             r.node().SetLocalScale({2, 3, 2});
+                                                           }},
+                                           PlacementChange{"LeafMovesItself",
+                                                           [](auto&, auto&, auto& l, auto&) {
+                                                             l.node().Translate({0, 0, 1});
+                                                           }},
+                                           PlacementChange{"LeafChangesParent",
+                                                           [](auto&, auto&, auto& l, auto& o) {
+                                                             l.node().SetParent(
+                                                                 &o, /*keepWorldPlacement=*/false);
+                                                           }},
+                                           PlacementChange{"RootTurnsAfterTheMiddleWasRead",
+                                                           [](auto& r, auto& m, auto&, auto&) {
+                                                             (void)m.node().position();
+                                                             r.node().SetRotation(
+                                                                 Quat::Euler(0, 0, 20));
+                                                           }},
+                                           PlacementChange{"MiddleMovesUnderANewParent",
+                                                           [](auto&, auto& m, auto&, auto& o) {
+                                                             m.node().SetParent(&o);
+                                                             o.node().SetPosition({0, 7, 0});
+                                                           }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeptActivity, FollowsOwnFlagsAndParentsAndStopsSteps) {
+  World world;
+  GameObject& parent = world.CreateObject("parent");
+  GameObject& child = world.CreateObject("child");
+  auto& probe = child.AddComponent<Probe>();
+  probe.label = "child";
+  world.Tick(1.0 / 60);
+  ASSERT_EQ(probe.frames, 1);
+  parent.SetActive(false);
+  child.node().SetParent(&parent);
+  EXPECT_FALSE(child.activeInHierarchy());
+  world.Tick(1.0 / 60);
+  EXPECT_EQ(probe.frames, 1) << "an object under an inactive parent takes no steps";
+  parent.SetActive(true);
+  EXPECT_TRUE(child.activeInHierarchy());
+  child.SetActive(false);
+  parent.SetActive(false);
+  parent.SetActive(true);
+  EXPECT_FALSE(child.activeInHierarchy()) << "its own flag is still off";
+  child.node().SetParent(nullptr);
+  EXPECT_FALSE(child.activeInHierarchy());
+  child.SetActive(true);
+  world.Tick(1.0 / 60);
+  EXPECT_EQ(probe.frames, 2);
 }
 
 }  // namespace

@@ -138,8 +138,47 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{"OneSideIgnoresTheOther", 0, {}, 2, {0}, 0},
                       LayerCase{"IgnoringAnotherLayer", 1, {2}, 1, {}, 1},
                       LayerCase{"OutOfRangeIsIgnoredByNothing", 40, {}, 1, {40, -1}, 1},
-                      LayerCase{"OutOfRangeStillIgnores", 40, {1}, 1, {}, 0}),
+                      LayerCase{"OutOfRangeStillIgnores", 40, {1}, 1, {}, 0},
+                      LayerCase{"SelfIgnoringMeetsDefault", 1, {1}, 0, {}, 1},
+                      LayerCase{"TwoSelfIgnoringLayersMeet", 1, {1}, 2, {2}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Colliders that ignore their own layer (blades) are kept apart in the broadphase; moving either
+// side into the other must still be seen, and blades among blades still report nothing.
+TEST(Triggers, BladesThatMoveMeetWhatTheyReachButNotEachOther) {
+  World world;
+  auto blade = [&](const std::string& name, Vec3 at) -> GameObject& {
+    GameObject& o = MakeBox(world, name, {at, {0.2f, 0.2f, 0.2f}, true, BodyKind::Kinematic});
+    o.GetComponent<BoxCollider>()->layer = 1;
+    o.GetComponent<BoxCollider>()->ignoreLayers = {1};
+    return o;
+  };
+  GameObject& moving = blade("Moving", {-5, 0, 0});
+  std::vector<GameObject*> clump;
+  for (int i = 0; i < 20; ++i)
+    clump.push_back(&blade("Clump" + std::to_string(i), {0.01f * float(i), 0, 0}));
+  GameObject& target =
+      MakeBox(world, "Target", {{5, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
+  Step(world, 3);
+  for (GameObject* c : clump)
+    EXPECT_TRUE(Recorder(*c).enters.empty()) << c->name();
+  // A blade walks through the clump onto the target, then the target walks onto the clump.
+  for (int i = 0; i <= 20; ++i) {
+    moving.node().SetPosition({-5 + 0.5f * float(i), 0, 0});
+    Step(world);
+  }
+  EXPECT_TRUE(Recorder(*clump[0]).enters.empty());
+  ASSERT_EQ(Recorder(target).enters.size(), 1u);
+  EXPECT_EQ(Recorder(moving).enters.size(), 1u);
+  for (int i = 0; i <= 10; ++i) {
+    target.node().SetPosition({5 - 0.5f * float(i), 0, 0});
+    Step(world);
+  }
+  // Every blade of the clump now touches the target once; the moving blade met it already.
+  EXPECT_EQ(Recorder(target).enters.size(), 1u + clump.size());
+  for (GameObject* c : clump)
+    EXPECT_EQ(Recorder(*c).enters.size(), 1u) << c->name();
+}
 
 TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
   World world;

@@ -69,6 +69,46 @@ TEST_F(RenderListTest, RenderersOfActiveObjectsAreGroupedByMeshAndMaterial) {
   EXPECT_EQ(Frame().Find(PrimitiveMesh::Box, "brick"), nullptr);
 }
 
+TEST_F(RenderListTest, ListsKeptBetweenFramesStayInCreationOrder) {
+  MeshRenderer& older = AddRenderer("Older", PrimitiveMesh::Capsule, "blueTeam");
+  older.node().SetPosition({1, 0, 0});
+  AddRenderer("Newer", PrimitiveMesh::Capsule, "blueTeam").node().SetPosition({2, 0, 0});
+  MeshRenderer& brick = AddRenderer("Brick", PrimitiveMesh::Box, "brick");
+  ASSERT_EQ(Frame().batches.size(), 2u);
+  // The older renderer comes back after the newer one was seen alone; the brick's batch goes
+  // and comes back.
+  older.SetEnabled(false);
+  brick.SetEnabled(false);
+  const RenderList& alone = Frame();
+  ASSERT_EQ(alone.batches.size(), 1u);
+  EXPECT_EQ(alone.instanceCount(), 1);
+  older.SetEnabled(true);
+  brick.SetEnabled(true);
+  const RenderList& back = Frame();
+  ASSERT_EQ(back.batches.size(), 2u);
+  EXPECT_EQ(back.batches[0].mesh, PrimitiveMesh::Box);
+  const MeshBatch* blue = back.Find(PrimitiveMesh::Capsule, "blueTeam");
+  ASSERT_NE(blue, nullptr);
+  ASSERT_EQ(blue->transforms.size(), 2u);
+  ExpectNear(blue->transforms[0].Translation(), {1, 0, 0});
+  ExpectNear(blue->transforms[1].Translation(), {2, 0, 0});
+}
+
+TEST(RenderListHeadless, AWorldThatDoesNotDrawGathersNoList) {
+  WorldConfig config = ContentAt(KALE_CONTENT_DIR);
+  config.draws = false;
+  World world(config);
+  auto& r = world.CreateObject("Soldier").AddComponent<MeshRenderer>();
+  r.mesh = PrimitiveMesh::Capsule;
+  GameObject& cameraObject = world.CreateObject("Camera");
+  cameraObject.AddComponent<Camera>();
+  world.Tick(1.0 / 60);
+  const RenderList& list = world.GetService<RenderWorld>().renderList();
+  EXPECT_EQ(list.instanceCount(), 0);
+  EXPECT_FALSE(list.camera.present);
+  EXPECT_EQ(world.GetService<RenderWorld>().mainCamera(), cameraObject.GetComponent<Camera>());
+}
+
 TEST_F(RenderListTest, SetMaterialIsSeenByTheNextList) {
   MeshRenderer& base = AddRenderer("Purple Base", PrimitiveMesh::HexPrism, "basePurple");
   EXPECT_NE(Frame().Find(PrimitiveMesh::HexPrism, "basePurple"), nullptr);

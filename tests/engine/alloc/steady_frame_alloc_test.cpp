@@ -1,0 +1,219 @@
+// A steady frame allocates nothing: the waiting screen and a running bot match of the shipped
+// level 1, frame by frame, with every heap allocation counted by a replaced global operator new.
+// Frames in which an object is created or destroyed (bricks, soldiers, rockets, their ends) may
+// allocate; every other frame must not.
+//
+// KALE_ALLOC_TRACE=1 prints the stack of each allocation in a counted frame; KALE_ALLOC_TRACE=N
+// only those of frame N.
+#include <gtest/gtest.h>
+
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "apps/sim/player_bot.h"
+#include "engine/world.h"
+#include "match/enums.h"
+#include "match/my_game_manager.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+bool tracing = false;
+unsigned long long traceFrame = 0;
+thread_local bool inTrace = false;
+
+// The stacks of this frame's allocations, kept until we know whether the frame was steady.
+constexpr int kTraceDepth = 24;
+constexpr int kTracedPerFrame = 256;
+void* traced[kTracedPerFrame][kTraceDepth];
+int tracedDepth[kTracedPerFrame];
+int tracedCount = 0;
+
+void Count() {
+  if (!counting.load(std::memory_order_relaxed)) return;
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing && !inTrace && tracedCount < kTracedPerFrame) {
+    inTrace = true;
+    tracedDepth[tracedCount] = ::backtrace(traced[tracedCount], kTraceDepth);
+    ++tracedCount;
+    inTrace = false;
+  }
+}
+
+void PrintTraces() {
+  for (int i = 0; i < tracedCount; ++i) {
+    [[maybe_unused]] auto written = ::write(2, "--- allocation\n", 15);
+    ::backtrace_symbols_fd(traced[i], tracedDepth[i], 2);
+  }
+}
+
+void* Allocate(std::size_t size) {
+  Count();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+  Count();
+  std::size_t a = std::size_t(align);
+  std::size_t rounded = (size + a - 1) / a * a;
+  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  Count();
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  Count();
+  return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return AllocateAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return AllocateAligned(size, align);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace kale {
+namespace {
+
+// What a stretch of frames allocated, counting only the frames without creations or destroys.
+struct FrameTally {
+  int steadyFrames = 0;
+  int framesWithCreations = 0;
+  long steadyAllocations = 0;
+  long worstFrame = 0;
+  uint64_t worstFrameNumber = 0;
+};
+
+class SteadyFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* trace = std::getenv("KALE_ALLOC_TRACE");
+    tracing = trace != nullptr;
+    traceFrame = trace ? std::strtoull(trace, nullptr, 10) : 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("kale-alloc-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    WorldConfig config;
+    config.settingsFile = dir / "settings.json";
+    config.seed = 1;
+    config.draws = false;  // headless, as the runner plays
+    world = std::make_unique<World>(config);
+    world->input().SetScreenSize(1080, 1920);
+    world->settings().SetInt(kLevelKey, 1);
+    ASSERT_TRUE(world->LoadSceneNow("1"));
+  }
+  void TearDown() override {
+    world.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  // Runs frames with the bot at the controls; counts what each frame's world tick allocates.
+  FrameTally Run(PlayerBot& bot, int frames) {
+    FrameTally t;
+    for (int i = 0; i < frames; ++i) {
+      bot.BeforeFrame(*world);
+      uint64_t made = world->objectsCreated(), gone = world->objectsDestroyed();
+      allocations = 0;
+      tracedCount = 0;
+      counting = true;
+      world->Tick(1.0 / 60);
+      counting = false;
+      long n = allocations;
+      if (world->objectsCreated() != made || world->objectsDestroyed() != gone) {
+        ++t.framesWithCreations;
+        continue;
+      }
+      ++t.steadyFrames;
+      t.steadyAllocations += n;
+      if (tracing && (traceFrame <= 1 || traceFrame == world->time().frameCount)) PrintTraces();
+      if (n > t.worstFrame) {
+        t.worstFrame = n;
+        t.worstFrameNumber = world->time().frameCount;
+      }
+    }
+    return t;
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<World> world;
+};
+
+TEST_F(SteadyFrame, WaitingScreenAllocatesNothing) {
+  PlayerBot idle(BotMode::None);
+  Run(idle, 30);  // the scene settles: first-frame steps, the level's own start-up
+  FrameTally t = Run(idle, 300);
+  EXPECT_GE(t.steadyFrames, 250);
+  EXPECT_EQ(t.steadyAllocations, 0)
+      << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
+      << " allocated " << t.worstFrame << " times";
+}
+
+// Disabled until the rest of the running frame stops allocating. Left now (KALE_ALLOC_TRACE=1
+// shows them): the navigation mesh rebuilt when a tower falls or grows, routines started when a
+// tower is chopped (each run's coroutine frame and record), and game code that builds lists per
+// frame (the builder's nearest-tower search, the soldier roster's placement and order).
+TEST_F(SteadyFrame, DISABLED_RunningMatchAllocatesOnlyWhenSomethingIsMadeOrGoes) {
+  PlayerBot bot(BotMode::Bot);
+  Run(bot, 30);
+  MyGameManager* match = world->FindObjectOfType<MyGameManager>();
+  ASSERT_NE(match, nullptr);
+  // The bot taps until the match runs.
+  for (int i = 0; i < 120 && match->gameState != GameState::Start; ++i)
+    Run(bot, 1);
+  ASSERT_EQ(match->gameState, GameState::Start);
+  FrameTally t = Run(bot, 600);
+  ASSERT_EQ(match->gameState, GameState::Start) << "the match must still run while counted";
+  EXPECT_GE(t.steadyFrames, 300);
+  EXPECT_GT(t.framesWithCreations, 0) << "a running match makes soldiers and bricks";
+  EXPECT_EQ(t.steadyAllocations, 0)
+      << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
+      << " allocated " << t.worstFrame << " times";
+}
+
+}  // namespace
+}  // namespace kale
