@@ -37,8 +37,8 @@ World::~World() {
 
 void World::Tick(double realSeconds) {
   if (paused_) return;
-  if (resuming_) {
-    resuming_ = false;
+  if (comingBack_) {
+    comingBack_ = false;
     realSeconds = time_.unscaledDeltaTime > 0 ? time_.unscaledDeltaTime
                                               : std::min(realSeconds, double(kFixedStep));
   }
@@ -164,7 +164,7 @@ void World::Quit() {
 void World::Pause(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  resuming_ = !paused;
+  comingBack_ = !paused;
   if (paused) input_.CancelPointers();
   ForEachComponentOfActiveObjects(objects_, [&](Component& c) {
     if (c.enabled_ && c.created_) Guard(c, "pause step", [&] { c.OnPause(paused); });

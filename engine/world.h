@@ -271,7 +271,7 @@ class World {
   ContentLibrary content_;
   double physicsAccumulator_ = 0;
   bool paused_ = false;
-  bool resuming_ = false;  // the next frame is the first after coming back
+  bool comingBack_ = false;  // the next frame is the first after coming back
   bool draws_ = true;
   uint64_t hierarchyVersion_ = 0;
   uint64_t objectsDestroyed_ = 0;
