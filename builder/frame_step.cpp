@@ -75,6 +75,10 @@ void AIManager::ReactToMatchEnd(MyGameManager& gm) {
     }
     playState = PlayState::none;
     StopAllRoutines();
+    // The icons of the last strike still fade out: the pose that follows never stands idle,
+    // which is what hides them otherwise, and they would hang in the air while the end camera
+    // circles the builder.
+    StartRoutine("SetCanvasGroupAlpha");
     navMeshAgent->SetEnabled(false);
     SetBool(anim::kIdle, false);
     SetBool(anim::kChop, false);

@@ -118,15 +118,22 @@ void AIManager::CanvasGrp() {
 }
 
 Routine AIManager::SetCanvasGroupAlpha() {
+  // The fade runs until every icon of the strike is out. The icons light one after another and
+  // the fade may start before the last of them, and an icon drawn twice falls twice as fast:
+  // stopping when the first one is out would leave the others hanging part-faded over the
+  // builder's head until it next stands idle, and for good once the match is over.
+  auto anyShown = [this] {
+    for (const NodeRef& icon : brickImages)
+      if (Require(icon->GetComponent<CanvasGroup>()).alpha > 0.0f) return true;
+    return false;
+  };
   while (true) {
     for (const NodeRef& icon : brickImages) {
       CanvasGroup& group = Require(icon->GetComponent<CanvasGroup>());
       group.alpha = group.alpha - kFadeStep;
     }
     co_await WaitFrame{};
-    if (brickImages.empty() ||
-        !(Require(brickImages.front()->GetComponent<CanvasGroup>()).alpha > 0.0f))
-      co_return;
+    if (!anyShown()) co_return;
   }
 }
 

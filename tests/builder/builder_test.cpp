@@ -11,6 +11,7 @@
 #include "combat/nexus.h"
 #include "engine/animation/animator.h"
 #include "engine/log.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
 #include "match/game_manager.h"
@@ -412,6 +413,45 @@ TEST_F(Builders, RunningOffTheMapLosesAndKeepsTheStoredLevel) {
   EXPECT_LT(blue->node().position().y, -5);  // it fell through the ground
   EXPECT_TRUE(world->FindObjectOfType<GameManager>()->lose);
   EXPECT_EQ(Settings(settings).GetInt("level", -1), -1);
+}
+
+// The icons of a strike light one after another, the fade may begin before the last of them,
+// and an icon can be drawn twice; the end of the match stops the builder's routines mid-fade.
+// Whatever the case, every icon of the strike ends out, not hanging part-faded over the field.
+TEST_F(Builders, TheFadeTakesEveryIconOfTheStrikeOut) {
+  struct Case {
+    const char* name;
+    std::vector<int> listed;    // icon indices in the order the strike lit them
+    std::vector<float> alphas;  // of icons 0, 1, 2 as the fade starts
+    bool matchEnds;             // the match ends two frames into the fade
+  };
+  const Case cases[] = {
+      {"lit one after another", {0, 1, 2}, {0.3f, 0.7f, 1}, false},
+      {"the first drawn twice", {0, 0, 1, 2}, {1, 1, 1}, false},
+      {"the match ends mid-fade", {0, 1, 2}, {1, 1, 0.6f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();  // each case on a freshly loaded level
+    auto group = [&](int k) -> CanvasGroup& {
+      return *green->bricks.at(size_t(k))->GetComponent<CanvasGroup>();
+    };
+    green->brickImages.clear();
+    for (int k : c.listed)
+      green->brickImages.push_back(green->bricks.at(size_t(k)));
+    for (int k = 0; k < 3; ++k)
+      group(k).alpha = c.alphas[size_t(k)];
+    green->StartRoutine("SetCanvasGroupAlpha");
+    if (c.matchEnds) {
+      Frames(2);
+      match->gameState = GameState::Lose;
+    }
+    Frames(30);
+    EXPECT_EQ(green->setWin, c.matchEnds ? 1 : 0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(float(group(k).alpha), 0.0f) << "icon " << k;
+    }
+  }
 }
 
 TEST_F(Builders, TagMarksOnlyBlueAndGreenSoldiers) {
