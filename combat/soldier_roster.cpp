@@ -76,7 +76,9 @@ void SoldierRoster::Order(Team& team) {
   std::vector<ObjectRef> ordered;
   ordered.reserve(n);
   if (n > 0) {
-    auto [lo, hi] = std::minmax_element(team.lives.begin(), team.lives.end());
+    // Named iterators, not a structured binding: clang 14 cannot capture those in a lambda.
+    auto range = std::minmax_element(team.lives.begin(), team.lives.end());
+    auto lo = range.first, hi = range.second;
     int64_t span = int64_t(*hi) - int64_t(*lo) + 1;
     if (span <= kCountingSpan) {
       // A stable counting sort on (kind, life): buckets in key order, search order within.
