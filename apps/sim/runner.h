@@ -18,4 +18,7 @@ namespace kale {
 // 2 for bad arguments or a bad script, 3 for content that cannot be loaded.
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Checks a command line as RunSim does before it runs anything: "" or why it is refused.
+std::string CheckSimArgs(const std::vector<std::string>& args);
+
 }  // namespace kale
