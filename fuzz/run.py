@@ -85,9 +85,17 @@ def summary(log):
     text = log.read_text(errors="replace") if log.exists() else ""
     stats = dict(re.findall(r"^stat::(\w+):\s+(\d+)", text, re.M))
     kept = re.findall(r"Test unit written to (\S+)", text)
-    reason = re.findall(r"^(?:==\d+==\s*)?(ERROR: \w+Sanitizer: .*|ERROR: libFuzzer: .*|SUMMARY: .*|"
-                        r".*runtime error: .*|fuzz check failed: .*)$", text, re.M)
-    return stats, kept, reason
+    return stats, kept, reason(text)
+
+
+def reason(text):
+    """The line of a failed run that says best what went wrong."""
+    for pattern in (r"what\(\):\s*(.*)", r"fuzz check failed: .*", r".*runtime error: .*",
+                    r"ERROR: \w+Sanitizer: [\w-]+", r"ERROR: libFuzzer: .*"):
+        found = re.search(pattern, text)
+        if found:
+            return (found.group(1) if found.groups() else found.group(0)).strip()
+    return ""
 
 
 def fuzz(name, seconds, build, extra):
@@ -129,8 +137,7 @@ def play_findings(build):
                 print(f"passes now: {rel}")
             else:
                 failing += 1
-                why = re.findall(r"(ERROR: .*|.*runtime error: .*|fuzz check failed: .*)", run.stdout + run.stderr)
-                print(f"still fails: {rel}: {why[0] if why else 'exit ' + str(run.returncode)}")
+                print(f"still fails: {rel}: {reason(run.stdout + run.stderr) or run.returncode}")
     return 1 if failing else 0
 
 
@@ -159,8 +166,8 @@ def main():
                 continue
             failed.append(name)
             print(f"{line}: FAILED (exit {code})")
-            for r in reason[:3]:
-                print(f"    {r}")
+            if reason:
+                print(f"    {reason}")
             for k in kept:
                 print(f"    input kept in {k}")
             print(f"    log in {log}")

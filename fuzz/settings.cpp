@@ -20,6 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (doc.is_object())
     for (auto it = doc.begin(); it != doc.end(); ++it)
       keys.push_back(it.key());
+  // A value is read only as the integer the file holds, never wrapped into another.
+  if (doc.is_object())
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      if (!first.HasKey(it.key())) continue;
+      const auto& v = it.value();
+      int read = first.GetInt(it.key());
+      bool same = v.is_number_unsigned()  ? read >= 0 && v.get<uint64_t>() == uint64_t(read)
+                  : v.is_number_integer() ? v.get<int64_t>() == read
+                                          : false;
+      fuzz::Expect(same, "a stored integer reads as itself", it.key() + ": " + v.dump());
+    }
   fuzz::Expect(first.Save(), "settings that were read can be saved");
   Settings second(file);
   for (const std::string& key : keys) {
