@@ -31,7 +31,8 @@ def deep_scene(depth):
 
 
 def deep_value(depth):
-    return '{"objects": [{"components": [{"type": "BoxCollider", "size": ' + "[" * depth + "]" * depth + "}]}]}"
+    return ('{"objects": [{"components": [{"type": "BoxCollider", "size": ' + "[" * depth +
+            "]" * depth + "}]}]}")
 
 
 def deep_array(key, depth):
@@ -42,8 +43,10 @@ def deep_array(key, depth):
 HARNESSES = {
     "content": (
         ["content/scenes/*.json", "content/prefabs/*.json", "content/levels/*.json",
-         "tests/fixtures/*.json", "tests/fixtures/*/*.json", "tests/fixtures/check/content/scenes/*.json",
-         "tests/fixtures/check/content/prefabs/*.json", "tests/fixtures/check/content/levels/*.json"],
+         "tests/fixtures/*.json", "tests/fixtures/*/*.json",
+         "tests/fixtures/check/content/scenes/*.json",
+         "tests/fixtures/check/content/prefabs/*.json",
+         "tests/fixtures/check/content/levels/*.json"],
         256 * 1024, "json.dict",
         {"deep_children.json": deep_scene(SEED_DEPTH), "deep_value.json": deep_value(SEED_DEPTH)}),
     "animator": (
@@ -145,7 +148,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("seconds", nargs="?", default="60")
     parser.add_argument("--build", default=str(ROOT / "build" / "fuzz"))
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("KALE_FUZZ_JOBS", os.cpu_count() or 1)))
+    cores = len(os.sched_getaffinity(0))
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("KALE_FUZZ_JOBS", cores)))
     parser.add_argument("--only", action="append", choices=sorted(HARNESSES))
     args, extra = parser.parse_known_args()
     build = Path(args.build)

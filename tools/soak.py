@@ -24,7 +24,7 @@ import time
 parser = argparse.ArgumentParser()
 parser.add_argument("count", type=int)
 parser.add_argument("--sim", default="build/release/apps/kale-sim")
-parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
 parser.add_argument("--seconds", type=float, default=600)
 parser.add_argument("--cap", type=float, default=None,
                     help="real seconds per match (default: 120, or 600 for a sanitizer build)")
@@ -34,7 +34,8 @@ if args.count < 1:
     sys.exit("soak: N is the number of matches, at least 1")
 if not os.access(args.sim, os.X_OK):
     sys.exit(f"soak: no runner at {args.sim}")
-sanitized = "/asan/" in args.sim
+with open(args.sim, "rb") as binary:
+    sanitized = b"__asan_init" in binary.read()  # sanitizer builds run several times slower
 cap = args.cap if args.cap else (600 if sanitized else 120)
 
 env = dict(os.environ)
@@ -55,8 +56,8 @@ def play(k):
         code, out, err = run.returncode, run.stdout, run.stderr
     except subprocess.TimeoutExpired as e:
         code = None
-        out = (e.stdout or b"").decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
-        err = (e.stderr or b"").decode(errors="replace") if isinstance(e.stderr, bytes) else (e.stderr or "")
+        out, err = (s.decode(errors="replace") if isinstance(s, bytes) else s or ""
+                    for s in (e.stdout, e.stderr))
     reports = []
     for line in out.splitlines():
         try:
@@ -109,9 +110,11 @@ for level, seed, code, reports, err, spent in runs:
 
 levels = sorted({r[0] for r in runs})
 seeds = sorted({r[1] for r in runs})
-print(f"soak: {len(runs)} matches (levels {levels[0]}-{levels[-1]}, seeds {seeds[0]}-{seeds[-1]}) "
-      f"in {wall:.0f} s on {args.jobs} cores; longest run {max(r[5] for r in runs):.1f} s")
-print(f"  {results['victory']} victories, {results['defeat']} defeats, {results['timeout']} timeouts")
+print(f"soak: {len(runs)} matches (levels {levels[0]}-{levels[-1]}, "
+      f"seeds {seeds[0]}-{seeds[-1]}) in {wall:.0f} s on {args.jobs} cores; "
+      f"longest run {max(r[5] for r in runs):.1f} s")
+print(f"  {results['victory']} victories, {results['defeat']} defeats, "
+      f"{results['timeout']} timeouts")
 for kind in ("crash", "failed", "no match line", "hang", "timeout"):
     found = problems.get(kind, [])
     print(f"  {kind}: {len(found)}")
