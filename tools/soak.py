@@ -17,6 +17,7 @@ import concurrent.futures
 import json
 import os
 import re
+import resource
 import subprocess
 import sys
 import time
@@ -113,6 +114,8 @@ seeds = sorted({r[1] for r in runs})
 print(f"soak: {len(runs)} matches (levels {levels[0]}-{levels[-1]}, "
       f"seeds {seeds[0]}-{seeds[-1]}) in {wall:.0f} s on {args.jobs} cores; "
       f"longest run {max(r[5] for r in runs):.1f} s")
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"  the matches used {used.ru_utime + used.ru_stime:.0f} s of processor time")
 print(f"  {results['victory']} victories, {results['defeat']} defeats, "
       f"{results['timeout']} timeouts")
 for kind in ("crash", "failed", "no match line", "hang", "timeout"):
