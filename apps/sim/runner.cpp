@@ -420,4 +420,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return 0;
 }
 
+std::string CheckSimArgs(const std::vector<std::string>& args) {
+  Options o;
+  return ParseArgs(args, o);
+}
+
 }  // namespace kale

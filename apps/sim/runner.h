@@ -34,4 +34,7 @@ struct SimTotals {
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            SimTotals* totals = nullptr);
 
+// Checks a command line as RunSim does before it runs anything: "" or why it is refused.
+std::string CheckSimArgs(const std::vector<std::string>& args);
+
 }  // namespace kale
