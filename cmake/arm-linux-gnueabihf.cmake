@@ -4,7 +4,8 @@
 #
 #   KALE_ARMHF_ROOT  the root filesystem (the armhf preset: build/armhf-root)
 #   KALE_ARM_FPU     the -mfpu to build for: neon (default, as Android's armeabi-v7a assumes) or,
-#                    for instance, neon-vfpv4 (the FPU of most recent ARMv7 phones)
+#                    for instance, neon-vfpv4 (the FPU of most recent ARMv7 phones); read when a
+#                    binary folder is first configured, so another FPU takes a folder of its own
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 
@@ -29,7 +30,9 @@ if(NOT KALE_ARM_FPU)
 endif()
 set(KALE_ARM_FPU "${KALE_ARM_FPU}" CACHE STRING "The ARM FPU to build for (-mfpu)")
 set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfpu=${KALE_ARM_FPU} -mfloat-abi=hard")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfpu=${KALE_ARM_FPU} -mfloat-abi=hard")
+# -Wno-psabi: GCC notes, at every std::map iterator passed by value, that GCC 7.1 changed how
+# such arguments are passed on ARM; everything here, Debian's libraries too, is built by GCC 12.
+set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfpu=${KALE_ARM_FPU} -mfloat-abi=hard -Wno-psabi")
 
 set(CMAKE_SYSROOT "${KALE_ARMHF_ROOT}")
 set(CMAKE_FIND_ROOT_PATH "${KALE_ARMHF_ROOT}")
