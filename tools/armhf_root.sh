@@ -13,6 +13,12 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
   exit 2
 fi
 root="$1"
+case "$(realpath -m "$root")" in
+  / | /usr | /usr/* | /lib* | /etc*)
+    echo "armhf_root: $root is a folder of the host itself, not a place for a root filesystem" >&2
+    exit 2
+    ;;
+esac
 stamp="$root/.kale-packages"
 
 want="$(cat "$list" "${BASH_SOURCE[0]}" | sha256sum | cut -d' ' -f1)"
