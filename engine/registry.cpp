@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/component.h"
 #include "engine/world.h"
@@ -87,8 +88,9 @@ const TypeInfo* TypeInfoOf(std::type_index type) {
 // --- enums ---
 
 namespace {
-std::map<std::type_index, EnumInfo>& Enums() {
-  static std::map<std::type_index, EnumInfo> enums;
+// Hashed for the same reason as the registry's types.
+std::unordered_map<std::type_index, EnumInfo>& Enums() {
+  static std::unordered_map<std::type_index, EnumInfo> enums;
   return enums;
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -118,7 +119,9 @@ class Registry {
 
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
-  std::map<std::type_index, TypeInfo*> byType_;
+  // Hashed, not ordered: on ARM EABI type_info::before is no strict weak order across types in
+  // and outside anonymous namespaces, so an ordered map could take two types for one.
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
 
 namespace detail {
