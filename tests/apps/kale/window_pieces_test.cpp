@@ -457,7 +457,7 @@ TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
   std::ostringstream out, err;
   EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
   for (const char* option : {"--level", "--seed", "--settings", "--content", "--player",
-                             "--screenshot", "--after", "--script", "--help"})
+                             "--social-sdk", "--screenshot", "--after", "--script", "--help"})
     EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 

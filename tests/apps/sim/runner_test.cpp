@@ -278,9 +278,9 @@ TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
   for (const char* help : {"--help", "-h"}) {
     std::ostringstream out, err;
     EXPECT_EQ(RunSim({help}, out, err), 0) << err.str();
-    for (const char* option :
-         {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches", "--settings",
-          "--script", "--probe", "--every", "--json", "--content", "--player", "--help"})
+    for (const char* option : {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches",
+                               "--settings", "--script", "--probe", "--every", "--json", "--stats",
+                               "--content", "--player", "--social-sdk", "--help"})
       EXPECT_NE(out.str().find(option), std::string::npos) << option;
   }
 }
