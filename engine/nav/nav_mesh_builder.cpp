@@ -141,6 +141,31 @@ NavBox BoxOf(const Node& node, const Vec3& size) {
   return box;
 }
 
+namespace {
+
+// Widens the grid of `cfg` (bounds already set) by a margin and sizes it; false, with a log
+// line, when it would be too large to build. A margin of a few cells keeps the boxes' edges
+// inside the grid. The floor of the grid sits on a whole number of cell heights, so that ground
+// authored at such a height keeps it.
+bool FitGrid(rcConfig& cfg, const NavBuildSettings& s) {
+  const float margin = 3 * cfg.cs;
+  cfg.bmin[0] -= margin;
+  cfg.bmin[2] -= margin;
+  cfg.bmax[0] += margin;
+  cfg.bmax[2] += margin;
+  cfg.bmin[1] = (std::floor(cfg.bmin[1] / cfg.ch) - 1) * cfg.ch;
+  cfg.bmax[1] += s.agentHeight;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (long(cfg.width) * long(cfg.height) > kMaxCells) {
+    LogError("navigation mesh: the walkable surfaces span ", cfg.bmax[0] - cfg.bmin[0], " x ",
+             cfg.bmax[2] - cfg.bmin[2], " m, too large to build");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // A level with a tilted surface (a ramp) is built the classic way, in one tile with a detail
 // mesh, so that heights follow the slope; every change then builds it whole again.
 NavMeshBuild BuildSingleMesh(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
@@ -168,21 +193,7 @@ NavMeshBuild BuildSingleMesh(const NavBuildSettings& s, const std::vector<NavBox
   cfg.detailSampleDist = 6 * cfg.cs;
   cfg.detailSampleMaxError = cfg.ch;
   rcCalcBounds(geo.verts.data(), nverts, cfg.bmin, cfg.bmax);
-  // A margin of a few cells keeps the boxes' edges inside the grid. The floor of the grid sits
-  // on a whole number of cell heights, so that ground authored at such a height keeps it.
-  const float margin = 3 * cfg.cs;
-  cfg.bmin[0] -= margin;
-  cfg.bmin[2] -= margin;
-  cfg.bmax[0] += margin;
-  cfg.bmax[2] += margin;
-  cfg.bmin[1] = (std::floor(cfg.bmin[1] / cfg.ch) - 1) * cfg.ch;
-  cfg.bmax[1] += s.agentHeight;
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (long(cfg.width) * long(cfg.height) > kMaxCells) {
-    LogError("navigation mesh: the walkable surfaces span ", cfg.bmax[0] - cfg.bmin[0], " x ",
-             cfg.bmax[2] - cfg.bmin[2], " m, too large to build");
-    return result;
-  }
+  if (!FitGrid(cfg, s)) return result;
 
   RecastLog ctx;
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
@@ -616,21 +627,7 @@ bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& su
   cfg.tileSize = kTileCells;
   rcVcopy(cfg.bmin, Raw(lo));
   rcVcopy(cfg.bmax, Raw(hi));
-  // A margin of a few cells keeps the boxes' edges inside the grid. The floor of the grid sits
-  // on a whole number of cell heights, so that ground authored at such a height keeps it.
-  const float margin = 3 * cfg.cs;
-  cfg.bmin[0] -= margin;
-  cfg.bmin[2] -= margin;
-  cfg.bmax[0] += margin;
-  cfg.bmax[2] += margin;
-  cfg.bmin[1] = (std::floor(cfg.bmin[1] / cfg.ch) - 1) * cfg.ch;
-  cfg.bmax[1] += s.agentHeight;
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (long(cfg.width) * long(cfg.height) > kMaxCells) {
-    LogError("navigation mesh: the walkable surfaces span ", cfg.bmax[0] - cfg.bmin[0], " x ",
-             cfg.bmax[2] - cfg.bmin[2], " m, too large to build");
-    return false;
-  }
+  if (!FitGrid(cfg, s)) return false;
   m.tileSize = float(kTileCells) * cfg.cs;
   m.tilesX = (cfg.width + kTileCells - 1) / kTileCells;
   m.tilesZ = (cfg.height + kTileCells - 1) / kTileCells;
