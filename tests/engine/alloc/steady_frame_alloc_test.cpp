@@ -1,5 +1,5 @@
 // A steady frame allocates nothing: the waiting screen and a running bot match of the shipped
-// level 1, frame by frame, with every heap allocation counted by a replaced global operator new.
+// level 1, frame by frame, with every heap allocation counted by the counting operator new.
 // Frames in which an object is created or destroyed (bricks, soldiers, rockets, their ends) may
 // allocate; every other frame must not.
 //
@@ -10,12 +10,11 @@
 #include <execinfo.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
+#include "apps/sim/alloc_count.h"
 #include "apps/sim/player_bot.h"
 #include "engine/world.h"
 #include "match/enums.h"
@@ -23,8 +22,6 @@
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
 bool tracing = false;
 unsigned long long traceFrame = 0;
 thread_local bool inTrace = false;
@@ -36,15 +33,12 @@ void* traced[kTracedPerFrame][kTraceDepth];
 int tracedDepth[kTracedPerFrame];
 int tracedCount = 0;
 
-void Count() {
-  if (!counting.load(std::memory_order_relaxed)) return;
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (tracing && !inTrace && tracedCount < kTracedPerFrame) {
-    inTrace = true;
-    tracedDepth[tracedCount] = ::backtrace(traced[tracedCount], kTraceDepth);
-    ++tracedCount;
-    inTrace = false;
-  }
+void Trace() {
+  if (inTrace || tracedCount >= kTracedPerFrame) return;
+  inTrace = true;
+  tracedDepth[tracedCount] = ::backtrace(traced[tracedCount], kTraceDepth);
+  ++tracedCount;
+  inTrace = false;
 }
 
 void PrintTraces() {
@@ -54,66 +48,7 @@ void PrintTraces() {
   }
 }
 
-void* Allocate(std::size_t size) {
-  Count();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  Count();
-  std::size_t a = std::size_t(align);
-  std::size_t rounded = (size + a - 1) / a * a;
-  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
-  throw std::bad_alloc();
-}
-
 }  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  Count();
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  Count();
-  return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  return AllocateAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-  return AllocateAligned(size, align);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
 
 namespace kale {
 namespace {
@@ -130,6 +65,7 @@ struct FrameTally {
 class SteadyFrame : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(AllocationCount::counting()) << "this test needs the counting operator new";
     const char* trace = std::getenv("KALE_ALLOC_TRACE");
     tracing = trace != nullptr;
     traceFrame = trace ? std::strtoull(trace, nullptr, 10) : 0;
@@ -158,12 +94,12 @@ class SteadyFrame : public ::testing::Test {
     for (int i = 0; i < frames; ++i) {
       bot.BeforeFrame(*world);
       uint64_t made = world->objectsCreated(), gone = world->objectsDestroyed();
-      allocations = 0;
       tracedCount = 0;
-      counting = true;
+      if (tracing) AllocationCount::Watch(&Trace);
+      uint32_t before = AllocationCount::total();
       world->Tick(1.0 / 60);
-      counting = false;
-      long n = allocations;
+      long n = long(uint32_t(AllocationCount::total() - before));
+      AllocationCount::Watch(nullptr);
       if (world->objectsCreated() != made || world->objectsDestroyed() != gone) {
         ++t.framesWithCreations;
         continue;
