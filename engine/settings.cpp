@@ -47,6 +47,25 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// Copies a file whole, as plain reads and writes that go on after a signal (a library copy may
+// give up when a signal interrupts it, leaving an empty copy behind). False, with errno set, on
+// failure.
+bool CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return false;
+  std::string text;
+  bool ok = ReadAll(in, text);
+  ::close(in);
+  if (!ok) return false;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) return false;
+  ok = WriteAll(out, text) && ::fsync(out) == 0;
+  int error = errno;
+  ok = ::close(out) == 0 && ok;
+  if (!ok) errno = error;
+  return ok;
+}
+
 // A stored value is an integer within int; an unsigned one is compared as unsigned, since read
 // as int64 it would wrap to a negative number.
 bool ReadValue(const nlohmann::json& v, int& out) {
@@ -158,9 +177,8 @@ bool Settings::Save() const {
   if (keepDamaged_ && ::stat(target.c_str(), &st) == 0) {
     std::filesystem::path copy = target;
     copy += ".damaged";
-    if (!std::filesystem::copy_file(target, copy, std::filesystem::copy_options::overwrite_existing,
-                                    ec)) {
-      LogError("cannot keep the damaged stored settings as ", copy.string(), " (", ec.message(),
+    if (!CopyWhole(target, copy)) {
+      LogError("cannot keep the damaged stored settings as ", copy.string(), " (", Reason(errno),
                "); not saving over them");
       return false;
     }
