@@ -133,6 +133,10 @@ struct ArchiveCase {
   size_t towerZeroBricks;  // tower 0 (brought down) is restored once per entry taken
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RegrowthArchives : public Builders, public ::testing::WithParamInterface<ArchiveCase> {};
 
 TEST_P(RegrowthArchives, EachPassTakesEveryEntryButTheOneThatMovesUp) {
@@ -210,6 +214,10 @@ struct StumbleCase {
   bool stumbles;
 };
 
+void PrintTo(const StumbleCase& c, std::ostream* os) {
+  *os << "load " << c.load << (c.stumbles ? ", stumbles" : ", keeps its bricks");
+}
+
 class Stumbles : public Builders, public ::testing::WithParamInterface<StumbleCase> {};
 
 TEST_P(Stumbles, AnObstacleDropsALoadOfThreeOrMore) {
@@ -235,7 +243,11 @@ TEST_P(Stumbles, AnObstacleDropsALoadOfThreeOrMore) {
 
 INSTANTIATE_TEST_SUITE_P(Loads, Stumbles,
                          ::testing::Values(StumbleCase{2, false}, StumbleCase{3, true},
-                                           StumbleCase{5, true}));
+                                           StumbleCase{5, true}),
+                         [](const auto& info) {
+                           return "Load" + std::to_string(info.param.load) +
+                                  (info.param.stumbles ? "Drops" : "Keeps");
+                         });
 
 TEST_F(Builders, APadStartsExactlyOneUnloadingThatHandsTheLoadOn) {
   for (int i = 0; i < 3; ++i) {
@@ -259,6 +271,10 @@ struct HealCase {
   float healed;
 };
 
+void PrintTo(const HealCase& c, std::ostream* os) {
+  *os << "life " << c.life << " healed to " << c.healed;
+}
+
 class HPTowerHeal : public Builders, public ::testing::WithParamInterface<HealCase> {};
 
 TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
@@ -273,7 +289,11 @@ TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lives, HPTowerHeal,
-                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}));
+                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}),
+                         [](const auto& info) {
+                           return "Life" + std::to_string(int(info.param.life)) + "To" +
+                                  std::to_string(int(info.param.healed));
+                         });
 
 // Both builders at the HP tower: the first blow heals its base; the other, whose blow lands
 // after (or whose feedback was still playing), goes on as if it had found the tower gone.

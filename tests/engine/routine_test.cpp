@@ -88,6 +88,10 @@ struct WaitCase {
   uint64_t resumesInFrame;  // frames counted from 1; the wait begins in frame 1
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.seconds << " s in frames of " << c.frameLength << " s";
+}
+
 class WaitSecondsTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitSecondsTest, ResumesInTheFirstFrameWhoseElapsedTimeReachesTheWait) {
@@ -107,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitSecondsTest,
                          ::testing::Values(WaitCase{3, 1.0 / 60, 181},  // exactly 180 frames on
                                            WaitCase{1, 0.3, 5},         // 1.2 s elapsed
                                            WaitCase{0.5, 0.25, 3},      // exactly on a frame
-                                           WaitCase{0.01, 1.0 / 30, 2}));
+                                           WaitCase{0.01, 1.0 / 30, 2}),
+                         [](const auto& info) {
+                           return "ResumesInFrame" + std::to_string(info.param.resumesInFrame);
+                         });
 
 TEST_F(RoutineTest, RealTimeWaitFollowsUnscaledFrameLengths) {
   Timed& t = Make("r", 1.0f);
