@@ -17,6 +17,15 @@ class Timed : public Component {
   float seconds = 0;
   int loops = 1;
   ObjectRef target;
+  // Set, the frame step starts "Frames" and "Wait" in the first frame it sees.
+  bool startInFrameStep = false;
+
+  void OnFrame() override {
+    if (!startInFrameStep) return;
+    startInFrameStep = false;
+    StartRoutine("Frames");
+    StartRoutine("Wait");
+  }
 
   Routine Wait() {
     for (int i = 0; i < loops; ++i) {
@@ -72,6 +81,17 @@ class RoutineTest : public ::testing::Test {
 TEST_F(RoutineTest, FirstStepRunsInsideTheStartCall) {
   Make("a", 1).StartRoutine("Wait");
   EXPECT_EQ(Journal(), std::vector<std::string>{"a before 1"});
+}
+
+// Routines resume after the frame steps: a wait begun inside a frame step must still wait for
+// the next frame, not be met by the resumption pass of the frame it began in.
+TEST_F(RoutineTest, AWaitBegunInAFrameStepResumesInTheNextFrame) {
+  Make("s").startInFrameStep = true;
+  world.Tick(0.1);  // frame 2: the frame step starts both, and both begin to wait
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"s frame 2", "s before 2"}));
+  world.Tick(0.1);
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"s frame 2", "s before 2", "s frame 3", "s after 3"}));
 }
 
 TEST_F(RoutineTest, WaitOfZeroAndFrameWaitResumeInTheNextFrame) {
