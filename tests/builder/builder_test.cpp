@@ -16,6 +16,7 @@
 #include "engine/world.h"
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
+#include "tests/support/printers.h"
 #include "tests/support/ticks.h"
 
 namespace kale {
@@ -355,6 +356,29 @@ TEST_F(Builders, AnAttackedComputerWithASmallLoadGoesCollectingAfterARegrowth) {
   match->blueAIManager->creeps.push_back(gone.ref());
   RunFor(1.1);
   EXPECT_EQ(green->playState, PlayState::GoToCollect);
+}
+
+// A computer's builder on its way to a tower turns for home when its base is attacked, once it
+// carries a tower's worth of bricks (three); with less it walks on to collect more.
+TEST_F(Builders, AnAttackedComputerOnItsWayTurnsHomeWithThreeBricks) {
+  struct Case {
+    int load;
+    PlayState next;
+  } cases[] = {{2, PlayState::GoToCollect}, {3, PlayState::BackToBase}, {5, PlayState::BackToBase}};
+  for (const Case& c : cases) {
+    SetUp();
+    match->gameState = GameState::Start;
+    green->myNexus->isAttacked = true;
+    // Keep the attack standing: the blue side has soldiers in play.
+    match->blueAIManager->creeps.push_back(green->collectibleTowersTransform[0]);
+    green->collectedBricks = c.load;
+    green->playState = PlayState::GoToCollect;  // as it sets out from its base
+    green->calculateDelay = 0;
+    green->shuffleTowers = 0;
+    green->arrived = false;
+    RunFor(1.1);  // its short pause before it picks a tower, then the first steps
+    EXPECT_EQ(green->playState, c.next) << "load " << c.load;
+  }
 }
 
 // After a tower the computer's builder goes home or on with even odds, but with four towers'
