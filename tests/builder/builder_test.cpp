@@ -381,6 +381,27 @@ TEST_F(Builders, AnAttackedComputerOnItsWayTurnsHomeWithThreeBricks) {
   }
 }
 
+// When the HP tower is taken a computer's builder with towers still to chop goes home if its base
+// is attacked and it carries three bricks or more; otherwise it sets out to collect again.
+TEST_F(Builders, AfterTheHPTowerAnAttackedComputerGoesHomeWithThreeBricks) {
+  struct Case {
+    int load;
+    PlayState next;
+  } cases[] = {{2, PlayState::GoToCollect}, {3, PlayState::BackToBase}};
+  for (const Case& c : cases) {
+    SetUp();
+    match->gameState = GameState::Start;
+    ASSERT_GT(green->collectibleTowers.size(), 3u);  // no regrowth: towers are left to chop
+    green->myNexus->isAttacked = true;
+    match->blueAIManager->creeps.push_back(green->collectibleTowersTransform[0]);
+    green->collectedBricks = c.load;
+    green->playState = PlayState::CollectHP;
+    match->ChoppedHPTower = true;
+    Frames(1);
+    EXPECT_EQ(green->playState, c.next) << "load " << c.load;
+  }
+}
+
 // After a tower the computer's builder goes home or on with even odds, but with four towers'
 // worth on its back it always goes home: a run of draws must not leave its castle unbuilt.
 TEST_F(Builders, AComputerWithALoadOfTwelveGoesHomeWhateverTheDraw) {
