@@ -16,6 +16,7 @@
 #include "engine/world.h"
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
+#include "tests/support/printers.h"
 #include "tests/support/ticks.h"
 
 namespace kale {
@@ -133,6 +134,10 @@ struct ArchiveCase {
   size_t towerZeroBricks;  // tower 0 (brought down) is restored once per entry taken
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RegrowthArchives : public Builders, public ::testing::WithParamInterface<ArchiveCase> {};
 
 TEST_P(RegrowthArchives, EachPassTakesEveryEntryButTheOneThatMovesUp) {
@@ -210,6 +215,10 @@ struct StumbleCase {
   bool stumbles;
 };
 
+void PrintTo(const StumbleCase& c, std::ostream* os) {
+  *os << "load " << c.load << (c.stumbles ? ", stumbles" : ", keeps its bricks");
+}
+
 class Stumbles : public Builders, public ::testing::WithParamInterface<StumbleCase> {};
 
 TEST_P(Stumbles, AnObstacleDropsALoadOfThreeOrMore) {
@@ -235,7 +244,11 @@ TEST_P(Stumbles, AnObstacleDropsALoadOfThreeOrMore) {
 
 INSTANTIATE_TEST_SUITE_P(Loads, Stumbles,
                          ::testing::Values(StumbleCase{2, false}, StumbleCase{3, true},
-                                           StumbleCase{5, true}));
+                                           StumbleCase{5, true}),
+                         [](const auto& info) {
+                           return "Load" + std::to_string(info.param.load) +
+                                  (info.param.stumbles ? "Drops" : "Keeps");
+                         });
 
 TEST_F(Builders, APadStartsExactlyOneUnloadingThatHandsTheLoadOn) {
   for (int i = 0; i < 3; ++i) {
@@ -259,6 +272,10 @@ struct HealCase {
   float healed;
 };
 
+void PrintTo(const HealCase& c, std::ostream* os) {
+  *os << "life " << c.life << " healed to " << c.healed;
+}
+
 class HPTowerHeal : public Builders, public ::testing::WithParamInterface<HealCase> {};
 
 TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
@@ -273,7 +290,11 @@ TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lives, HPTowerHeal,
-                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}));
+                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}),
+                         [](const auto& info) {
+                           return "Life" + std::to_string(int(info.param.life)) + "To" +
+                                  std::to_string(int(info.param.healed));
+                         });
 
 // Both builders at the HP tower: the first blow heals its base; the other, whose blow lands
 // after (or whose feedback was still playing), goes on as if it had found the tower gone.
@@ -335,6 +356,50 @@ TEST_F(Builders, AnAttackedComputerWithASmallLoadGoesCollectingAfterARegrowth) {
   match->blueAIManager->creeps.push_back(gone.ref());
   RunFor(1.1);
   EXPECT_EQ(green->playState, PlayState::GoToCollect);
+}
+
+// A computer's builder on its way to a tower turns for home when its base is attacked, once it
+// carries a tower's worth of bricks (three); with less it walks on to collect more.
+TEST_F(Builders, AnAttackedComputerOnItsWayTurnsHomeWithThreeBricks) {
+  struct Case {
+    int load;
+    PlayState next;
+  } cases[] = {{2, PlayState::GoToCollect}, {3, PlayState::BackToBase}, {5, PlayState::BackToBase}};
+  for (const Case& c : cases) {
+    SetUp();
+    match->gameState = GameState::Start;
+    green->myNexus->isAttacked = true;
+    // Keep the attack standing: the blue side has soldiers in play.
+    match->blueAIManager->creeps.push_back(green->collectibleTowersTransform[0]);
+    green->collectedBricks = c.load;
+    green->playState = PlayState::GoToCollect;  // as it sets out from its base
+    green->calculateDelay = 0;
+    green->shuffleTowers = 0;
+    green->arrived = false;
+    RunFor(1.1);  // its short pause before it picks a tower, then the first steps
+    EXPECT_EQ(green->playState, c.next) << "load " << c.load;
+  }
+}
+
+// When the HP tower is taken a computer's builder with towers still to chop goes home if its base
+// is attacked and it carries three bricks or more; otherwise it sets out to collect again.
+TEST_F(Builders, AfterTheHPTowerAnAttackedComputerGoesHomeWithThreeBricks) {
+  struct Case {
+    int load;
+    PlayState next;
+  } cases[] = {{2, PlayState::GoToCollect}, {3, PlayState::BackToBase}};
+  for (const Case& c : cases) {
+    SetUp();
+    match->gameState = GameState::Start;
+    ASSERT_GT(green->collectibleTowers.size(), 3u);  // no regrowth: towers are left to chop
+    green->myNexus->isAttacked = true;
+    match->blueAIManager->creeps.push_back(green->collectibleTowersTransform[0]);
+    green->collectedBricks = c.load;
+    green->playState = PlayState::CollectHP;
+    match->ChoppedHPTower = true;
+    Frames(1);
+    EXPECT_EQ(green->playState, c.next) << "load " << c.load;
+  }
 }
 
 // After a tower the computer's builder goes home or on with even odds, but with four towers'

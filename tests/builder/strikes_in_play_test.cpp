@@ -29,6 +29,10 @@ struct Match {
   uint64_t seed;
 };
 
+void PrintTo(const Match& c, std::ostream* os) {
+  *os << "level " << c.level << ", seed " << c.seed;
+}
+
 std::string MatchName(const ::testing::TestParamInfo<Match>& info) {
   return "Level" + std::to_string(info.param.level) + "Seed" + std::to_string(info.param.seed);
 }

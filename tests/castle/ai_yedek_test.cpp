@@ -1,12 +1,15 @@
-// The spare builder on a small field of its own: five towers on a real navigation mesh, a home,
-// two spawn points, the builders of the four teams with their pads, and a soldier template. The
-// game's animator drives the chopping (its chop clip strikes, the chop feedback's completion
-// takes the bricks off), as on a level.
+// The spare builder on a small field of its own, read from a fixture file: five towers on a real
+// navigation mesh, a home, two spawn points, the builders of the four teams with their pads, and a
+// soldier template. The game's animator drives the chopping (its chop clip strikes, the chop
+// feedback's completion takes the bricks off), as on a level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,88 +30,16 @@
 namespace kale {
 namespace {
 
+// The field, from tests/fixtures/castle/spare_builder.json: its towers and the spare builder's
+// brick groups on its back.
 constexpr int kTowers = 5;
-constexpr int kFirstTowerId = 10;  // IDs differ from list indices on purpose
 constexpr int kGroups = 27;
-constexpr int kIcons = 9;
-
-std::string List(const std::string& prefix, int count) {
-  std::string s = "[";
-  for (int i = 0; i < count; ++i)
-    s += (i ? ", \"" : "\"") + prefix + std::to_string(i) + "\"";
-  return s + "]";
-}
-
-// A builder of another team: only its pads matter here.
-std::string TeamBuilder(const std::string& id, const std::string& name, int x) {
-  return R"({"id": ")" + id + R"(", "name": ")" + name + R"(Builder", "position": [)" +
-         std::to_string(x) + R"(, 0, -16], "components": [
-      {"type": "AIManager", "enabled": false, "SimpleTrail": "@)" +
-         id + R"(", "spawnPointMelee": "@)" + id + R"(/)" + name + R"(Melee",
-       "spawnPointRanged": "@)" +
-         id + R"(/)" + name + R"(Ranged"},
-      {"type": "WeaponTrail"}, {"type": "NavAgent", "enabled": false}],
-    "children": [{"name": ")" +
-         name + R"(Melee", "position": [-1, 0, 2]},
-                 {"name": ")" +
-         name + R"(Ranged", "position": [1, 0, 2]}]},
-)";
-}
 
 std::string SceneJson() {
-  std::string towers, spots;
-  for (int i = 0; i < kTowers; ++i) {
-    std::string x = std::to_string(-8 + 4 * i);
-    towers += R"({"prefab": "prefabs/tower", "id": "t)" + std::to_string(i) +
-              R"(", "name": "Tower)" + std::to_string(i) + R"(", "position": [)" + x +
-              R"(, 0, 9], "set": {":Tower.ID": )" + std::to_string(kFirstTowerId + i) + "}},\n";
-    spots += R"({"id": "s)" + std::to_string(i) + R"(", "name": "Spot)" + std::to_string(i) +
-             R"(", "position": [)" + x + ", 0, 7]},\n";
-  }
-  std::string icons, groups;
-  for (int i = 0; i < kIcons; ++i)
-    icons += std::string(i ? ", " : "") + R"({"prefab": "prefabs/brick_icon", "name": ")" +
-             std::to_string(i) + "\"}";
-  for (int i = 0; i < kGroups; ++i)
-    groups += std::string(i ? ", " : "") + R"({"prefab": "prefabs/brick_group", "name": "Group)" +
-              std::to_string(i) + "\"}";
-  return R"({"objects": [{"name": "Field", "children": [
-  {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "NavSurface", "size": [40, 1, 40]}]},
-  {"name": "Match", "components": [{"type": "MyGameManager", "purpleAIManager": "@purple",
-    "yellowAIManager": "@yellow", "greenAIManager": "@green", "blueAIManager": "@blue"}]},
-  {"name": "Clock", "components": [{"type": "tester"}]},
-)" + TeamBuilder("purple", "Purple", -12) +
-         TeamBuilder("yellow", "Yellow", -4) + TeamBuilder("green", "Green", 4) +
-         TeamBuilder("blue", "Blue", 12) + towers + spots +
-         R"({"id": "home", "name": "Home", "position": [0, 0, -6]},
-  {"id": "sp1", "name": "Spawn1", "position": [-3, 0, -9]},
-  {"id": "sp2", "name": "Spawn2", "position": [3, 0, -9]},
-  {"id": "soldier", "name": "SoldierTemplate", "position": [15, 0, 15],
-   "components": [{"type": "CornermanManager", "cornerman": "Yellow", "fightWhom": "None"}]},
-  {"id": "y", "name": "Spare", "components": [
-    {"type": "AIYedek", "midMan": "Green", "playState": "GoToCollect", "SimpleTrail": "@y",
-     "ChopFeedBack": "@y/ChopFeedback", "cornerFeedback": "@y/CornerFeedback",
-     "_base": "@home", "spawnPoint": "@sp1", "spawnPoint2": "@sp2", "cornerMan": "@soldier",
-     "collectibleTowers": )" +
-         List("@s", kTowers) + R"(, "collectibleTowersTransform": )" + List("@t", kTowers) +
-         R"(,
-     "bricks": )" +
-         List("@y/Canvas/Icons/", kIcons) + R"(, "collectedBricksBehind": )" +
-         List("@y/Back/Group", kGroups) + R"(},
-    {"type": "WeaponTrail"},
-    {"type": "Animator", "controller": "animators/builder"},
-    {"type": "NavAgent", "speed": 6, "angularSpeed": 720, "acceleration": 20,
-     "stoppingDistance": 0.1}],
-   "children": [
-    {"name": "Body", "children": [{"name": "RightArm"}]},
-    {"name": "Canvas", "children": [{"name": "Icons", "children": [)" +
-         icons + R"(]}]},
-    {"name": "Back", "children": [)" +
-         groups + R"(]},
-    {"name": "ChopFeedback", "components": [{"type": "FeedbackPlayer", "duration": 0.2,
-      "completeTarget": "@y", "completeOperation": "AIYedek.DisableTowerBricks"}]},
-    {"name": "CornerFeedback", "components": [{"type": "FeedbackPlayer", "duration": 0.2}]}]}
-]}]})";
+  std::ifstream in(std::filesystem::path(KALE_TEST_FIXTURES) / "castle" / "spare_builder.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 class SpareBuilder : public ::testing::Test {

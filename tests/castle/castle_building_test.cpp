@@ -89,6 +89,10 @@ struct DeliveryCase {
   float delayAfter;         // from a delay of 7
 };
 
+void PrintTo(const DeliveryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Deliveries : public ::testing::TestWithParam<DeliveryCase> {};
 
 TEST_P(Deliveries, TurnIntoPartsPiecesAndDelay) {

@@ -93,6 +93,10 @@ struct MotionCase {
   std::array<bool, 3> pose;  // walk, idle, chop after the frame step
 };
 
+void PrintTo(const MotionCase& c, std::ostream* os) {
+  *os << c.rule;
+}
+
 // Every case starts from a pose no rule sets (chop alone), so a pose left alone shows.
 constexpr std::array<bool, 3> kUntouched = {false, false, true};
 constexpr std::array<bool, 3> kWalking = {true, false, false};

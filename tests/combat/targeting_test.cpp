@@ -76,6 +76,10 @@ struct OrderCase {
   int target;                                         // index into `enemies`
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TargetOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(TargetOrder, TheTargetIsTheWeakestMeleeThenTheWeakestRangedFirstFound) {

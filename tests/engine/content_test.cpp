@@ -130,6 +130,10 @@ struct BadCase {
   const char* error;  // a part of the one-line message
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BadContentTest : public ContentTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadContentTest, IsRefusedWholeWithFileObjectPathAndField) {

@@ -16,6 +16,10 @@ struct NumberCase {
   double value = 0;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseNumberTest, ReadsOnlyWholeFiniteNumbersInRange) {

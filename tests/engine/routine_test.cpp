@@ -17,6 +17,15 @@ class Timed : public Component {
   float seconds = 0;
   int loops = 1;
   ObjectRef target;
+  // Set, the frame step starts "Frames" and "Wait" in the first frame it sees.
+  bool startInFrameStep = false;
+
+  void OnFrame() override {
+    if (!startInFrameStep) return;
+    startInFrameStep = false;
+    StartRoutine("Frames");
+    StartRoutine("Wait");
+  }
 
   Routine Wait() {
     for (int i = 0; i < loops; ++i) {
@@ -74,6 +83,17 @@ TEST_F(RoutineTest, FirstStepRunsInsideTheStartCall) {
   EXPECT_EQ(Journal(), std::vector<std::string>{"a before 1"});
 }
 
+// Routines resume after the frame steps: a wait begun inside a frame step must still wait for
+// the next frame, not be met by the resumption pass of the frame it began in.
+TEST_F(RoutineTest, AWaitBegunInAFrameStepResumesInTheNextFrame) {
+  Make("s").startInFrameStep = true;
+  world.Tick(0.1);  // frame 2: the frame step starts both, and both begin to wait
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"s frame 2", "s before 2"}));
+  world.Tick(0.1);
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"s frame 2", "s before 2", "s frame 3", "s after 3"}));
+}
+
 TEST_F(RoutineTest, WaitOfZeroAndFrameWaitResumeInTheNextFrame) {
   Make("zero", 0).StartRoutine("Wait");
   Make("frame").StartRoutine("Frames");
@@ -87,6 +107,10 @@ struct WaitCase {
   double frameLength;
   uint64_t resumesInFrame;  // frames counted from 1; the wait begins in frame 1
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.seconds << " s in frames of " << c.frameLength << " s";
+}
 
 class WaitSecondsTest : public ::testing::TestWithParam<WaitCase> {};
 
@@ -107,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitSecondsTest,
                          ::testing::Values(WaitCase{3, 1.0 / 60, 181},  // exactly 180 frames on
                                            WaitCase{1, 0.3, 5},         // 1.2 s elapsed
                                            WaitCase{0.5, 0.25, 3},      // exactly on a frame
-                                           WaitCase{0.01, 1.0 / 30, 2}));
+                                           WaitCase{0.01, 1.0 / 30, 2}),
+                         [](const auto& info) {
+                           return "ResumesInFrame" + std::to_string(info.param.resumesInFrame);
+                         });
 
 TEST_F(RoutineTest, RealTimeWaitFollowsUnscaledFrameLengths) {
   Timed& t = Make("r", 1.0f);

@@ -136,6 +136,10 @@ struct StepCase {
   std::vector<int> expectedSteps;  // physics steps in each frame
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.frames << " frames at " << c.fps << " fps";
+}
+
 class PhysicsStepTest : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(PhysicsStepTest, FixedStepsPerFrameFollowTheAccumulator) {
@@ -309,6 +313,10 @@ struct PlacementChange {
   const char* name;
   std::function<void(GameObject& root, GameObject& mid, GameObject& leaf, GameObject& other)> apply;
 };
+
+void PrintTo(const PlacementChange& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeptPlacement : public ::testing::TestWithParam<PlacementChange> {};
 

@@ -132,6 +132,10 @@ struct KillCase {
   float purpleRoad, yellowRoad, meetingZ;  // after the kill
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class KillOnTheRoad : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(KillOnTheRoad, MovesTheMeetingPointTowardsTheLosersBase) {
@@ -172,6 +176,10 @@ struct CaptureCase {
   float roadLength;  // both roads
   int killsToCapture;
 };
+
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CaptureOnTheRoad : public ::testing::TestWithParam<CaptureCase> {};
 

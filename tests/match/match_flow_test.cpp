@@ -168,6 +168,10 @@ struct ProgressCase {
   int next;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+  *os << "level " << c.level << " then " << c.next;
+}
+
 class LevelProgress : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(LevelProgress, VictoryAdvancesOneToFourThenBackToOne) {
@@ -177,7 +181,11 @@ TEST_P(LevelProgress, VictoryAdvancesOneToFourThenBackToOne) {
 INSTANTIATE_TEST_SUITE_P(Levels, LevelProgress,
                          ::testing::Values(ProgressCase{1, 2}, ProgressCase{2, 3},
                                            ProgressCase{3, 4}, ProgressCase{4, 1},
-                                           ProgressCase{7, 1}, ProgressCase{0, 1}));
+                                           ProgressCase{7, 1}, ProgressCase{0, 1}),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.level) + "Then" +
+                                  std::to_string(info.param.next);
+                         });
 
 TEST_F(MatchFlow, QuittingStoresTheLevelAndAVictoryStoresTheNextOneAtOnce) {
   Launch(1);

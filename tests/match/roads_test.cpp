@@ -119,6 +119,10 @@ struct CaptureCase {
   int killsToCapture;
 };
 
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RoadCapture : public ::testing::TestWithParam<CaptureCase> {};
 
 TEST_P(RoadCapture, TheLosersBaseFallsWhenItsRoadRunsOutAndStaysFallen) {

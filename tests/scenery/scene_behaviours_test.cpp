@@ -61,6 +61,10 @@ struct RemovalCase {
   double expectedGone;  // seconds after the first frame; 0 means never
 };
 
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TimedRemoval : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(TimedRemoval, ObjectIsGoneTheSetTimeAfterItsFirstFrame) {

@@ -61,6 +61,10 @@ struct ForcedEnd {
   int stored;  // and the level the next match plays
 };
 
+void PrintTo(const ForcedEnd& c, std::ostream* os) {
+  *os << c.state << " on level " << c.level << ": " << c.result;
+}
+
 class MatchReports : public ::testing::TestWithParam<ForcedEnd> {};
 
 TEST_P(MatchReports, AForcedEndIsReportedAndTheNextMatchPlaysTheStoredLevel) {

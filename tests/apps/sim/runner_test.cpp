@@ -168,6 +168,10 @@ struct Refusal {
   std::string reason;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SimRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SimRefusals, ExitNonZeroWithAOneLineReason) {

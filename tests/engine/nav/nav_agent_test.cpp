@@ -158,6 +158,22 @@ TEST_F(AgentTest, RemainingDistanceIsThePathLeftAndShrinksAsItWalks) {
 
 enum class Halt { DisableAgent, DeactivateObject, ResetPath };
 
+const char* HaltName(Halt h) {
+  switch (h) {
+    case Halt::DisableAgent:
+      return "DisableAgent";
+    case Halt::DeactivateObject:
+      return "DeactivateObject";
+    case Halt::ResetPath:
+      return "ResetPath";
+  }
+  return "?";
+}
+
+void PrintTo(Halt h, std::ostream* os) {
+  *os << HaltName(h);
+}
+
 class AgentHalt : public NavScene, public ::testing::WithParamInterface<Halt> {};
 
 TEST_P(AgentHalt, StopsAtOnceAndStaysPut) {
@@ -203,7 +219,8 @@ TEST_P(AgentHalt, StopsAtOnceAndStaysPut) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, AgentHalt,
                          ::testing::Values(Halt::DisableAgent, Halt::DeactivateObject,
-                                           Halt::ResetPath));
+                                           Halt::ResetPath),
+                         [](const auto& info) { return std::string(HaltName(info.param)); });
 
 struct PlacementCase {
   const char* name;

@@ -29,6 +29,10 @@ struct RestCase {
   float restHeight;  // of the node, over ground whose top is at 0
 };
 
+void PrintTo(const RestCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Resting : public ::testing::TestWithParam<RestCase> {};
 
 TEST_P(Resting, BodyFallsUnderGravityAndComesToRestExactlyOnStaticGround) {
@@ -144,6 +148,10 @@ struct ConstraintCase {
       check;
 };
 
+void PrintTo(const ConstraintCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Constraints : public ::testing::TestWithParam<ConstraintCase> {};
 
 TEST_P(Constraints, FrozenAxesHold) {
@@ -219,6 +227,10 @@ struct ExplosionCase {
   float upwardsModifier;
   Vec3 velocity;  // force 10 from the origin, radius 4, on a body of 2 kg
 };
+
+void PrintTo(const ExplosionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Explosions : public ::testing::TestWithParam<ExplosionCase> {};
 

@@ -32,6 +32,10 @@ struct SteerCase {
   Vec3 velocity;
 };
 
+void PrintTo(const SteerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Steering : public ::testing::TestWithParam<SteerCase> {};
 
 TEST_P(Steering, StickSteersRelativeToTheCameraHeading) {
@@ -102,6 +106,10 @@ struct HoldCase {
   const char* name;
   std::function<void(Player&)> hold;
 };
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Holding : public ::testing::TestWithParam<HoldCase> {};
 

@@ -76,6 +76,10 @@ struct PairCase {
   size_t enters;
 };
 
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PairRules : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(PairRules, ReportOnlyWithATriggerAndABody) {
@@ -114,6 +118,10 @@ struct LayerCase {
   std::vector<int> ignoreB;
   size_t enters;
 };
+
+void PrintTo(const LayerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LayerRules : public ::testing::TestWithParam<LayerCase> {};
 
