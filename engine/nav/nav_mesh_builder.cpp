@@ -143,6 +143,19 @@ NavBox BoxOf(const Node& node, const Vec3& size) {
 
 namespace {
 
+// The solid heightfield filtered to where an agent can stand and made compact (the solid one is
+// freed); none when Recast cannot build it.
+std::unique_ptr<rcCompactHeightfield, CompactDeleter> CompactWalkable(
+    rcContext& ctx, const rcConfig& cfg, std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid) {
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+    chf.reset();
+  return chf;
+}
+
 // Widens the grid of `cfg` (bounds already set) by a margin and sizes it; false, with a log
 // line, when it would be too large to build. A margin of a few cells keeps the boxes' edges
 // inside the grid. The floor of the grid sits on a whole number of cell heights, so that ground
@@ -206,14 +219,8 @@ NavMeshBuild BuildSingleMesh(const NavBuildSettings& s, const std::vector<NavBox
   if (!rcRasterizeTriangles(&ctx, geo.verts.data(), nverts, geo.tris.data(), areas.data(), ntris,
                             *solid, cfg.walkableClimb))
     return result;
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-    return result;
-  solid.reset();
+  auto chf = CompactWalkable(ctx, cfg, std::move(solid));
+  if (!chf) return result;
   // Obstacles are cut before the erosion, so the mesh keeps the agent radius from them too.
   // A floor under an obstacle is cut as well when an agent could not stand beneath it.
   for (const NavBox& b : obstacles) {
@@ -506,14 +513,8 @@ bool NavTileMesh::Impl::BuildLayers(const rcConfig& base, int tx, int tz, const 
                        static_cast<unsigned short>(smax), RC_WALKABLE_AREA, cfg.walkableClimb))
           return false;
   }
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-    return false;
-  solid.reset();
+  auto chf = CompactWalkable(ctx, cfg, std::move(solid));
+  if (!chf) return false;
   if (chf->spanCount == 0) return true;  // nothing walkable here
   // Baked obstacles are cut before the erosion, so the mesh keeps the agent radius from them
   // as from the edges. A floor under one is cut as well when an agent could not stand beneath.
