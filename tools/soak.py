@@ -14,12 +14,13 @@ Exits 1 on a crash, a failed run, a missing match line, a hang or an error line.
 import argparse
 import collections
 import concurrent.futures
-import json
 import os
 import re
 import resource
 import subprocess
 import sys
+
+from match_reports import match_reports
 import time
 
 parser = argparse.ArgumentParser()
@@ -59,14 +60,7 @@ def play(k):
         code = None
         out, err = (s.decode(errors="replace") if isinstance(s, bytes) else s or ""
                     for s in (e.stdout, e.stderr))
-    reports = []
-    for line in out.splitlines():
-        try:
-            j = json.loads(line)
-        except ValueError:
-            continue
-        if isinstance(j, dict) and "result" in j:
-            reports.append(j)
+    reports = match_reports(out)
     return level, seed, code, reports, err, time.monotonic() - start
 
 

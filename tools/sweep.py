@@ -11,10 +11,11 @@ printed no match line (a level that cannot load must never pass as "0 crashes").
 """
 import argparse
 import concurrent.futures
-import json
 import statistics
 import subprocess
 import sys
+
+from match_reports import match_reports
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--seeds", type=int, default=50)
@@ -32,14 +33,7 @@ def play(seed):
     cmd = [args.sim, "--seed", str(seed), "--level", str(args.level), "--seconds",
            str(args.seconds), "--matches", str(args.matches), "--player", args.player, "--json"]
     run = subprocess.run(cmd, capture_output=True, text=True)
-    reports = []
-    for line in run.stdout.splitlines():
-        try:
-            j = json.loads(line)
-        except ValueError:
-            continue
-        if isinstance(j, dict) and "result" in j:
-            reports.append(j)
+    reports = match_reports(run.stdout)
     return seed, run.returncode, reports, run.stderr.strip().splitlines()
 
 
