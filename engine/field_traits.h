@@ -74,6 +74,8 @@ struct EnumInfo {
 };
 void DeclareEnumInfo(std::type_index type, EnumInfo info);
 const EnumInfo* FindEnumInfo(std::type_index type);
+// By the enumeration's registered name (a field's typeName()); nullptr when none has it.
+const EnumInfo* FindEnumInfo(std::string_view name);
 
 template <class E>
 bool DeclareEnum(const char* name, std::initializer_list<std::pair<const char*, E>> values) {

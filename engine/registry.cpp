@@ -116,6 +116,12 @@ const EnumInfo* FindEnumInfo(std::type_index type) {
   return it == Enums().end() ? nullptr : &it->second;
 }
 
+const EnumInfo* FindEnumInfo(std::string_view name) {
+  for (const auto& [type, info] : Enums())
+    if (info.name == name) return &info;
+  return nullptr;
+}
+
 // --- values ---
 
 std::string PrintFloat(float value) {

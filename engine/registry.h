@@ -82,6 +82,9 @@ class TypeInfo {
   const OperationInfo* FindOperation(std::string_view name) const;
   const RoutineInfo* FindRoutine(std::string_view name) const;
   const std::vector<std::unique_ptr<FieldInfo>>& fields() const { return fields_; }
+  // Own operations and routines, in registration order (the base type's are its own).
+  const std::vector<OperationInfo>& operations() const { return operations_; }
+  const std::vector<RoutineInfo>& routines() const { return routines_; }
   const TypeInfo* base() const;
   // True when components of `other` are also components of this type (same type or subtype).
   bool Accepts(const TypeInfo& other) const;

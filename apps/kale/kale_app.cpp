@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "apps/kale/hot_reload.h"
+#include "apps/kale/inspector.h"
 #include "apps/kale/script_feed.h"
 #include "apps/sim/player_bot.h"
 #include "engine/log.h"
@@ -73,7 +75,7 @@ constexpr double kLatestShot = 1e6;
 constexpr const char* kUsage =
     "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
     "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n"
-    "            [--help]\n";
+    "            [--inspector [--select NAME]] [--help]\n";
 constexpr const char* kHelp =
     "Plays the game in a window.\n"
     "  --level N          the level to start from (0 to 1000000)\n"
@@ -85,6 +87,8 @@ constexpr const char* kHelp =
     "  --screenshot FILE  play off-screen on simulated time and write a PNG of the frame\n"
     "  --after SECONDS    the game time of that frame (0 to 1000000)\n"
     "  --script FILE      timed input actions for the screenshot run, one a line\n"
+    "  --inspector        open the inspector beside the game (F1 opens and closes it)\n"
+    "  --select NAME      the object the inspector shows first\n"
     "  --help, -h         print this and exit\n"
     "KALE_GLES=1 asks for an OpenGL ES 3.0 context.\n";
 
@@ -122,7 +126,8 @@ FrameOverlay JoystickOverlay(const FloatingJoystick& stick, int width) {
   return o;
 }
 
-int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
+int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot,
+         InspectorWindow& inspector, HotReload* reload) {
   FrameClock clock;
   bool debug = false;
   double last = Window::Now();
@@ -131,6 +136,9 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     WindowEvents events = window.Pump(world.input());
     if (events.quit) break;
     if (events.toggleOverlay) debug = !debug;
+    if (events.toggleInspector)
+      if (std::string why = inspector.SetOpen(!inspector.open()); !why.empty())
+        LogLine(LogLevel::Error, why);
     if (events.pause) world.Pause(*events.pause);
     if (world.paused()) {
       // In the background: no frames and no drawing until the window comes back, and the time
@@ -139,21 +147,26 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
       first = true;
       continue;
     }
-    bot.BeforeFrame(world);
     double start = Window::Now();
+    if (reload && reload->Poll(start)) inspector.inspector().SceneReloaded();
     // The first frame starts the clock (loading is not play time), as does the first after the
     // app comes back.
     double dt = first ? kFrame : start - last;
     first = false;
     last = start;
-    world.Tick(dt);
+    // The inspector's pause, steps and speeds (with the panel closed: the wall clock's frame).
+    if (std::optional<double> length = inspector.inspector().FrameLength(dt)) {
+      bot.BeforeFrame(world);
+      world.Tick(*length);
+    }
     double simulated = Window::Now();
-    window.SetCursorVisible(world.input().cursorVisible());
-    int w = window.drawableWidth(), h = window.drawableHeight();
+    window.SetCursorVisible(inspector.open() || world.input().cursorVisible());
+    int w = window.gameWidth(), h = window.drawableHeight();
     FrameOverlay overlay = JoystickOverlay(world.input().stick(), w);
     if (debug) overlay.debugLines = DebugLines(renderer, clock);
+    if (reload) overlay.notice = reload->error();
     renderer.Draw(world, w, h, overlay);
-    renderer.Present(w, h);
+    inspector.Present(renderer);
     clock.Add(clock.simulation, simulated - start);
     clock.Add(clock.drawing, Window::Now() - simulated);
     window.Swap();
@@ -169,7 +182,8 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
 }
 
 int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptions& o,
-               ScriptFeed& feed, PlayerBot& bot, std::ostream& out, std::ostream& err) {
+               ScriptFeed& feed, PlayerBot& bot, InspectorWindow& inspector, std::ostream& out,
+               std::ostream& err) {
   double dt = kFrame;
   // Seconds of simulation and of drawing for each of the last 60 frames.
   std::deque<std::pair<double, double>> recent;
@@ -178,6 +192,10 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   const uint64_t budget = FrameBudget(*o.after);
   uint64_t frames = 0;
   do {
+    // The window's buffers take a new size (the inspector's panel) at a swap; the drawing comes
+    // after it, so the last frame stays to be read.
+    if (inspector.open()) window.Swap();
+    w = window.gameWidth();
     world.input().SetScreenSize(w, h);
     // While a script keeps the app in the background the world stands still; the picture is
     // drawn all the same, so that the run always has a frame to write.
@@ -187,6 +205,7 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     if (frame) world.Tick(dt);
     double simulated = Window::Now();
     renderer.Draw(world, w, h, {});
+    if (inspector.open()) inspector.Present(renderer);
     renderer.Finish();
     if (frame) recent.emplace_back(simulated - start, Window::Now() - simulated);
     if (recent.size() > 60) recent.pop_front();
@@ -196,7 +215,12 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
       return 2;
     }
   } while (feed.Clock(world) + slack < *o.after);
-  if (!WritePng(o.screenshot, renderer.width(), renderer.height(), renderer.ReadPixels())) {
+  // With the inspector, the whole window: the game and the panel beside it.
+  bool whole = inspector.open();
+  int shotWidth = whole ? window.drawableWidth() : renderer.width();
+  int shotHeight = whole ? window.drawableHeight() : renderer.height();
+  if (!WritePng(o.screenshot, shotWidth, shotHeight,
+                whole ? inspector.ReadWindow() : renderer.ReadPixels())) {
     err << "kale: cannot write " << o.screenshot << "\n";
     return 5;
   }
@@ -206,7 +230,7 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     drawing += draw / double(recent.size());
   }
   const DrawStats& s = renderer.stats();
-  out << "kale: wrote " << o.screenshot << " (" << renderer.width() << "x" << renderer.height()
+  out << "kale: wrote " << o.screenshot << " (" << shotWidth << "x" << shotHeight
       << ") at " << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, "
       << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes; "
       << Fixed(simulation * 1000, 2) << " ms simulation and " << Fixed(drawing * 1000, 2)
@@ -223,6 +247,10 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       o.help = true;
+      continue;
+    }
+    if (a == "--inspector") {
+      o.inspector = true;
       continue;
     }
     if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
@@ -252,6 +280,8 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
     } else if (a == "--player") {
       if (v != "you" && v != "bot") return "--player takes you or bot";
       o.bot = v == "bot";
+    } else if (a == "--select") {
+      o.select = v;
     } else if (a == "--social-sdk") {
       if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
       o.socialSdkOk = v == "ok";
@@ -262,6 +292,7 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
   if (o.help) return "";
   if (o.screenshot.empty() != !o.after) return "--screenshot and --after go together";
   if (!o.script.empty() && o.screenshot.empty()) return "--script drives screenshot runs only";
+  if (!o.select.empty() && !o.inspector) return "--select goes with --inspector";
   return "";
 }
 
@@ -340,8 +371,25 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   for (const auto& e : logged)
     LogLine(e.level, e.text);
   PlayerBot bot(o.bot ? BotMode::Bot : BotMode::None);
-  return o.screenshot.empty() ? Play(world, *window, *renderer, bot)
-                              : Screenshot(world, *window, *renderer, o, feed, bot, out, err);
+  InspectorWindow inspector(world, *window);
+  if (o.inspector) {
+    if (std::string why = inspector.SetOpen(true); !why.empty()) {
+      err << "kale: " << why << "\n";
+      return 4;
+    }
+    if (!o.select.empty())
+      if (std::string why = inspector.inspector().SelectByName(o.select); !why.empty()) {
+        err << "kale: --select: " << why << "\n";
+        return 2;
+      }
+  }
+  if (!o.screenshot.empty())
+    return Screenshot(world, *window, *renderer, o, feed, bot, inspector, out, err);
+  // Saving a content file reloads the scene; without a watch the game plays on all the same.
+  std::string unwatched;
+  std::unique_ptr<HotReload> reload = HotReload::Start(world, unwatched);
+  if (!reload) LogLine(LogLevel::Warning, "no hot reload: " + unwatched);
+  return Play(world, *window, *renderer, bot, inspector, reload.get());
 }
 
 }  // namespace kale

@@ -1,7 +1,8 @@
 // kale: the game in a window.
 //
 //   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
-//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]] [--help]
+//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]
+//        [--inspector [--select NAME]] [--help]
 //
 // --player bot hands the blue builder to the headless runner's bot (it taps to start each
 // match and steers through the joystick), to watch a whole match or shoot one in progress.
@@ -9,7 +10,10 @@
 // on simulated time instead (frames of 1/60 s, so a run reproduces), off-screen, and writes the
 // frame at game time SECONDS as a PNG, then exits. The environment variable KALE_GLES=1 asks for
 // an OpenGL ES 3.0 context, the phone's. --social-sdk fails makes the stand-in social SDK's
-// initialisation fail, to see the game carry on without it.
+// initialisation fail, to see the game carry on without it. --inspector opens the inspector beside
+// the game (F1 does in any run; apps/kale/inspector.h), --select NAME selects an object in it.
+// While the window runs, saving a file under the content folder reloads the scene
+// (apps/kale/hot_reload.h).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,8 @@ struct KaleOptions {
   bool bot = false;         // --player bot
   bool socialSdkOk = true;  // --social-sdk ok|fails
   bool help = false;        // --help or -h: print the usage and every option
+  bool inspector = false;   // --inspector
+  std::string select;       // --select NAME
 };
 
 // "" or why the arguments are refused.

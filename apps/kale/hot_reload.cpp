@@ -1,0 +1,110 @@
+#include "apps/kale/hot_reload.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content.h"
+#include "engine/file_watch.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "match/enums.h"
+#include "match/game_manager.h"
+
+namespace kale {
+
+namespace {
+
+// What the game reads from the content folder: JSON files. Editors' backups, swap files and
+// probes (".x.json.swp", "x.json~", "4913") are not content.
+bool IsContent(const std::filesystem::path& file) {
+  std::string name = file.filename().string();
+  return file.extension() == ".json" && !name.empty() && name[0] != '.';
+}
+
+// Files of scenes, levels and prefabs hold objects: they load whole as the game loads them.
+bool HoldsObjects(const std::filesystem::path& content, const std::filesystem::path& file) {
+  std::filesystem::path relative = file.lexically_relative(content);
+  std::string top = relative.empty() ? "" : relative.begin()->string();
+  return top == "scenes" || top == "levels" || top == "prefabs";
+}
+
+// The load of the app scene in `world`, as the window does it at start: "" or the first error.
+std::string LoadAppScene(World& world, int level) {
+  world.settings().SetInt(kLevelKey, level);
+  LogCapture capture;
+  bool loaded = world.LoadSceneNow("1");
+  for (const LogEntry& e : capture.entries())
+    if (e.level == LogLevel::Error) return e.text;
+  if (!loaded) return "the app scene cannot be loaded";
+  const GameManager* manager = world.FindObjectOfType<GameManager>();
+  if (manager && !manager->level)
+    return "level " + std::to_string(level) + " cannot be loaded";
+  return "";
+}
+
+}  // namespace
+
+HotReload::HotReload(World& world, std::unique_ptr<FileWatch> watch)
+    : world_(&world), watch_(std::move(watch)) {}
+
+HotReload::~HotReload() = default;
+
+std::unique_ptr<HotReload> HotReload::Start(World& world, std::string& error) {
+  std::unique_ptr<FileWatch> watch = FileWatch::Open(world.content().root(), error);
+  if (!watch) return nullptr;
+  return std::unique_ptr<HotReload>(new HotReload(world, std::move(watch)));
+}
+
+bool HotReload::Poll(double now) {
+  for (const std::filesystem::path& file : watch_->Changes()) {
+    if (!IsContent(file)) continue;
+    if (std::find(pending_.begin(), pending_.end(), file) == pending_.end())
+      pending_.push_back(file);
+    lastChange_ = now;
+  }
+  if (pending_.empty() || now - lastChange_ < kQuiet) return false;
+  std::string why = Check();
+  pending_.clear();
+  if (!why.empty()) {
+    if (why != error_) LogLine(LogLevel::Error, "hot reload refused: " + why);
+    error_ = why;
+    return false;
+  }
+  error_.clear();
+  // The running world reads every file afresh: nothing cached from before the save is kept.
+  world_->content().SetRoot(world_->content().root());
+  std::string failed = LoadAppScene(*world_, world_->settings().GetInt(kLevelKey, 1));
+  if (!failed.empty()) {
+    error_ = failed;
+    return false;
+  }
+  ++reloads_;
+  return true;
+}
+
+std::string HotReload::Check() const {
+  const std::filesystem::path& root = world_->content().root();
+  // Each saved file on its own first, for the most precise line.
+  for (const std::filesystem::path& file : pending_) {
+    std::ifstream in(file);
+    if (!in) continue;  // removed: the scene's load below says whether anything needed it
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc;
+    if (std::string why = ContentLibrary::ParseJson(text.str(), doc); !why.empty())
+      return file.string() + ": " + why;
+    if (HoldsObjects(root, file)) {
+      ContentLibrary library(root);
+      if (std::string why = library.LoadFile(file).error; !why.empty()) return why;
+    }
+  }
+  // Then the scene with the stored level, in a world of its own that draws nothing.
+  WorldConfig config;
+  config.contentRoot = root;
+  config.draws = false;
+  World trial(config);
+  return LoadAppScene(trial, world_->settings().GetInt(kLevelKey, 1));
+}
+
+}  // namespace kale
