@@ -136,9 +136,13 @@ struct FieldTraits<int> {
   static std::string Check(nlohmann::json& v, const LoadScope&) { return CheckInt(v); }
   static void Read(const nlohmann::json& v, const InstanceScope&, int& out) { out = v.get<int>(); }
   static std::string Print(int v) { return std::to_string(v); }
+  // A refused text leaves the value as it was ("7.5" is no int, and does not set 7).
   static bool Parse(std::string_view t, World&, int& out) {
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+    int v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    out = v;
+    return true;
   }
   static FieldTarget Follow(const int&) { return {}; }
 };

@@ -32,12 +32,17 @@ class Component;
 
 class FieldInfo {
  public:
-  FieldInfo(std::string name, std::string typeName)
-      : name_(std::move(name)), typeName_(std::move(typeName)) {}
+  // The type's name is asked for when first needed, not at registration: an enumeration's names
+  // may be declared in a file whose registrations run after this field's.
+  FieldInfo(std::string name, std::string (*typeName)())
+      : name_(std::move(name)), typeNameOf_(typeName) {}
   virtual ~FieldInfo() = default;
 
   const std::string& name() const { return name_; }
-  const std::string& typeName() const { return typeName_; }
+  const std::string& typeName() const {
+    if (typeName_.empty()) typeName_ = typeNameOf_();
+    return typeName_;
+  }
 
   // Validates an authored value, rewriting references into their resolved form. "" when fine.
   virtual std::string Check(nlohmann::json& value, const LoadScope& scope) const = 0;
@@ -56,7 +61,8 @@ class FieldInfo {
 
  private:
   std::string name_;
-  std::string typeName_;
+  std::string (*typeNameOf_)();
+  mutable std::string typeName_;
 };
 
 struct OperationInfo {
@@ -133,7 +139,7 @@ template <class T, class C, class M>
 class MemberField final : public FieldInfo {
  public:
   MemberField(std::string name, M C::*member)
-      : FieldInfo(std::move(name), FieldTraits<M>::TypeName()), member_(member) {}
+      : FieldInfo(std::move(name), &FieldTraits<M>::TypeName), member_(member) {}
 
   std::string Check(nlohmann::json& value, const LoadScope& scope) const override {
     return FieldTraits<M>::Check(value, scope);

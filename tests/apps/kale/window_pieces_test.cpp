@@ -437,6 +437,10 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{"--level"}, "--level needs a value"},
       {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
       {{"play"}, "unexpected argument \"play\""},
+      {{"--inspector"}, ""},
+      {{"--inspector", "--select", "BlueBuilder"}, ""},
+      {{"--select", "BlueBuilder"}, "--select goes with --inspector"},
+      {{"--inspector", "--select"}, "--select needs a value"},
   };
   for (const Case& c : cases) {
     KaleOptions o;
@@ -457,7 +461,8 @@ TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
   std::ostringstream out, err;
   EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
   for (const char* option : {"--level", "--seed", "--settings", "--content", "--player",
-                             "--social-sdk", "--screenshot", "--after", "--script", "--help"})
+                             "--social-sdk", "--screenshot", "--after", "--script", "--inspector",
+                             "--select", "--help"})
     EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 
