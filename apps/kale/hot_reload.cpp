@@ -1,6 +1,7 @@
 #include "apps/kale/hot_reload.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -59,12 +60,16 @@ std::unique_ptr<HotReload> HotReload::Start(World& world, std::string& error) {
 bool HotReload::Poll(double now) {
   for (const std::filesystem::path& file : watch_->Changes()) {
     if (!IsContent(file)) continue;
+    if (pending_.empty()) firstChange_ = now;
     if (std::find(pending_.begin(), pending_.end(), file) == pending_.end())
       pending_.push_back(file);
     lastChange_ = now;
   }
   if (pending_.empty() || now - lastChange_ < kQuiet) return false;
+  auto started = std::chrono::steady_clock::now();
   std::string why = Check();
+  std::string saved = pending_.front().lexically_relative(world_->content().root()).string();
+  if (pending_.size() > 1) saved += " and " + std::to_string(pending_.size() - 1) + " more";
   pending_.clear();
   if (!why.empty()) {
     if (why != error_) LogLine(LogLevel::Error, "hot reload refused: " + why);
@@ -80,6 +85,11 @@ bool HotReload::Poll(double now) {
     return false;
   }
   ++reloads_;
+  // How long after the first save the new scene stands, for whoever tunes kQuiet.
+  double took = now - firstChange_ +
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  LogLine(LogLevel::Info, "hot reload: " + saved + " saved, scene reloaded " +
+                              std::to_string(int(took * 1000 + 0.5)) + " ms later");
   return true;
 }
 
@@ -99,12 +109,16 @@ std::string HotReload::Check() const {
       if (std::string why = library.LoadFile(file).error; !why.empty()) return why;
     }
   }
-  // Then the scene with the stored level, in a world of its own that draws nothing.
-  WorldConfig config;
-  config.contentRoot = root;
-  config.draws = false;
-  World trial(config);
-  return LoadAppScene(trial, world_->settings().GetInt(kLevelKey, 1));
+  // Then the app scene and the stored level as the game loads them, prefabs, controllers and
+  // materials included, read afresh by a library of their own (nothing is created).
+  ContentLibrary library(root);
+  if (std::string why = library.LoadFile(root / "scenes" / "1.json").error; !why.empty())
+    return why;
+  int level = world_->settings().GetInt(kLevelKey, 1);
+  if (std::string why = library.LoadTemplate("levels/" + std::to_string(level)).error;
+      !why.empty())
+    return why;
+  return "";
 }
 
 }  // namespace kale

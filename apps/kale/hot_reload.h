@@ -1,9 +1,10 @@
 // Hot reload: while the window runs, saving a content file reloads the app scene with the stored
 // level, so a level designer sees an edit without restarting. The content folder is watched;
 // once it has been quiet for kQuiet seconds after a save (editors write a file in several steps),
-// the changed files and the scene they feed are loaded first in a world of their own. Only when
-// that load is clean is the running game's scene replaced; otherwise the game goes on as it was
-// and the reason stays on screen, in one line, until a save that loads.
+// the changed files, the app scene and the stored level are loaded first by a content library of
+// their own (as the game loads them, without creating anything). Only when that load is clean is
+// the running game's scene replaced; otherwise the game goes on as it was and the reason stays on
+// screen, in one line, until a save that loads.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +19,7 @@ class World;
 
 class HotReload {
  public:
-  static constexpr double kQuiet = 0.15;  // seconds
+  static constexpr double kQuiet = 0.1;  // seconds
 
   // Watches the world's content folder; null, with `error` saying why, when it cannot.
   static std::unique_ptr<HotReload> Start(World& world, std::string& error);
@@ -42,6 +43,7 @@ class HotReload {
   World* world_;
   std::unique_ptr<FileWatch> watch_;
   std::vector<std::filesystem::path> pending_;
+  double firstChange_ = 0;
   double lastChange_ = 0;
   std::string error_;
   int reloads_ = 0;

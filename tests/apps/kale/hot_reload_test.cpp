@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                      });
                    },
                    "NoSuchThing"},
+        BrokenSave{"StoredLevelRemoved", "levels/1.json",
+                   [](const fs::path& f) { fs::remove(f); }, "levels/1"},
         BrokenSave{"SceneWithoutObjects", "scenes/1.json",
                    [](const fs::path& f) { std::ofstream(f) << "{}"; }, "objects"},
         BrokenSave{"MaterialsWithABadColour", "materials.json",
