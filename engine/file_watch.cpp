@@ -21,8 +21,8 @@ struct FileWatch::Watched {
 #ifdef __linux__
 
 namespace {
-constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
-                             IN_DELETE | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                             IN_DELETE_SELF | IN_ONLYDIR;
 }
 
 std::unique_ptr<FileWatch> FileWatch::Open(const std::filesystem::path& folder,
@@ -100,8 +100,7 @@ std::vector<std::filesystem::path> FileWatch::Changes() {
         }
         continue;
       }
-      if (std::find(changed.begin(), changed.end(), path) == changed.end())
-        changed.push_back(path);
+      if (std::find(changed.begin(), changed.end(), path) == changed.end()) changed.push_back(path);
     }
   }
   return changed;

@@ -39,8 +39,7 @@ std::string LoadAppScene(World& world, int level) {
     if (e.level == LogLevel::Error) return e.text;
   if (!loaded) return "the app scene cannot be loaded";
   const GameManager* manager = world.FindObjectOfType<GameManager>();
-  if (manager && !manager->level)
-    return "level " + std::to_string(level) + " cannot be loaded";
+  if (manager && !manager->level) return "level " + std::to_string(level) + " cannot be loaded";
   return "";
 }
 
@@ -115,8 +114,7 @@ std::string HotReload::Check() const {
   if (std::string why = library.LoadFile(root / "scenes" / "1.json").error; !why.empty())
     return why;
   int level = world_->settings().GetInt(kLevelKey, 1);
-  if (std::string why = library.LoadTemplate("levels/" + std::to_string(level)).error;
-      !why.empty())
+  if (std::string why = library.LoadTemplate("levels/" + std::to_string(level)).error; !why.empty())
     return why;
   return "";
 }

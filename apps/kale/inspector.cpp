@@ -119,8 +119,8 @@ std::string Inspector::SelectByName(std::string_view name) {
 std::string Inspector::SetField(Component& c, const FieldInfo& field, std::string_view text) {
   lastError_.clear();
   if (!field.Parse(c, text, *world_))
-    lastError_ = c.gameObject().name() + "/" + (c.typeInfo() ? c.typeInfo()->name() : "?") +
-                 "." + field.name() + ": \"" + std::string(text) + "\" is no " + field.typeName();
+    lastError_ = c.gameObject().name() + "/" + (c.typeInfo() ? c.typeInfo()->name() : "?") + "." +
+                 field.name() + ": \"" + std::string(text) + "\" is no " + field.typeName();
   return lastError_;
 }
 

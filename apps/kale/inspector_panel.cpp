@@ -205,9 +205,9 @@ void Inspector::DrawField(Component& c, const FieldInfo& field) {
     case FieldKind::Reference: {
       // By the target's object name; the arrow selects the target.
       FieldTarget target = field.Follow(c);
-      GameObject* to = target.object ? target.object
-                                     : target.component ? &target.component->gameObject()
-                                                        : nullptr;
+      GameObject* to = target.object      ? target.object
+                       : target.component ? &target.component->gameObject()
+                                          : nullptr;
       std::string typed;
       ImGui::BeginDisabled(!to);
       if (ImGui::ArrowButton("follow", ImGuiDir_Right)) Select(to);

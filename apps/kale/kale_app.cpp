@@ -230,12 +230,11 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     drawing += draw / double(recent.size());
   }
   const DrawStats& s = renderer.stats();
-  out << "kale: wrote " << o.screenshot << " (" << shotWidth << "x" << shotHeight
-      << ") at " << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, "
-      << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes; "
-      << Fixed(simulation * 1000, 2) << " ms simulation and " << Fixed(drawing * 1000, 2)
-      << " ms drawing per frame over the last " << recent.size() << " frames ("
-      << renderer.description() << ")\n";
+  out << "kale: wrote " << o.screenshot << " (" << shotWidth << "x" << shotHeight << ") at "
+      << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, " << s.meshBatches
+      << " mesh batches, " << s.meshInstances << " meshes; " << Fixed(simulation * 1000, 2)
+      << " ms simulation and " << Fixed(drawing * 1000, 2) << " ms drawing per frame over the last "
+      << recent.size() << " frames (" << renderer.description() << ")\n";
   world.Quit();
   return 0;
 }

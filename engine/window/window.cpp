@@ -144,7 +144,8 @@ WindowEvents Window::Pump(Input& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     // F1 and F3 are the window's own, whoever has the keyboard.
-    bool ownKey = e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_F3);
+    bool ownKey =
+        e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_F3);
     if (filter_ && !ownKey && IsInputEvent(e.type) && filter_(e)) continue;
     switch (e.type) {
       case SDL_QUIT:

@@ -24,8 +24,8 @@ struct WindowConfig {
 
 // What the player asked for since the last pump, besides what went into Input.
 struct WindowEvents {
-  bool quit = false;           // Escape, or the window was closed
-  bool toggleOverlay = false;  // F3: the debug readout
+  bool quit = false;             // Escape, or the window was closed
+  bool toggleOverlay = false;    // F3: the debug readout
   bool toggleInspector = false;  // F1: the inspector
   // The app went to the background (true: minimised, out of focus, or sent there by the
   // phone) or came back (false: restored, focused and in the foreground again), when that

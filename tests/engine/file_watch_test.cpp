@@ -16,16 +16,15 @@ namespace fs = std::filesystem;
 class FileWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kale-watch-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("kale-watch-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "levels");
     Write(root_ / "levels" / "1.json", "{}");
   }
   void TearDown() override { fs::remove_all(root_); }
-  static void Write(const fs::path& file, const std::string& text) {
-    std::ofstream(file) << text;
-  }
+  static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
   fs::path root_;
 };
 
@@ -57,31 +56,31 @@ TEST_P(FileWatchSaves, ReportEveryTouchedFileOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, FileWatchSaves,
-    ::testing::Values(
-        SaveCase{"WrittenInPlace",
-                 [](const fs::path& r) {
-                   // Opened, written in two pieces, closed: one change.
-                   std::ofstream out(r / "levels" / "1.json");
-                   out << "{\"objects\": ";
-                   out.flush();
-                   out << "[]}";
-                 },
-                 {"levels/1.json"}},
-        SaveCase{"WrittenBesideAndRenamedOver",
-                 [](const fs::path& r) {
-                   std::ofstream(r / "levels" / "1.json.tmp") << "{}";
-                   fs::rename(r / "levels" / "1.json.tmp", r / "levels" / "1.json");
-                 },
-                 {"levels/1.json.tmp", "levels/1.json"}},
-        SaveCase{"Removed", [](const fs::path& r) { fs::remove(r / "levels" / "1.json"); },
-                 {"levels/1.json"}},
-        SaveCase{"NewFolderWithAFile",
-                 [](const fs::path& r) {
-                   fs::create_directories(r / "prefabs" / "more");
-                   std::ofstream(r / "prefabs" / "more" / "tower.json") << "{}";
-                 },
-                 {"prefabs/more/tower.json"}},
-        SaveCase{"NothingSaved", [](const fs::path&) {}, {}}),
+    ::testing::Values(SaveCase{"WrittenInPlace",
+                               [](const fs::path& r) {
+                                 // Opened, written in two pieces, closed: one change.
+                                 std::ofstream out(r / "levels" / "1.json");
+                                 out << "{\"objects\": ";
+                                 out.flush();
+                                 out << "[]}";
+                               },
+                               {"levels/1.json"}},
+                      SaveCase{"WrittenBesideAndRenamedOver",
+                               [](const fs::path& r) {
+                                 std::ofstream(r / "levels" / "1.json.tmp") << "{}";
+                                 fs::rename(r / "levels" / "1.json.tmp", r / "levels" / "1.json");
+                               },
+                               {"levels/1.json.tmp", "levels/1.json"}},
+                      SaveCase{"Removed",
+                               [](const fs::path& r) { fs::remove(r / "levels" / "1.json"); },
+                               {"levels/1.json"}},
+                      SaveCase{"NewFolderWithAFile",
+                               [](const fs::path& r) {
+                                 fs::create_directories(r / "prefabs" / "more");
+                                 std::ofstream(r / "prefabs" / "more" / "tower.json") << "{}";
+                               },
+                               {"prefabs/more/tower.json"}},
+                      SaveCase{"NothingSaved", [](const fs::path&) {}, {}}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileWatchTest, AFolderMadeWhileWatchedIsWatchedFromThenOn) {

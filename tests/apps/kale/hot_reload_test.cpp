@@ -44,7 +44,8 @@ class HotReloadTest : public ::testing::Test {
   void SetUp() override {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
-    content = fs::temp_directory_path() / ("kale-reload-" + std::to_string(::getpid()) + "-" + name);
+    content =
+        fs::temp_directory_path() / ("kale-reload-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(content);
     fs::copy(KALE_CONTENT_DIR, content, fs::copy_options::recursive);
   }
@@ -97,7 +98,7 @@ TEST_F(HotReloadTest, ASavedLevelReloadsTheSceneWithTheStoredLevelOnceTheFolderI
 
 struct BrokenSave {
   const char* name;
-  const char* file;                                   // under the content folder
+  const char* file;  // under the content folder
   std::function<void(const fs::path& file)> save;
   const char* reason;  // part of the line shown
 };
@@ -141,32 +142,31 @@ TEST_P(HotReloadRefusals, KeepTheGameAndShowWhyUntilTheNextGoodSave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, HotReloadRefusals,
-    ::testing::Values(
-        BrokenSave{"LevelCutShort", "levels/1.json",
-                   [](const fs::path& f) {
-                     std::string text = ReadFile(f);
-                     std::ofstream(f) << text.substr(0, text.size() / 2);
-                   },
-                   "levels/1.json"},
-        BrokenSave{"PrefabWithAnUnknownComponent", "prefabs/tower.json",
-                   [](const fs::path& f) {
-                     Edit(f, [](nlohmann::json& d) {
-                       d["objects"][0]["components"][0]["type"] = "NoSuchThing";
-                     });
-                   },
-                   "NoSuchThing"},
-        BrokenSave{"StoredLevelRemoved", "levels/1.json",
-                   [](const fs::path& f) { fs::remove(f); }, "levels/1"},
-        BrokenSave{"SceneWithoutObjects", "scenes/1.json",
-                   [](const fs::path& f) { std::ofstream(f) << "{}"; }, "objects"},
-        BrokenSave{"MaterialsWithABadColour", "materials.json",
-                   [](const fs::path& f) {
-                     Edit(f, [](nlohmann::json& d) {
-                       for (auto& [name, m] : d["materials"].items())
-                         m["color"] = "purple";
-                     });
-                   },
-                   "color"}),
+    ::testing::Values(BrokenSave{"LevelCutShort", "levels/1.json",
+                                 [](const fs::path& f) {
+                                   std::string text = ReadFile(f);
+                                   std::ofstream(f) << text.substr(0, text.size() / 2);
+                                 },
+                                 "levels/1.json"},
+                      BrokenSave{"PrefabWithAnUnknownComponent", "prefabs/tower.json",
+                                 [](const fs::path& f) {
+                                   Edit(f, [](nlohmann::json& d) {
+                                     d["objects"][0]["components"][0]["type"] = "NoSuchThing";
+                                   });
+                                 },
+                                 "NoSuchThing"},
+                      BrokenSave{"StoredLevelRemoved", "levels/1.json",
+                                 [](const fs::path& f) { fs::remove(f); }, "levels/1"},
+                      BrokenSave{"SceneWithoutObjects", "scenes/1.json",
+                                 [](const fs::path& f) { std::ofstream(f) << "{}"; }, "objects"},
+                      BrokenSave{"MaterialsWithABadColour", "materials.json",
+                                 [](const fs::path& f) {
+                                   Edit(f, [](nlohmann::json& d) {
+                                     for (auto& [name, m] : d["materials"].items())
+                                       m["color"] = "purple";
+                                   });
+                                 },
+                                 "color"}),
     [](const ::testing::TestParamInfo<BrokenSave>& info) { return std::string(info.param.name); });
 
 TEST_F(HotReloadTest, EditorsBackupsAndSwapFilesAreNotContent) {
@@ -186,7 +186,8 @@ TEST_F(HotReloadTest, SavesInQuickSuccessionReloadOnceAfterTheLast) {
   EXPECT_FALSE(reload->Poll(1.0));
   RenameLevel("Second");
   EXPECT_FALSE(reload->Poll(1.0 + HotReload::kQuiet * 0.9));
-  EXPECT_FALSE(reload->Poll(1.0 + HotReload::kQuiet * 1.5)) << "reloaded before the last save settled";
+  EXPECT_FALSE(reload->Poll(1.0 + HotReload::kQuiet * 1.5))
+      << "reloaded before the last save settled";
   EXPECT_TRUE(reload->Poll(1.0 + HotReload::kQuiet * 2));
   EXPECT_EQ(reload->reloads(), 1);
   EXPECT_NE(world->FindByName("Second"), nullptr);

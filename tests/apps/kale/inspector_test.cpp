@@ -20,8 +20,8 @@ namespace kale {
 // A component of the tests' own, registered here only: the inspector shows it as it shows the
 // game's, knowing it only through the registry.
 enum class Mood { Calm, Angry, Asleep };
-[[maybe_unused]] static const bool kMoodNames =
-    DeclareEnum<Mood>("Mood", {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}, {"Asleep", Mood::Asleep}});
+[[maybe_unused]] static const bool kMoodNames = DeclareEnum<Mood>(
+    "Mood", {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}, {"Asleep", Mood::Asleep}});
 
 class InspectedBase : public Component {
  public:
@@ -47,7 +47,9 @@ class Inspected : public InspectedBase {
   }
 };
 
-KALE_COMPONENT(InspectedBase).field("lives", &InspectedBase::lives).operation("Heal", &InspectedBase::Heal);
+KALE_COMPONENT(InspectedBase)
+    .field("lives", &InspectedBase::lives)
+    .operation("Heal", &InspectedBase::Heal);
 KALE_COMPONENT(Inspected)
     .base<InspectedBase>()
     .field("awake", &Inspected::awake)
@@ -81,12 +83,12 @@ TEST_F(InspectorTest, ShowsEveryRegisteredFieldOwnFirstThenTheBaseTypes) {
   for (const FieldInfo* f : FieldsOf(target))
     shown.emplace_back(f->name(), KindOf(*f));
   const std::vector<std::pair<std::string, FieldKind>> expected = {
-      {"awake", FieldKind::Boolean},     {"speed", FieldKind::Number},
-      {"mood", FieldKind::Enumeration},  {"offset", FieldKind::Vector},
-      {"label", FieldKind::Text},        {"buddy", FieldKind::Reference},
-      {"counts", FieldKind::Other},      {"lives", FieldKind::Integer}};
+      {"awake", FieldKind::Boolean}, {"speed", FieldKind::Number}, {"mood", FieldKind::Enumeration},
+      {"offset", FieldKind::Vector}, {"label", FieldKind::Text},   {"buddy", FieldKind::Reference},
+      {"counts", FieldKind::Other},  {"lives", FieldKind::Integer}};
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(EnumNames(Field(target, "mood")), (std::vector<std::string>{"Calm", "Angry", "Asleep"}));
+  EXPECT_EQ(EnumNames(Field(target, "mood")),
+            (std::vector<std::string>{"Calm", "Angry", "Asleep"}));
   EXPECT_TRUE(EnumNames(Field(target, "lives")).empty());
   std::vector<std::string> operations;
   for (const OperationInfo* op : OperationsOf(target))
@@ -100,8 +102,8 @@ TEST_F(InspectorTest, ShowsEveryRegisteredFieldOwnFirstThenTheBaseTypes) {
 TEST_F(InspectorTest, EveryEnumerationFieldOfTheGameHasItsNames) {
   for (const TypeInfo* type : Registry::Get().All())
     for (const auto& f : type->fields())
-      EXPECT_NE(f->typeName(), "enum") << type->name() << "." << f->name()
-                                       << ": an enumeration without declared names";
+      EXPECT_NE(f->typeName(), "enum")
+          << type->name() << "." << f->name() << ": an enumeration without declared names";
 }
 
 struct EditCase {
@@ -191,7 +193,7 @@ struct TimeCase {
   const char* name;
   bool paused;
   double speed;
-  int step;  // 0 none, 1 a frame, 2 a physics step
+  int step;                      // 0 none, 1 a frame, 2 a physics step
   std::optional<double> length;  // for a wall-clock frame of 0.01 s
 };
 
@@ -353,7 +355,8 @@ TEST_F(InspectorWindowTest, AFieldEditedInThePanelChangesTheGame) {
   panel.SetPaused(false);
   Frame();
   Frame();
-  EXPECT_EQ(Find("FixtureCounter").typeInfo()->FindField("alive")->Print(Find("FixtureCounter")), "0");
+  EXPECT_EQ(Find("FixtureCounter").typeInfo()->FindField("alive")->Print(Find("FixtureCounter")),
+            "0");
 }
 
 // The window hands the panel every input event first; what it takes never reaches the game, and

@@ -39,14 +39,14 @@ inline int RunThisTestUnderX(std::string& log) {
 
 // At the top of a test that needs a window: without a display, runs the test under Xvfb instead
 // and returns with its outcome (or skips when xvfb-run is missing).
-#define KALE_RUN_UNDER_X()                                                          \
-  do {                                                                              \
-    if (!std::getenv("DISPLAY")) {                                                  \
-      if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)                 \
-        GTEST_SKIP() << "no display and xvfb-run is not installed";                 \
-      std::string underXLog;                                                        \
-      EXPECT_EQ(::kale::test::RunThisTestUnderX(underXLog), 0) << underXLog;        \
+#define KALE_RUN_UNDER_X()                                                              \
+  do {                                                                                  \
+    if (!std::getenv("DISPLAY")) {                                                      \
+      if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)                     \
+        GTEST_SKIP() << "no display and xvfb-run is not installed";                     \
+      std::string underXLog;                                                            \
+      EXPECT_EQ(::kale::test::RunThisTestUnderX(underXLog), 0) << underXLog;            \
       EXPECT_NE(underXLog.find("[  PASSED  ] 1 test"), std::string::npos) << underXLog; \
-      return;                                                                       \
-    }                                                                               \
+      return;                                                                           \
+    }                                                                                   \
   } while (0)

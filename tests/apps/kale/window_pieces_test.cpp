@@ -460,9 +460,9 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
 TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
   std::ostringstream out, err;
   EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
-  for (const char* option : {"--level", "--seed", "--settings", "--content", "--player",
-                             "--social-sdk", "--screenshot", "--after", "--script", "--inspector",
-                             "--select", "--help"})
+  for (const char* option :
+       {"--level", "--seed", "--settings", "--content", "--player", "--social-sdk", "--screenshot",
+        "--after", "--script", "--inspector", "--select", "--help"})
     EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 
