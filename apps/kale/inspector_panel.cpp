@@ -1,6 +1,7 @@
 // The inspector's panel, drawn with Dear ImGui. Every change it makes goes through Inspector's
 // edit entry points (SetField, Call, SetActive, SetPlacement), as the tests' edits do.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "apps/kale/inspector.h"
@@ -60,7 +61,7 @@ void Inspector::DrawPanel(float gameWidth, float panelWidth, float height, float
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
   DrawTime();
   ImGui::Separator();
-  ImGui::BeginChild("objects", ImVec2(0, height * 0.36f), true);
+  ImGui::BeginChild("objects", ImVec2(0, height * 0.3f), true);
   DrawTree();
   ImGui::EndChild();
   ImGui::BeginChild("selection", ImVec2(0, 0), true);
