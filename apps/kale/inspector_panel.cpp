@@ -89,9 +89,11 @@ void Inspector::DrawTime() {
 }
 
 void Inspector::DrawTree() {
-  // Roots in creation order, each with its children in hierarchy order.
-  for (const auto& o : world_->objects())
-    if (!o->node().parent()) DrawTreeNode(*o);
+  // Roots in creation order, each with its children in hierarchy order. By index: an edit made
+  // on the way (switching an object on runs its creation steps) may create objects.
+  const auto& objects = world_->objects();
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (!objects[i]->node().parent()) DrawTreeNode(*objects[i]);
   reveal_ = false;
 }
 
@@ -113,8 +115,9 @@ void Inspector::DrawTreeNode(GameObject& object) {
   if (dim) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) Select(&object);
   if (expanded) {
-    for (GameObject* child : object.node().children())
-      DrawTreeNode(*child);
+    const auto& children = object.node().children();
+    for (size_t i = 0; i < children.size(); ++i)
+      DrawTreeNode(*children[i]);
     ImGui::TreePop();
   }
   ImGui::PopID();
@@ -144,9 +147,10 @@ void Inspector::DrawSelection() {
     if (ImGui::DragFloat3(row.label, v, row.part == Placement::Rotation ? 0.5f : 0.02f))
       SetPlacement(*o, row.part, {v[0], v[1], v[2]});
   }
-  int index = 0;
-  for (const auto& c : o->components())
-    DrawComponent(*c, index++);
+  // By index: an operation may add a component.
+  const auto& components = o->components();
+  for (size_t i = 0; i < components.size(); ++i)
+    DrawComponent(*components[i], int(i));
 }
 
 void Inspector::DrawComponent(Component& c, int index) {
