@@ -7,7 +7,7 @@
 #include "engine/registry.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/my_game_manager.h"
 
 namespace kale {

@@ -15,7 +15,7 @@
 #include "engine/log.h"
 #include "engine/render/material.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 
 namespace kale::check {

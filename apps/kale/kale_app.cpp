@@ -19,7 +19,7 @@
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 
 #if defined(__has_feature)

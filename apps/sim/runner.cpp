@@ -21,7 +21,7 @@
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 
 namespace kale {

@@ -14,7 +14,7 @@
 #include "engine/registry.h"
 #include "engine/settings.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/my_game_manager.h"
 
 namespace kale {

@@ -8,7 +8,7 @@
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "tests/engine/test_components.h"
 
 namespace kale {

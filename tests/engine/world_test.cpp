@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "tests/engine/test_components.h"
 
 namespace kale {

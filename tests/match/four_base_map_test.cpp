@@ -9,7 +9,7 @@
 #include <string>
 
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "combat/nexus.h"
 #include "engine/log.h"
 #include "engine/nav/nav_agent.h"

@@ -17,7 +17,7 @@
 #include "apps/sim/alloc_count.h"
 #include "apps/sim/player_bot.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/my_game_manager.h"
 
 namespace {

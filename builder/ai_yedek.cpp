@@ -1,5 +1,5 @@
 // The spare builder's record, its set-up and its walks to a tower and home.
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 
 #include "castle/tower.h"
 #include "engine/animation/animator.h"

@@ -1,6 +1,6 @@
 // The spare builder at a tower: strikes, bricks coming off, the carry display, and towers
 // growing back once few are left.
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "castle/brick_image.h"
 #include "castle/tower.h"
 #include "engine/animation/animator.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "castle/tower.h"
 #include "combat/cornerman_manager.h"
 #include "engine/animation/animator.h"

@@ -1,7 +1,7 @@
 // The spare builder at home: the back empties brick by brick and every three carried groups
 // become soldiers, placed and aimed by the bases the builder's team has captured.
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "combat/cornerman_manager.h"
 #include "engine/packages/feedback_player.h"
 #include "engine/world.h"
