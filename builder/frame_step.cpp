@@ -88,7 +88,8 @@ void AIManager::ReactToMatchEnd(MyGameManager& gm) {
     if (won) node().LookAt(spawnPointMelee->node().position());
     if (isPlayer()) {
       if (won) {
-        manager->AdvanceLevel();
+        // The level loader sits above the builders: its progress rule is reached by name.
+        manager->CallOperation("AdvanceLevel");
         manager->win = true;
       } else {
         manager->lose = true;

@@ -166,6 +166,7 @@ KALE_COMPONENT(GameManager)
     .field("closeCursor", &GameManager::closeCursor)
     .field("videoLose", &GameManager::videoLose)
     .operation("LoadScene", &GameManager::LoadScene)
+    .operation("AdvanceLevel", &GameManager::AdvanceLevel)
     .routine("PlayerLose", &GameManager::PlayerLose)
     .routine("PlayerWin", &GameManager::PlayerWin);
 
