@@ -1,6 +1,7 @@
-// The builders on the shipped level: strikes, loads, stumbles, pads, regrowth, the HP tower and
-// the end of the match. The match is left waiting (no frame-step walking) unless a test starts
-// it, and contacts are delivered as the physics would deliver them.
+// The builders on a field of their own (tests/fixtures/builder: the app scene and the game's
+// prefabs, with a level and a tower of its own): strikes, loads, stumbles, pads, regrowth, the HP
+// tower and the end of the match. The match is left waiting (no frame-step walking) unless a
+// test starts it, and contacts are delivered as the physics would deliver them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,17 @@
 namespace kale {
 namespace {
 
+// The fixture's field: four towers a side of ten bricks each, and bases of life 25 out of 40.
+constexpr size_t kTowersASide = 4;
+constexpr size_t kTowerBricks = 10;
+constexpr size_t kBricksPerStrike = 5;
+constexpr float kBaseLife = 40;
+constexpr float kStartFill = 25 / kBaseLife;
+
+std::filesystem::path FieldContent() {
+  return std::filesystem::path(KALE_TEST_FIXTURES) / "builder";
+}
+
 class Builders : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,8 +41,9 @@ class Builders : public ::testing::Test {
                ("kale-builder-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     std::filesystem::remove(settings);
-    world = std::make_unique<World>(WorldConfig{{}, settings, 7});
+    world = std::make_unique<World>(WorldConfig{FieldContent(), settings, 7});
     ASSERT_TRUE(world->LoadSceneNow("1"));
+    ASSERT_TRUE(world->FindByName("BuilderField"));
     match = world->FindObjectOfType<MyGameManager>();
     blue = match->blueAIManager.TryGet();
     green = match->greenAIManager.TryGet();
@@ -82,14 +95,14 @@ TEST_F(Builders, ATowerFallsAfterThreeCountedStrikesAndLoadsThreeBricks) {
   StandAt(*green, 1);
   RunFor(1.0);
   EXPECT_EQ(tower->GetComponent<Tower>()->life, 2);
-  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 10u);
+  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), kTowerBricks - kBricksPerStrike);
   RunFor(3.0);
   EXPECT_EQ(green->collectedBricks, 3);
   EXPECT_FALSE(tower->activeSelf());
   EXPECT_EQ(tower->tag(), "Untagged");
   EXPECT_TRUE(tower->GetComponent<Tower>()->bricks.empty());
-  EXPECT_EQ(green->collectibleTowersTransform.size(), 3u);
-  EXPECT_EQ(green->collectibleTowers.size(), 3u);
+  EXPECT_EQ(green->collectibleTowersTransform.size(), kTowersASide - 1);
+  EXPECT_EQ(green->collectibleTowers.size(), kTowersASide - 1);
   // Strikes after the third are not counted.
   int before = green->collectedBricks;
   green->ChopTower();
@@ -121,7 +134,7 @@ TEST_F(Builders, ThreeTowersLeftGrowTheChosenOnesBack) {
   EXPECT_TRUE(tower->activeSelf());
   EXPECT_EQ(tower->tag(), "myTower");
   EXPECT_EQ(tower->GetComponent<Tower>()->life, 3);
-  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 15u);
+  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), kTowerBricks);
   EXPECT_EQ(green->collectibleTowersTransform.back(), tower);
   EXPECT_TRUE(green->selectedTowerArchive.empty());
 }
@@ -161,12 +174,13 @@ TEST_P(RegrowthArchives, EachPassTakesEveryEntryButTheOneThatMovesUp) {
 
 INSTANTIATE_TEST_SUITE_P(Archives, RegrowthArchives,
                          ::testing::Values(ArchiveCase{"Empty", {}, 3, {}, 0},
-                                           ArchiveCase{"Once", {0}, 4, {}, 15},
+                                           ArchiveCase{"Once", {0}, 4, {}, kTowerBricks},
                                            // Twice in a row: the second moves into the first's
                                            // place and waits for the next regrowth.
-                                           ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, 15},
+                                           ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, kTowerBricks},
                                            // Apart: both taken, and tower 0 listed twice.
-                                           ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {}, 30},
+                                           ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {},
+                                                       2 * kTowerBricks},
                                            ArchiveCase{"AStandingTower", {2}, 4, {}, 0}),
                          [](const ::testing::TestParamInfo<ArchiveCase>& info) {
                            return info.param.name;
@@ -283,14 +297,14 @@ TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
   green->myNexus->life = GetParam().life;
   green->ChopHP();
   EXPECT_FLOAT_EQ(green->myNexus->life, GetParam().healed);
-  EXPECT_FLOAT_EQ(match->greenFillImage->fillAmount, GetParam().healed / 60);
+  EXPECT_FLOAT_EQ(match->greenFillImage->fillAmount, GetParam().healed / kBaseLife);
   EXPECT_TRUE(match->ChoppedHPTower);
   EXPECT_FALSE(match->HPTowerIsActive);
   EXPECT_EQ(match->HPTower->tag(), "Untagged");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lives, HPTowerHeal,
-                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}),
+                         ::testing::Values(HealCase{10, 30}, HealCase{30, 40}, HealCase{2, 22}),
                          [](const auto& info) {
                            return "Life" + std::to_string(int(info.param.life)) + "To" +
                                   std::to_string(int(info.param.healed));
@@ -307,15 +321,16 @@ TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
     blue->HP = green->HP = true;
     blue->playState = PlayState::GoToCollectHP;
     green->playState = PlayState::CollectHP;
-    blue->myNexus->life = green->myNexus->life = 30;
+    blue->myNexus->life = green->myNexus->life = 15;
     AIManager& first = blueFirst ? *blue : *green;
     AIManager& second = blueFirst ? *green : *blue;
     first.ChopHP();
     Frames(1);
     second.ChopHP();
-    EXPECT_FLOAT_EQ(first.myNexus->life, 50);
-    EXPECT_FLOAT_EQ(second.myNexus->life, 30);
-    EXPECT_FLOAT_EQ((blueFirst ? match->greenFillImage : match->playerFillImage)->fillAmount, 0.5f);
+    EXPECT_FLOAT_EQ(first.myNexus->life, 35);
+    EXPECT_FLOAT_EQ(second.myNexus->life, 15);
+    EXPECT_FLOAT_EQ((blueFirst ? match->greenFillImage : match->playerFillImage)->fillAmount,
+                    kStartFill);
     EXPECT_FALSE(second.HP);
     EXPECT_NE(second.playState, PlayState::CollectHP);
     EXPECT_NE(second.playState, PlayState::GoToCollectHP);
@@ -326,7 +341,7 @@ TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
     int bricks = second.collectedBricks;
     Strike(second, 0);
     EXPECT_EQ(second.collectedBricks, bricks + 1);
-    EXPECT_FLOAT_EQ(second.myNexus->life, 30);
+    EXPECT_FLOAT_EQ(second.myNexus->life, 15);
   }
 }
 
@@ -431,7 +446,7 @@ TEST_F(Builders, AComputerWithALoadOfTwelveGoesHomeWhateverTheDraw) {
 TEST_F(Builders, ClosestTowerSkipsSwitchedOffTowersAndNoneGivesNone) {
   ObjectRef found = blue->FindClosestTower("myTower");
   ASSERT_TRUE(found);
-  EXPECT_EQ(blue->playerTowers.size(), 8u);
+  EXPECT_EQ(blue->playerTowers.size(), 2 * kTowersASide);
   for (const ObjectRef& t : blue->playerTowers)
     t->SetActive(false);
   EXPECT_FALSE(blue->FindClosestTower("myTower"));
