@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "builder/builder_steps.h"
+#include "builder/tuning.h"
 #include "castle/tower.h"
 #include "combat/nexus.h"
 #include "engine/animation/animator.h"
@@ -21,7 +23,6 @@ namespace {
 constexpr float kFallenHeight = -5;
 // Squared reach within which the player's builder starts to chop.
 constexpr float kReachSquared = 3;
-constexpr float kAgentRadius = 0.5f;
 }  // namespace
 
 void AIManager::SetBool(std::string_view name, bool value) {
@@ -36,9 +37,7 @@ void AIManager::Enter(PlayState state) {
 }
 
 bool AIManager::ArrivalTestHolds() const {
-  const NavAgent& agent = *navMeshAgent;
-  return !agent.pathPending() && agent.remainingDistance() <= agent.stoppingDistance &&
-         (!agent.hasPath() || agent.velocity() == Vec3::Zero());
+  return Arrived(*navMeshAgent);
 }
 
 void AIManager::OnFrame() {
@@ -118,9 +117,9 @@ void AIManager::HPTowerGone(MyGameManager& gm) {
     Release();
     return;
   }
-  if (collectibleTowers.size() <= 3) {
+  if (collectibleTowers.size() <= tuning::kRegrowthThreshold) {
     StartRoutine("ReGrowTowers");
-  } else if (myNexus->isAttacked && collectedBricks >= 3) {
+  } else if (myNexus->isAttacked && collectedBricks >= tuning::kTowerLoad) {
     Enter(PlayState::BackToBase);
   } else if (gm.gameState == GameState::Start) {
     Enter(PlayState::GoToCollect);
@@ -159,7 +158,7 @@ void AIManager::HeadForHPTower(MyGameManager&) {
   if (playState != PlayState::GoToCollectHP) return;
   navMeshAgent->SetDestination(HPTowerPos->node().position());
   if (calcHP == 2) {
-    navMeshAgent->radius = kAgentRadius;
+    navMeshAgent->radius = tuning::kAgentRadius;
     calcHP = 3;
   }
   if (!arrived && ArrivalTestHolds()) {
@@ -175,15 +174,7 @@ void AIManager::HeadForHPTower(MyGameManager&) {
 }
 
 bool AIManager::Pausing(float from, float to) {
-  if (calculateDelay == 0) {
-    delay = world().random().Range(from, to);
-    calculateDelay = 1;
-  }
-  if (delay > 0) {
-    delay -= world().time().deltaTime;
-    if (delay > 0) return true;
-  }
-  return false;
+  return kale::Pausing(world(), calculateDelay, delay, from, to);
 }
 
 bool AIManager::WalkToTower(MyGameManager&) {
@@ -211,11 +202,11 @@ bool AIManager::WalkToTower(MyGameManager&) {
   }
   navMeshAgent->SetDestination(collectibleTowers.at(size_t(selectedTower))->node().position());
   if (shuffleTowers == 1) {
-    navMeshAgent->radius = kAgentRadius;
+    navMeshAgent->radius = tuning::kAgentRadius;
     shuffleTowers = 2;
   }
   // The attack switch and the arrival test are both evaluated in this frame.
-  if (myNexus->isAttacked && shuffleTowers != 0 && collectedBricks >= 3)
+  if (myNexus->isAttacked && shuffleTowers != 0 && collectedBricks >= tuning::kTowerLoad)
     Enter(PlayState::BackToBase);
   if (!arrived && ArrivalTestHolds()) {
     node().LookAt(collectibleTowersTransform.at(size_t(selectedTower))->node().position());
