@@ -1,8 +1,9 @@
-// The builders on a field of their own (tests/fixtures/builder: the app scene and the game's
-// prefabs, with a level and a tower of its own): strikes, loads, stumbles, pads, regrowth, the HP
+// The builders on a field of their own (the game's app scene and prefabs, with the level and
+// the tower of tests/fixtures/builder): strikes, loads, stumbles, pads, regrowth, the HP
 // tower and the end of the match. The match is left waiting (no frame-step walking) unless a
 // test starts it, and contacts are delivered as the physics would deliver them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -30,8 +31,31 @@ constexpr size_t kBricksPerStrike = 5;
 constexpr float kBaseLife = 40;
 constexpr float kStartFill = 25 / kBaseLife;
 
-std::filesystem::path FieldContent() {
-  return std::filesystem::path(KALE_TEST_FIXTURES) / "builder";
+// The game's app scene, animators, materials and prefabs, with the fixture's level and tower in
+// place of the shipped ones.
+const std::filesystem::path& FieldContent() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      namespace fs = std::filesystem;
+      path = fs::temp_directory_path() / ("kale-builder-content-" + std::to_string(::getpid()));
+      fs::remove_all(path);
+      fs::create_directories(path / "prefabs");
+      fs::path game = KALE_CONTENT_DIR;
+      fs::path own = fs::path(KALE_TEST_FIXTURES) / "builder";
+      for (const char* name : {"scenes", "animators", "materials.json"})
+        fs::create_symlink(game / name, path / name);
+      fs::create_symlink(own / "levels", path / "levels");
+      for (const fs::directory_entry& prefab : fs::directory_iterator(game / "prefabs")) {
+        fs::path mine = own / "prefabs" / prefab.path().filename();
+        fs::create_symlink(fs::exists(mine) ? mine : prefab.path(),
+                           path / "prefabs" / prefab.path().filename());
+      }
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  static Folder folder;
+  return folder.path;
 }
 
 class Builders : public ::testing::Test {
