@@ -15,10 +15,6 @@
 
 namespace kale {
 
-namespace {
-constexpr float kLongestPause = 1;
-}  // namespace
-
 void AIYedek::OnCreate() {
   // Regrowth brings towers back from these copies, so they keep every tower the level had.
   KeepTowerLists(collectibleTowers, collectibleTowersTransform, collectibleTowers_base,
@@ -38,7 +34,8 @@ void AIYedek::Enter(PlayState state) {
 }
 
 bool AIYedek::Pausing() {
-  return kale::Pausing(world(), calculateDelay, delay, 0.0f, kLongestPause);
+  return kale::Pausing(world(), calculateDelay, delay, tuning::kSparePauseFrom,
+                       tuning::kSparePauseTo);
 }
 
 bool AIYedek::ArrivalTestHolds() const {

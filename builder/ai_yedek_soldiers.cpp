@@ -11,17 +11,13 @@
 
 namespace kale {
 
-namespace {
-constexpr float kUnloadInterval = 0.1f;
-// Purple's soldiers from the second spawn point grow stronger with each of the first three.
-constexpr int kMostLifeBonus = 3;
-}  // namespace
+using namespace tuning;
 
 Routine AIYedek::FillBase() {
   for (Unloading back(collectedBricksBehind); back.TakeNextBrick();)
-    co_await WaitSeconds{kUnloadInterval};
-  if (collectedBricks >= tuning::kTowerLoad) {
-    int passes = collectedBricks / tuning::kTowerLoad;
+    co_await WaitSeconds{kSpareUnloadInterval};
+  if (collectedBricks >= kTowerLoad) {
+    int passes = collectedBricks / kTowerLoad;
     for (int pass = 0; pass < passes; ++pass)
       MakeSoldiers();
   }

@@ -11,7 +11,8 @@ Routine AIManager::BuildTower() {
   // This first step runs inside the start call, before the unloading clears the load.
   if (gameManager->gameState != GameState::Start) co_return;
   // A short load still earns a whole part.
-  if (collectedBricks > 0 && collectedBricks < tuning::kTowerLoad) collectedBricks = tuning::kTowerLoad;
+  if (collectedBricks > 0 && collectedBricks < tuning::kTowerLoad)
+    collectedBricks = tuning::kTowerLoad;
   kale->CountParts(collectedBricks);
   if (kale->kaleParts > 0 && produceCreeps == 0) {
     kale->OnCreep();

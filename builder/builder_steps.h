@@ -28,7 +28,8 @@ void KeepTowerLists(const std::vector<ObjectRef>& points, const std::vector<Obje
 // brick to the first, passing over bricks already off. Each group goes off once it is bare.
 class Unloading {
  public:
-  explicit Unloading(const std::vector<ObjectRef>& groups) : groups_(groups), group_(groups.size()) {}
+  explicit Unloading(const std::vector<ObjectRef>& groups)
+      : groups_(groups), group_(groups.size()) {}
   // Switches the next brick off and answers true, or false once every group is off.
   bool TakeNextBrick();
 

@@ -19,10 +19,6 @@
 
 namespace kale {
 
-namespace {
-constexpr float kHPHeal = 20;
-}  // namespace
-
 using namespace tuning;
 
 void AIManager::RePlan(int draw) {

@@ -18,12 +18,7 @@
 
 namespace kale {
 
-namespace {
-// Below this height the player's builder has fallen off the map for good.
-constexpr float kFallenHeight = -5;
-// Squared reach within which the player's builder starts to chop.
-constexpr float kReachSquared = 3;
-}  // namespace
+using namespace tuning;
 
 void AIManager::SetBool(std::string_view name, bool value) {
   animator->SetBool(name, value);
@@ -117,9 +112,9 @@ void AIManager::HPTowerGone(MyGameManager& gm) {
     Release();
     return;
   }
-  if (collectibleTowers.size() <= tuning::kRegrowthThreshold) {
+  if (collectibleTowers.size() <= kRegrowthThreshold) {
     StartRoutine("ReGrowTowers");
-  } else if (myNexus->isAttacked && collectedBricks >= tuning::kTowerLoad) {
+  } else if (myNexus->isAttacked && collectedBricks >= kTowerLoad) {
     Enter(PlayState::BackToBase);
   } else if (gm.gameState == GameState::Start) {
     Enter(PlayState::GoToCollect);
@@ -158,7 +153,7 @@ void AIManager::HeadForHPTower(MyGameManager&) {
   if (playState != PlayState::GoToCollectHP) return;
   navMeshAgent->SetDestination(HPTowerPos->node().position());
   if (calcHP == 2) {
-    navMeshAgent->radius = tuning::kAgentRadius;
+    navMeshAgent->radius = kAgentRadius;
     calcHP = 3;
   }
   if (!arrived && ArrivalTestHolds()) {
@@ -182,7 +177,7 @@ bool AIManager::WalkToTower(MyGameManager&) {
     PlayerApproach();
     WalkAnimationRule();
   }
-  if (Pausing(0.75f, 1.0f)) return true;
+  if (Pausing(kTowerPauseFrom, kTowerPauseTo)) return true;
   if (isPlayer()) return false;
   if (shuffleTowers == 0) {
     // With no tower left standing the builder waits where it is for a regrowth.
@@ -202,11 +197,11 @@ bool AIManager::WalkToTower(MyGameManager&) {
   }
   navMeshAgent->SetDestination(collectibleTowers.at(size_t(selectedTower))->node().position());
   if (shuffleTowers == 1) {
-    navMeshAgent->radius = tuning::kAgentRadius;
+    navMeshAgent->radius = kAgentRadius;
     shuffleTowers = 2;
   }
   // The attack switch and the arrival test are both evaluated in this frame.
-  if (myNexus->isAttacked && shuffleTowers != 0 && collectedBricks >= tuning::kTowerLoad)
+  if (myNexus->isAttacked && shuffleTowers != 0 && collectedBricks >= kTowerLoad)
     Enter(PlayState::BackToBase);
   if (!arrived && ArrivalTestHolds()) {
     node().LookAt(collectibleTowersTransform.at(size_t(selectedTower))->node().position());
@@ -266,7 +261,7 @@ void AIManager::WalkAnimationRule() {
 }
 
 void AIManager::WalkHome() {
-  if (Pausing(0.0f, 1.0f)) return;
+  if (Pausing(kHomePauseFrom, kHomePauseTo)) return;
   if (isPlayer()) return;
   if (shuffleTowers == 0) {
     SetBool(anim::kIdle, false);

@@ -31,4 +31,24 @@ inline constexpr float kFadeStep = 0.1f;
 // The navigation agent's radius on a walk to a tower or the HP tower.
 inline constexpr float kAgentRadius = 0.5f;
 
+// A walk starts after a short random pause, in game seconds: to a tower, home, and either walk
+// of the spare builder.
+inline constexpr float kTowerPauseFrom = 0.75f, kTowerPauseTo = 1.0f;
+inline constexpr float kHomePauseFrom = 0.0f, kHomePauseTo = 1.0f;
+inline constexpr float kSparePauseFrom = 0.0f, kSparePauseTo = 1.0f;
+// At home the back empties a brick at a time this many game seconds apart (the spare builder
+// takes twice as long).
+inline constexpr float kUnloadInterval = 0.05f;
+inline constexpr float kSpareUnloadInterval = 0.1f;
+
+// The HP tower heals its taker's base by this much, up to the base's full life.
+inline constexpr float kHPHeal = 20;
+// Squared reach within which the player's builder starts to chop.
+inline constexpr float kReachSquared = 3;
+// Below this height the player's builder has fallen off the map for good.
+inline constexpr float kFallenHeight = -5;
+// Purple's soldiers from the spare builder's second spawn point grow stronger with each of the
+// first three.
+inline constexpr int kMostLifeBonus = 3;
+
 }  // namespace kale::tuning

@@ -51,10 +51,9 @@ void NearestIndex::BuildNode(int node, int begin, int end, int level) {
   Vec3 extent = hi - lo;
   int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
   int mid = begin + (end - begin) / 2;
-  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                   [&](int a, int b) {
-                     return points_[size_t(a)][axis] < points_[size_t(b)][axis];
-                   });
+  std::nth_element(
+      order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
+      [&](int a, int b) { return points_[size_t(a)][axis] < points_[size_t(b)][axis]; });
   BuildNode(2 * node + 1, begin, mid, level + 1);
   BuildNode(2 * node + 2, mid, end, level + 1);
 }

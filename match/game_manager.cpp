@@ -10,10 +10,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
-#include "vocabulary/enums.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"
 #include "scenery/follow_target.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

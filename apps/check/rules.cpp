@@ -24,11 +24,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
-#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"
 #include "match/tester.h"
+#include "vocabulary/enums.h"
 
 namespace kale::check {
 

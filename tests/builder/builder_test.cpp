@@ -196,19 +196,17 @@ TEST_P(RegrowthArchives, EachPassTakesEveryEntryButTheOneThatMovesUp) {
   EXPECT_EQ(down.activeSelf(), GetParam().towerZeroBricks > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, RegrowthArchives,
-                         ::testing::Values(ArchiveCase{"Empty", {}, 3, {}, 0},
-                                           ArchiveCase{"Once", {0}, 4, {}, kTowerBricks},
-                                           // Twice in a row: the second moves into the first's
-                                           // place and waits for the next regrowth.
-                                           ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, kTowerBricks},
-                                           // Apart: both taken, and tower 0 listed twice.
-                                           ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {},
-                                                       2 * kTowerBricks},
-                                           ArchiveCase{"AStandingTower", {2}, 4, {}, 0}),
-                         [](const ::testing::TestParamInfo<ArchiveCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RegrowthArchives,
+    ::testing::Values(ArchiveCase{"Empty", {}, 3, {}, 0},
+                      ArchiveCase{"Once", {0}, 4, {}, kTowerBricks},
+                      // Twice in a row: the second moves into the first's
+                      // place and waits for the next regrowth.
+                      ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, kTowerBricks},
+                      // Apart: both taken, and tower 0 listed twice.
+                      ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {}, 2 * kTowerBricks},
+                      ArchiveCase{"AStandingTower", {2}, 4, {}, 0}),
+    [](const ::testing::TestParamInfo<ArchiveCase>& info) { return info.param.name; });
 
 TEST_F(Builders, ARevealOnAFullBackAddsNothing) {
   // Two strikes in quick succession start two reveals on the same group: the one that finds
