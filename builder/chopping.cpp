@@ -1,5 +1,6 @@
 // Chopping towers and the HP tower: strikes, brick removal, icons, and where to go next.
 #include "builder/ai_manager.h"
+#include "builder/tuning.h"
 #include "castle/brick_image.h"
 #include "castle/tower.h"
 #include "combat/nexus.h"
@@ -18,16 +19,7 @@
 
 namespace kale {
 
-namespace {
-constexpr int kCountedStrikes = 3;
-constexpr int kBricksPerStrike = 5;
-constexpr float kBrickInterval = 0.025f;
-constexpr int kFullLoad = 27;
-constexpr float kHPHeal = 20;
-constexpr size_t kRegrowthThreshold = 3;
-// The load with which a computer-driven builder heads home after a tower, whatever the draw.
-constexpr int kHomeLoad = 12;
-}  // namespace
+using namespace tuning;
 
 void AIManager::RePlan(int draw) {
   // Even odds alone let a builder pass its base six towers in a row and hold 18 bricks at
@@ -123,7 +115,7 @@ Routine AIManager::DisableTowerBricksIE() {
       LogInfo("myNexus.isAttacked == true");
       if (isPlayer()) co_return;
       LogInfo("midMan != MidMan.Player");
-      if (collectedBricks >= 3) {
+      if (collectedBricks >= kTowerLoad) {
         LogInfo("go base");
         Enter(PlayState::BackToBase);
         choppingTowers = false;
@@ -150,7 +142,7 @@ Routine AIManager::DisableTowerBricksIE() {
     Require(icon.GetComponent<CanvasGroup>()).alpha = 1.0f;
     animator->SetTrigger(anim::BrickIcon(k));
     brickImages.push_back(bricks.at(size_t(k)));
-    if ((collectedBricks + 1) % 3 == 0 && textNum == 0) {
+    if ((collectedBricks + 1) % kTowerLoad == 0 && textNum == 0) {
       ObjectRef label = Require(icon.GetComponent<BrickImage>()).text;
       label->SetActive(true);
       text = label;
@@ -182,7 +174,7 @@ Routine AIManager::DisableTowerBricksIE() {
     co_return;
   }
   if (isPlayer()) co_return;
-  if (myNexus->isAttacked && collectedBricks >= 3) {
+  if (myNexus->isAttacked && collectedBricks >= kTowerLoad) {
     Enter(PlayState::BackToBase);
     choppingTowers = false;
   } else {
@@ -217,7 +209,7 @@ void AIManager::ChopHP() {
   if (collectibleTowers.size() <= kRegrowthThreshold) {
     StartRoutine("ReGrowTowers");
   } else if (!isPlayer()) {
-    if (base.isAttacked && collectedBricks >= 3)
+    if (base.isAttacked && collectedBricks >= kTowerLoad)
       Enter(PlayState::BackToBase);
     else if (gm.gameState == GameState::Start)
       Enter(PlayState::GoToCollect);

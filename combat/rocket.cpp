@@ -7,8 +7,8 @@
 #include "engine/registry.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/my_game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

@@ -10,10 +10,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"
 #include "scenery/follow_target.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 
@@ -166,6 +166,7 @@ KALE_COMPONENT(GameManager)
     .field("closeCursor", &GameManager::closeCursor)
     .field("videoLose", &GameManager::videoLose)
     .operation("LoadScene", &GameManager::LoadScene)
+    .operation("AdvanceLevel", &GameManager::AdvanceLevel)
     .routine("PlayerLose", &GameManager::PlayerLose)
     .routine("PlayerWin", &GameManager::PlayerWin);
 

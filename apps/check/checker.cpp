@@ -15,8 +15,8 @@
 #include "engine/log.h"
 #include "engine/render/material.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale::check {
 

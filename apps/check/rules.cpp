@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "castle/brick_image.h"
 #include "castle/bricks_fall.h"
 #include "castle/kale.h"
@@ -24,11 +24,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/game_manager.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"
 #include "match/tester.h"
+#include "vocabulary/enums.h"
 
 namespace kale::check {
 

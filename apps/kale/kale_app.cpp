@@ -21,8 +21,8 @@
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/game_manager.h"
+#include "vocabulary/enums.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

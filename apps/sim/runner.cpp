@@ -21,8 +21,8 @@
 #include "engine/probes.h"
 #include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

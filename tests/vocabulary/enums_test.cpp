@@ -3,7 +3,7 @@
 
 #include "engine/field_traits.h"
 #include "engine/tags.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 namespace {

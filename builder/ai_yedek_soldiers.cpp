@@ -1,7 +1,9 @@
 // The spare builder at home: the back empties brick by brick and every three carried groups
 // become soldiers, placed and aimed by the bases the builder's team has captured.
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
+#include "builder/builder_steps.h"
+#include "builder/tuning.h"
 #include "combat/cornerman_manager.h"
 #include "engine/packages/feedback_player.h"
 #include "engine/world.h"
@@ -9,26 +11,13 @@
 
 namespace kale {
 
-namespace {
-constexpr float kUnloadInterval = 0.1f;
-constexpr int kGroupsPerPass = 3;
-// Purple's soldiers from the second spawn point grow stronger with each of the first three.
-constexpr int kMostLifeBonus = 3;
-}  // namespace
+using namespace tuning;
 
 Routine AIYedek::FillBase() {
-  for (size_t g = collectedBricksBehind.size(); g-- > 0;) {
-    ObjectRef group = collectedBricksBehind[g];
-    for (int c = group->node().childCount() - 1; c >= 0; --c) {
-      GameObject* brick = group->node().GetChild(c);
-      if (!brick || !brick->activeInHierarchy()) continue;
-      brick->SetActive(false);
-      co_await WaitSeconds{kUnloadInterval};
-    }
-    group->SetActive(false);
-  }
-  if (collectedBricks >= kGroupsPerPass) {
-    int passes = collectedBricks / kGroupsPerPass;
+  for (Unloading back(collectedBricksBehind); back.TakeNextBrick();)
+    co_await WaitSeconds{kSpareUnloadInterval};
+  if (collectedBricks >= kTowerLoad) {
+    int passes = collectedBricks / kTowerLoad;
     for (int pass = 0; pass < passes; ++pass)
       MakeSoldiers();
   }

@@ -1,5 +1,6 @@
 // The castle building sequence, run by the builder on each delivery.
 #include "builder/ai_manager.h"
+#include "builder/tuning.h"
 #include "castle/kale.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
@@ -10,7 +11,8 @@ Routine AIManager::BuildTower() {
   // This first step runs inside the start call, before the unloading clears the load.
   if (gameManager->gameState != GameState::Start) co_return;
   // A short load still earns a whole part.
-  if (collectedBricks == 1 || collectedBricks == 2) collectedBricks = 3;
+  if (collectedBricks > 0 && collectedBricks < tuning::kTowerLoad)
+    collectedBricks = tuning::kTowerLoad;
   kale->CountParts(collectedBricks);
   if (kale->kaleParts > 0 && produceCreeps == 0) {
     kale->OnCreep();

@@ -1,4 +1,4 @@
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 #include "engine/registry.h"
 #include "engine/tags.h"

@@ -1,6 +1,7 @@
 // The spare builder at a tower: strikes, bricks coming off, the carry display, and towers
 // growing back once few are left.
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
+#include "builder/tuning.h"
 #include "castle/brick_image.h"
 #include "castle/tower.h"
 #include "engine/animation/animator.h"
@@ -12,16 +13,7 @@
 
 namespace kale {
 
-namespace {
-constexpr int kBricksPerStrike = 5;
-constexpr float kBrickInterval = 0.025f;
-constexpr float kRevealInterval = 0.1f;
-constexpr int kMostGroups = 27;
-constexpr size_t kRegrowthThreshold = 3;
-constexpr int kFullLife = 3;
-constexpr float kRegrowWait = 1;
-constexpr float kFadeStep = 0.1f;
-}  // namespace
+using namespace tuning;
 
 void AIYedek::ChopTower() {
   ObjectRef tower = collectibleTowersTransform.at(size_t(selectedTower));
@@ -65,7 +57,7 @@ Routine AIYedek::DisableTowerBricksIE() {
     canvasGroup->alpha = 1.0f;
     animator->SetTrigger(anim::BrickIcon(k));
     brickImages.push_back(bricks[size_t(k)]);
-    if ((collectedBricks + 1) % 3 == 0 && textNum == 0) {
+    if ((collectedBricks + 1) % kTowerLoad == 0 && textNum == 0) {
       ObjectRef label = Require(icon.GetComponent<BrickImage>()).text;
       label->SetActive(true);
       text = label;
@@ -83,7 +75,7 @@ Routine AIYedek::DisableTowerBricksIE() {
       co_await WaitSeconds{kRevealInterval};
     }
   }
-  if (collectedBricks < kMostGroups) collectedBricks += 1;
+  if (collectedBricks < kFullLoad) collectedBricks += 1;
   if (chosen().life != 0) co_return;
   // The tower is down.
   if (size_t(selectedTower) >= collectibleTowers.size()) ThrowMissing("walk-to point of a tower");
@@ -118,7 +110,7 @@ Routine AIYedek::ReGrowTowers() {
         Tower& record = Require(listed->GetComponent<Tower>());
         if (record.ID != id) continue;
         listed->SetActive(true);
-        record.life = kFullLife;
+        record.life = kTowerLife;
         record.bricks.clear();
         for (const ObjectRef& brick : record.bricks_base) {
           record.bricks.push_back(brick);

@@ -1,6 +1,8 @@
 // The spare builder's record, its set-up and its walks to a tower and home.
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 
+#include "builder/builder_steps.h"
+#include "builder/tuning.h"
 #include "castle/tower.h"
 #include "engine/animation/animator.h"
 #include "engine/nav/nav_agent.h"
@@ -13,18 +15,10 @@
 
 namespace kale {
 
-namespace {
-constexpr float kAgentRadius = 0.5f;
-constexpr float kLongestPause = 1;
-}  // namespace
-
 void AIYedek::OnCreate() {
   // Regrowth brings towers back from these copies, so they keep every tower the level had.
-  for (size_t i = 0; i < collectibleTowers.size(); ++i) {
-    collectibleTowers_base.push_back(collectibleTowers[i]);
-    if (i >= collectibleTowersTransform.size()) ThrowMissing("tower in the tower lists");
-    collectibleTowersTransform_base.push_back(collectibleTowersTransform[i]);
-  }
+  KeepTowerLists(collectibleTowers, collectibleTowersTransform, collectibleTowers_base,
+                 collectibleTowersTransform_base);
   SimpleTrail->Init();
   animator = GetComponent<Animator>();
   gameManager = world().FindObjectOfType<MyGameManager>();
@@ -40,18 +34,13 @@ void AIYedek::Enter(PlayState state) {
 }
 
 bool AIYedek::Pausing() {
-  if (calculateDelay == 0) {
-    delay = world().random().Range(0.0f, kLongestPause);
-    calculateDelay = 1;
-  }
-  if (delay > 0) delay -= world().time().deltaTime;
-  return delay > 0;
+  return kale::Pausing(world(), calculateDelay, delay, tuning::kSparePauseFrom,
+                       tuning::kSparePauseTo);
 }
 
 bool AIYedek::ArrivalTestHolds() const {
   const NavAgent& agent = *navMeshAgent;
-  return !arrived && !agent.pathPending() && agent.remainingDistance() <= agent.stoppingDistance &&
-         (!agent.hasPath() || agent.velocity() == Vec3::Zero());
+  return !arrived && Arrived(agent);
 }
 
 void AIYedek::OnFrame() {
@@ -98,7 +87,7 @@ void AIYedek::WalkToTower() {
   }
   navMeshAgent->SetDestination(collectibleTowers.at(size_t(selectedTower))->node().position());
   if (shuffleTowers == 1) {
-    navMeshAgent->radius = kAgentRadius;
+    navMeshAgent->radius = tuning::kAgentRadius;
     shuffleTowers = 2;
   }
   if (!ArrivalTestHolds()) return;

@@ -6,18 +6,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "castle/tower.h"
 #include "combat/cornerman_manager.h"
 #include "engine/animation/animator.h"
+#include "engine/file.h"
 #include "engine/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/packages/feedback_player.h"
@@ -36,10 +35,8 @@ constexpr int kTowers = 5;
 constexpr int kGroups = 27;
 
 std::string SceneJson() {
-  std::ifstream in(std::filesystem::path(KALE_TEST_FIXTURES) / "castle" / "spare_builder.json");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadFile(std::filesystem::path(KALE_TEST_FIXTURES) / "castle" / "spare_builder.json")
+      .value_or("");
 }
 
 class SpareBuilder : public ::testing::Test {
