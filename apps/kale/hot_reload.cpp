@@ -9,7 +9,7 @@
 #include "engine/file_watch.h"
 #include "engine/log.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 
 namespace kale {

@@ -15,7 +15,7 @@
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 #include "tests/apps/kale/under_x.h"
 
