@@ -1,6 +1,7 @@
 // Unloading at the base: the castle takes the load, the back empties brick by brick.
 #include "builder/ai_manager.h"
 #include "combat/nexus.h"
+#include "engine/audio/audio_world.h"
 #include "engine/physics/joystick_motor.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/world.h"
@@ -21,6 +22,7 @@ Routine AIManager::FillBase() {
       GameObject* brick = group->node().GetChild(c);
       if (!brick || !brick->activeInHierarchy()) continue;
       brick->SetActive(false);
+      PlaySound(world(), "unload", node().position());
       co_await WaitSeconds{kUnloadInterval};
     }
     group->SetActive(false);
