@@ -108,6 +108,7 @@ void AudioWorld::SetMixing(bool on) {
       for (const auto& [name, def] : table->sounds)
         SamplesOf(*def);
     mixed_ = std::llround(world_.time().time * kSampleRate);
+    mixer_.SetMuted(muted(), /*atOnce=*/true);
   }
   mixing_ = on;
   pending_.clear();

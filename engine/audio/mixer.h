@@ -37,7 +37,11 @@ class Mixer {
   bool Play(Start start);
   // Mixes `count` samples and appends them to `out`.
   void Mix(size_t count, std::vector<int16_t>& out);
-  void SetMuted(bool muted) { muted_ = muted; }
+  // Eased over 20 ms, or `atOnce` (a mix that starts muted lets nothing through).
+  void SetMuted(bool muted, bool atOnce = false) {
+    muted_ = muted;
+    if (atOnce) muteGain_ = muted ? 0.0f : 1.0f;
+  }
 
   int activeVoices() const;
   int64_t samplesMixed() const { return now_; }
