@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/kale/kale_app.h"
 #include "apps/sim/runner.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/synth.h"
@@ -169,6 +170,41 @@ TEST_F(KaleSound, TheSoundSwitchSilencesTheMixAndIsStored) {
   std::stringstream stored;
   stored << std::ifstream(dir / "settings.json").rdbuf();
   EXPECT_NE(stored.str().find("\"mute\": 1"), std::string::npos) << stored.str();
+}
+
+TEST_F(KaleSound, AWavFileThatCannotBeWrittenEndsTheRunInOneLine) {
+  fs::path log = dir / "nowhere.log";
+  std::ostringstream cmd;
+  cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
+      << " -s '-screen 0 1280x1024x24' " << KALE_APP_BINARY << " --settings "
+      << dir / "settings.json" << " --screenshot " << dir / "x.png" << " --after 0.1"
+      << " --audio-out " << dir / "no-such-folder" / "x.wav" << " > " << log << " 2>&1";
+  int status = std::system(cmd.str().c_str());
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << text.str();
+  EXPECT_NE(text.str().find("kale: --audio-out: cannot write "), std::string::npos) << text.str();
+}
+
+TEST(KaleAudioOptions, TheWavIsWrittenOfScreenshotRunsOnlyAndTheHelpSaysSo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refusal;
+  } cases[] = {
+      {{"--screenshot", "a.png", "--after", "2", "--audio-out", "a.wav"}, ""},
+      {{"--screenshot", "a.png", "--after", "2", "--script", "s.txt", "--audio-out", "a.wav"},
+       ""},
+      {{"--audio-out", "a.wav"},
+       "--audio-out records screenshot runs only (with --screenshot and --after)"},
+      {{"--audio-out"}, "--audio-out needs a value"},
+  };
+  for (const Case& c : cases) {
+    KaleOptions o;
+    EXPECT_EQ(ParseKaleOptions(c.args, o), c.refusal) << ::testing::PrintToString(c.args);
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("--audio-out FILE"), std::string::npos) << out.str();
 }
 
 }  // namespace
