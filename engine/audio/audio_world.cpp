@@ -49,7 +49,7 @@ void AudioWorld::Play(const Sound& sound, float volume, const Vec3* at) {
     if (const Camera* listener = Camera::Main(world_); listener && Table())
       gain *= table_->distance.GainAt(Distance(*at, listener->node().position()));
   }
-  pending_.push_back({def, gain});
+  pending_.push_back({sound, gain});
 }
 
 void AudioWorld::Play(std::string_view name, const Vec3* at) {
@@ -93,12 +93,13 @@ bool AudioWorld::TakeRumble(RumbleDef& out) {
   return true;
 }
 
-std::shared_ptr<const std::vector<float>> AudioWorld::SamplesOf(const SoundDef& def) {
-  auto it = made_.find(&def);
-  if (it != made_.end()) return it->second;
-  auto samples = std::make_shared<const std::vector<float>>(Synthesize(def, kSampleRate));
-  made_.emplace(&def, samples);
-  return samples;
+const std::shared_ptr<const std::vector<float>>& AudioWorld::SamplesOf(const Sound& sound) {
+  auto it = made_.find(sound.def());
+  if (it == made_.end()) {
+    auto samples = std::make_shared<const std::vector<float>>(Synthesize(*sound.def()));
+    it = made_.emplace(sound.def(), Made{sound, std::move(samples)}).first;
+  }
+  return it->second.samples;
 }
 
 void AudioWorld::SetMixing(bool on) {
@@ -106,7 +107,7 @@ void AudioWorld::SetMixing(bool on) {
     // Every sound is made now, so that no frame of play waits for one.
     if (const SoundTable* table = Table())
       for (const auto& [name, def] : table->sounds)
-        SamplesOf(*def);
+        SamplesOf(Sound(def));
     mixed_ = std::llround(world_.time().time * kSampleRate);
     mixer_.SetMuted(muted(), /*atOnce=*/true);
   }
@@ -141,13 +142,9 @@ void AudioWorld::PresentationAdvance(float) {
   if (target > mixed_) mixer_.Mix(size_t(target - mixed_), out_);
   mixed_ = std::max(mixed_, target);
   for (const Pending& p : pending_) {
-    Mixer::Start start;
-    start.samples = SamplesOf(*p.def);
-    start.sound = p.def;
-    start.gain = p.gain;
-    start.voices = p.def->voices;
-    start.cooldown = std::llround(double(p.def->cooldown) * kSampleRate);
-    mixer_.Play(std::move(start));
+    const SoundDef& def = *p.sound.def();
+    mixer_.Play({SamplesOf(p.sound), &def, p.gain, def.voices,
+                 std::llround(double(def.cooldown) * kSampleRate)});
   }
   pending_.clear();
 }

@@ -61,10 +61,16 @@ class AudioWorld : public Service {
 
  private:
   struct Pending {
-    const SoundDef* def;
+    Sound sound;
     float gain;
   };
-  std::shared_ptr<const std::vector<float>> SamplesOf(const SoundDef& def);
+  // A sound's samples, made on first use. The entry keeps its sound alive, so that no other
+  // sound can come to live at its address.
+  struct Made {
+    Sound sound;
+    std::shared_ptr<const std::vector<float>> samples;
+  };
+  const std::shared_ptr<const std::vector<float>>& SamplesOf(const Sound& sound);
   const SoundTable* Table();
   bool Report(std::string_view name, const std::string& error);
 
@@ -74,7 +80,7 @@ class AudioWorld : public Service {
   int64_t mixed_ = 0;  // samples of game time mixed so far
   std::vector<Pending> pending_;
   std::vector<int16_t> out_;
-  std::unordered_map<const SoundDef*, std::shared_ptr<const std::vector<float>>> made_;
+  std::unordered_map<const SoundDef*, Made> made_;
   std::shared_ptr<const SoundTable> table_;
   std::map<std::string, Sound, std::less<>> byName_;
   std::map<std::string, int, std::less<>> played_;
