@@ -15,8 +15,7 @@ constexpr float kCeiling = 0.98f;
 }  // namespace
 
 Mixer::Mixer(int rate)
-    : rate_(rate),
-      attack_(EaseShare(0.001, rate)),
+    : attack_(EaseShare(0.001, rate)),
       release_(EaseShare(0.15, rate)),
       muteStep_(float(1 / (0.02 * rate))) {}
 

@@ -58,7 +58,6 @@ class Mixer {
   };
   float Limit(float bus);
 
-  int rate_;
   std::array<Voice, kMaxVoices> voices_;
   std::vector<float> bus_;  // kept from mix to mix
   int64_t now_ = 0;
