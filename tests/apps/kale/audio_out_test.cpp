@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -184,6 +185,32 @@ TEST_F(KaleSound, AWavFileThatCannotBeWrittenEndsTheRunInOneLine) {
   text << std::ifstream(log).rdbuf();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << text.str();
   EXPECT_NE(text.str().find("kale: --audio-out: cannot write "), std::string::npos) << text.str();
+}
+
+// Playing on the wall clock, the loudspeaker gets the mix: SDL's disk driver stands in for a
+// sound card and writes what the device plays to a file.
+TEST_F(KaleSound, InPlayTheAudioDeviceIsFedTheMix) {
+  fs::path raw = dir / "device.raw", log = dir / "play.log";
+  std::ostringstream cmd;
+  cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
+      << " -s '-screen 0 1280x1024x24' env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" << raw
+      << " timeout --preserve-status -s TERM 6 " << KALE_APP_BINARY << " --level 1 --seed 1"
+      << " --player bot --settings " << dir / "settings.json" << " > " << log << " 2>&1";
+  int status = std::system(cmd.str().c_str());
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Seconds of sound went out (silence while there was none), and some of it was the game's.
+  EXPECT_GT(bytes.size(), size_t(kSampleRate));
+  size_t loud = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    int16_t s;
+    std::memcpy(&s, bytes.data() + i, 2);
+    loud += std::abs(int(s)) > 1000;
+  }
+  EXPECT_GT(loud, 100u) << bytes.size() << " bytes";
 }
 
 TEST(KaleAudioOptions, TheWavIsWrittenOfScreenshotRunsOnlyAndTheHelpSaysSo) {
