@@ -44,21 +44,32 @@ class KaleSound : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir);
   }
 
+  // Runs the game binary with `args` (after `prefix`, such as an environment or a timeout)
+  // under an X server of its own; its exit code (-1 when it did not exit), its output in `log`.
+  int UnderX(const std::string& prefix, const std::string& args) {
+    fs::path logFile = dir / ("run" + std::to_string(runs) + ".log");
+    std::ostringstream cmd;
+    // Servers are numbered apart from those of parallel test processes.
+    cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
+        << " -s '-screen 0 1280x1024x24' " << prefix << " " << KALE_APP_BINARY << " --settings "
+        << dir / "settings.json" << " " << args << " > " << logFile << " 2>&1";
+    int status = std::system(cmd.str().c_str());
+    std::stringstream text;
+    text << std::ifstream(logFile).rdbuf();
+    log = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // Plays level 1 with the bot as blue for `seconds` of game time with `script`, in the window
   // off-screen with its sound written to a WAV file; the file as read back.
   WavFile Record(const std::string& name, const std::string& script, double seconds) {
     std::ofstream(dir / (name + ".txt")) << script;
-    fs::path log = dir / (name + ".log"), wav = dir / (name + ".wav");
-    std::ostringstream cmd;
-    cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
-        << " -s '-screen 0 1280x1024x24' " << KALE_APP_BINARY << " --level 1 --seed 1"
-        << " --player bot --settings " << dir / "settings.json" << " --script "
-        << dir / (name + ".txt") << " --screenshot " << dir / (name + ".png") << " --after "
-        << seconds << " --audio-out " << wav << " > " << log << " 2>&1";
-    int status = std::system(cmd.str().c_str());
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    fs::path wav = dir / (name + ".wav");
+    std::ostringstream args;
+    args << "--level 1 --seed 1 --player bot --script " << dir / (name + ".txt")
+         << " --screenshot " << dir / (name + ".png") << " --after " << seconds
+         << " --audio-out " << wav;
+    EXPECT_EQ(UnderX("", args.str()), 0) << log;
     return ReadWav(wav);
   }
 
@@ -87,6 +98,7 @@ class KaleSound : public ::testing::Test {
   }
 
   fs::path dir;
+  std::string log;
   int runs = 0;
 };
 
@@ -174,32 +186,21 @@ TEST_F(KaleSound, TheSoundSwitchSilencesTheMixAndIsStored) {
 }
 
 TEST_F(KaleSound, AWavFileThatCannotBeWrittenEndsTheRunInOneLine) {
-  fs::path log = dir / "nowhere.log";
-  std::ostringstream cmd;
-  cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
-      << " -s '-screen 0 1280x1024x24' " << KALE_APP_BINARY << " --settings "
-      << dir / "settings.json" << " --screenshot " << dir / "x.png" << " --after 0.1"
-      << " --audio-out " << dir / "no-such-folder" / "x.wav" << " > " << log << " 2>&1";
-  int status = std::system(cmd.str().c_str());
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << text.str();
-  EXPECT_NE(text.str().find("kale: --audio-out: cannot write "), std::string::npos) << text.str();
+  std::ostringstream args;
+  args << "--screenshot " << dir / "x.png" << " --after 0.1 --audio-out "
+       << dir / "no-such-folder" / "x.wav";
+  EXPECT_EQ(UnderX("", args.str()), 5) << log;
+  EXPECT_NE(log.find("kale: --audio-out: cannot write "), std::string::npos) << log;
 }
 
 // Playing on the wall clock, the loudspeaker gets the mix: SDL's disk driver stands in for a
 // sound card and writes what the device plays to a file.
 TEST_F(KaleSound, InPlayTheAudioDeviceIsFedTheMix) {
-  fs::path raw = dir / "device.raw", log = dir / "play.log";
-  std::ostringstream cmd;
-  cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
-      << " -s '-screen 0 1280x1024x24' env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" << raw
-      << " timeout --preserve-status -s TERM 6 " << KALE_APP_BINARY << " --level 1 --seed 1"
-      << " --player bot --settings " << dir / "settings.json" << " > " << log << " 2>&1";
-  int status = std::system(cmd.str().c_str());
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  fs::path raw = dir / "device.raw";
+  std::ostringstream prefix;
+  prefix << "env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" << raw
+         << " timeout --preserve-status -s TERM 6";
+  ASSERT_EQ(UnderX(prefix.str(), "--level 1 --seed 1 --player bot"), 0) << log;
   std::ifstream in(raw, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Seconds of sound went out (silence while there was none), and some of it was the game's.
