@@ -8,6 +8,7 @@
 #include "apps/sim/player_bot.h"
 #include "engine/audio/audio_world.h"
 #include "engine/log.h"
+#include "engine/probes.h"
 #include "engine/world.h"
 #include "match/enums.h"
 
@@ -67,6 +68,41 @@ TEST(MatchSounds, ABotMatchIsHeardWholeWithoutClippingAndPlaysAsItDoesUnheard) {
   EXPECT_EQ(unheard.report, heard.report);
   EXPECT_EQ(unheard.seconds, heard.seconds);
   EXPECT_EQ(unheard.samples, 0);
+}
+
+// The phone rumbles for the player's own strikes and the end of the match, not for the
+// computer's builder chopping across the field.
+TEST(MatchSounds, OnlyThePlayersChopAndTheMatchsEndRumble) {
+  WorldConfig config;
+  config.draws = false;
+  World world(config);
+  world.settings().SetInt(kLevelKey, 1);
+  ASSERT_TRUE(world.LoadSceneNow("1"));
+  AudioWorld& audio = world.GetService<AudioWorld>();
+  PlayerBot tapper(BotMode::Idle);
+  for (int frame = 0; frame < 60; ++frame) {
+    tapper.BeforeFrame(world);
+    world.Tick(1.0 / 60);
+  }
+  ASSERT_EQ(Evaluate(world, "MyGameManager.gameState").text, "Start");
+  auto strike = [&](const std::string& builder) {
+    ASSERT_TRUE(Assign(world, "MyGameManager." + builder + ".playState", "Collect").ok);
+    ProbeResult r = Call(world, "MyGameManager." + builder + ".ChopTower");
+    ASSERT_TRUE(r.ok) << r.text;
+    world.Tick(1.0 / 60);
+  };
+  int chops = audio.timesPlayed("chop"), rumbles = audio.rumblesAsked();
+  strike("greenAIManager");
+  EXPECT_EQ(audio.timesPlayed("chop"), chops + 1);
+  EXPECT_EQ(audio.rumblesAsked(), rumbles);
+  strike("blueAIManager");
+  EXPECT_EQ(audio.timesPlayed("chop"), chops + 2);
+  EXPECT_EQ(audio.rumblesAsked(), rumbles + 1);
+  ASSERT_TRUE(Assign(world, "GameManager.win", "true").ok);
+  for (int frame = 0; frame < 5; ++frame)
+    world.Tick(1.0 / 60);
+  EXPECT_EQ(audio.timesPlayed("victory"), 1);
+  EXPECT_EQ(audio.rumblesAsked(), rumbles + 2);
 }
 
 }  // namespace
