@@ -5,6 +5,7 @@
 #include "builder/builder_steps.h"
 #include "builder/tuning.h"
 #include "combat/cornerman_manager.h"
+#include "engine/audio/audio_world.h"
 #include "engine/packages/feedback_player.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
@@ -33,6 +34,7 @@ Routine AIYedek::FillBase() {
 CornermanManager& AIYedek::MakeSoldier(bool second, bool placed) {
   GameObject& at = (second ? spawnPoint2 : spawnPoint).Get();
   ObjectRef copy = world().CopyAsChild(cornerMan, at);
+  PlaySound(world(), "spawn", at.node().position());
   if (placed) {
     copy->node().SetPosition(at.node().position());
   } else {

@@ -3,6 +3,7 @@
 #include "builder/builder_steps.h"
 #include "builder/tuning.h"
 #include "combat/nexus.h"
+#include "engine/audio/audio_world.h"
 #include "engine/physics/joystick_motor.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/world.h"
@@ -13,8 +14,10 @@ namespace kale {
 Routine AIManager::FillBase() {
   // The castle reads the load in its first step, before anything here changes it.
   StartRoutine("BuildTower");
-  for (Unloading back(collectedBricksBehind); back.TakeNextBrick();)
+  for (Unloading back(collectedBricksBehind); back.TakeNextBrick();) {
+    PlaySound(world(), "unload", node().position());
     co_await WaitSeconds{tuning::kUnloadInterval};
+  }
   if (gameManager->gameState != GameState::Start) co_return;
   if (!isPlayer()) myNexus->isAttacked = false;
   Enter(PlayState::GoToCollect);

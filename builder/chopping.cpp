@@ -5,6 +5,7 @@
 #include "castle/tower.h"
 #include "combat/nexus.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_world.h"
 #include "engine/log.h"
 #include "engine/packages/feedback_player.h"
 #include "engine/physics/collider.h"
@@ -77,6 +78,7 @@ void AIManager::ChopTower() {
     choppedTower = selectedTower;
     ChopFeedBack->SetScaleTarget(collectibleTowersTransform[size_t(selectedTower)]);
     ChopFeedBack->Play();
+    if (isPlayer()) Rumble(world(), "chop");
   } else if (HPTower) {
     HPFeedback->SetScaleTarget(HPTower);
     HPFeedback->Play();
@@ -141,6 +143,7 @@ Routine AIManager::DisableTowerBricksIE() {
     canvas->SetActive(true);
     Require(icon.GetComponent<CanvasGroup>()).alpha = 1.0f;
     animator->SetTrigger(anim::BrickIcon(k));
+    PlaySound(world(), "brick_pop", node().position());
     brickImages.push_back(bricks.at(size_t(k)));
     if ((collectedBricks + 1) % kTowerLoad == 0 && textNum == 0) {
       ObjectRef label = Require(icon.GetComponent<BrickImage>()).text;
@@ -203,6 +206,7 @@ void AIManager::ChopHP() {
   Nexus& base = *myNexus;
   base.life += kHPHeal;
   if (base.life > base.baseLife) base.life = base.baseLife;
+  PlaySound(world(), "heal");
   (isPlayer() ? gm.playerFillImage : gm.greenFillImage)->SetFillAmount(base.life / base.baseLife);
   Release();
   gm.HPTowerIsActive = false;

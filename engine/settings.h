@@ -11,6 +11,10 @@
 
 namespace kale {
 
+// The player's own preferences are stored beside the game's level: the sound switched off (1)
+// or on (0, or no key). Stand-ins of outside SDKs keep their switches to themselves.
+inline constexpr const char* kMuteKey = "mute";
+
 class Settings {
  public:
   Settings() = default;

@@ -2,6 +2,7 @@
 
 #include "builder/ai_manager.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_world.h"
 #include "engine/log.h"
 #include "engine/physics/joystick_motor.h"
 #include "engine/registry.h"
@@ -124,6 +125,8 @@ Routine GameManager::EndSequence(bool victory) {
     camera->SetEnabled(true);
     endText->gameObject().SetActive(true);
     endText->SetText(victory ? "VICTORY!" : "FAILED!");
+    PlaySound(world(), victory ? "victory" : "defeat");
+    Rumble(world(), "match_end");
     end = 1;
   }
   // Every run re-aims and shifts the camera once: one run per frame circles the builder.

@@ -14,11 +14,14 @@
 #include "apps/kale/inspector.h"
 #include "apps/kale/script_feed.h"
 #include "apps/sim/player_bot.h"
+#include "engine/audio/audio_world.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/log.h"
 #include "engine/packages/social_sdk.h"
 #include "engine/parse.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/renderer.h"
+#include "engine/window/sound_device.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
 #include "match/game_manager.h"
@@ -74,8 +77,8 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr double kLatestShot = 1e6;
 constexpr const char* kUsage =
     "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
-    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n"
-    "            [--inspector [--select NAME]] [--help]\n";
+    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]\n"
+    "            [--audio-out FILE.wav]] [--inspector [--select NAME]] [--help]\n";
 constexpr const char* kHelp =
     "Plays the game in a window.\n"
     "  --level N          the level to start from (0 to 1000000)\n"
@@ -87,6 +90,7 @@ constexpr const char* kHelp =
     "  --screenshot FILE  play off-screen on simulated time and write a PNG of the frame\n"
     "  --after SECONDS    the game time of that frame (0 to 1000000)\n"
     "  --script FILE      timed input actions for the screenshot run, one a line\n"
+    "  --audio-out FILE   write the screenshot run's sound to a WAV file (48 kHz, 16-bit, mono)\n"
     "  --inspector        open the inspector beside the game (F1 opens and closes it)\n"
     "  --select NAME      the object the inspector shows first\n"
     "  --help, -h         print this and exit\n"
@@ -128,6 +132,9 @@ FrameOverlay JoystickOverlay(const FloatingJoystick& stick, int width) {
 
 int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot,
          InspectorWindow& inspector, HotReload* reload) {
+  std::unique_ptr<SoundDevice> sound = SoundDevice::Open();
+  AudioWorld& audio = world.GetService<AudioWorld>();
+  audio.SetMixing(sound->hasAudio());
   FrameClock clock;
   bool debug = false;
   double last = Window::Now();
@@ -159,6 +166,7 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot,
       bot.BeforeFrame(world);
       world.Tick(*length);
     }
+    sound->Feed(audio);
     double simulated = Window::Now();
     window.SetCursorVisible(inspector.open() || world.input().cursorVisible());
     int w = window.gameWidth(), h = window.drawableHeight();
@@ -191,6 +199,18 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   int w = window.drawableWidth(), h = window.drawableHeight();
   const uint64_t budget = FrameBudget(*o.after);
   uint64_t frames = 0;
+  // The sound of the run's game time, from its start.
+  WavWriter wav;
+  std::vector<int16_t> samples;
+  AudioWorld& audio = world.GetService<AudioWorld>();
+  if (!o.audioOut.empty()) {
+    std::string why;
+    if (!wav.Open(o.audioOut, kSampleRate, why)) {
+      err << "kale: --audio-out: " << why << "\n";
+      return 5;
+    }
+    audio.SetMixing(true);
+  }
   do {
     // The window's buffers take a new size (the inspector's panel) at a swap; the drawing comes
     // after it, so the last frame stays to be read.
@@ -203,6 +223,8 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     if (frame) bot.BeforeFrame(world);
     double start = Window::Now();
     if (frame) world.Tick(dt);
+    audio.TakeSamples(samples);
+    wav.Append(samples);
     double simulated = Window::Now();
     renderer.Draw(world, w, h, {});
     if (inspector.open()) inspector.Present(renderer);
@@ -222,6 +244,10 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   if (!WritePng(o.screenshot, shotWidth, shotHeight,
                 whole ? inspector.ReadWindow() : renderer.ReadPixels())) {
     err << "kale: cannot write " << o.screenshot << "\n";
+    return 5;
+  }
+  if (std::string why; !o.audioOut.empty() && !wav.Finish(why)) {
+    err << "kale: --audio-out: " << why << "\n";
     return 5;
   }
   double simulation = 0, drawing = 0;
@@ -276,6 +302,8 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
       o.after = d;
     } else if (a == "--script") {
       o.script = v;
+    } else if (a == "--audio-out") {
+      o.audioOut = v;
     } else if (a == "--player") {
       if (v != "you" && v != "bot") return "--player takes you or bot";
       o.bot = v == "bot";
@@ -292,6 +320,8 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
   if (o.screenshot.empty() != !o.after) return "--screenshot and --after go together";
   if (!o.script.empty() && o.screenshot.empty()) return "--script drives screenshot runs only";
   if (!o.select.empty() && !o.inspector) return "--select goes with --inspector";
+  if (!o.audioOut.empty() && o.screenshot.empty())
+    return "--audio-out records screenshot runs only (with --screenshot and --after)";
   return "";
 }
 

@@ -1,8 +1,8 @@
 // kale: the game in a window.
 //
 //   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
-//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]
-//        [--inspector [--select NAME]] [--help]
+//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]
+//        [--audio-out FILE.wav]] [--inspector [--select NAME]] [--help]
 //
 // --player bot hands the blue builder to the headless runner's bot (it taps to start each
 // match and steers through the joystick), to watch a whole match or shoot one in progress.
@@ -14,6 +14,9 @@
 // the game (F1 does in any run; apps/kale/inspector.h), --select NAME selects an object in it.
 // While the window runs, saving a file under the content folder reloads the scene
 // (apps/kale/hot_reload.h).
+// Sound plays through the machine's audio device where it has one (silently where not);
+// --audio-out writes the mix of a screenshot run's game time to a WAV file (16-bit, 48 kHz,
+// one channel), sample 0 at time 0.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ struct KaleOptions {
   std::string screenshot;
   std::optional<double> after;
   std::string script;
+  std::string audioOut;
   bool bot = false;         // --player bot
   bool socialSdkOk = true;  // --social-sdk ok|fails
   bool help = false;        // --help or -h: print the usage and every option
@@ -45,7 +49,7 @@ std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& 
 // Exit codes: 0 after a clean run (and after --help), 2 for bad arguments, a bad script or a
 // screenshot run whose frames are too short to reach its time, 3 for a scene or level that cannot
 // be loaded, 4 when there is no window (no display, no GL context, no fonts), 5 when the
-// screenshot cannot be written.
+// screenshot or the WAV file cannot be written.
 int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kale

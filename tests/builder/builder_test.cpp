@@ -43,7 +43,7 @@ const std::filesystem::path& FieldContent() {
       fs::create_directories(path / "prefabs");
       fs::path game = KALE_CONTENT_DIR;
       fs::path own = fs::path(KALE_TEST_FIXTURES) / "builder";
-      for (const char* name : {"scenes", "animators", "materials.json"})
+      for (const char* name : {"scenes", "animators", "materials.json", "sounds.json"})
         fs::create_symlink(game / name, path / name);
       fs::create_symlink(own / "levels", path / "levels");
       for (const fs::directory_entry& prefab : fs::directory_iterator(game / "prefabs")) {
