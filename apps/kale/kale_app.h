@@ -1,7 +1,8 @@
 // kale: the game in a window.
 //
 //   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
-//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]] [--help]
+//        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]
+//        [--record FILE] [--help]
 //
 // --player bot hands the blue builder to the headless runner's bot (it taps to start each
 // match and steers through the joystick), to watch a whole match or shoot one in progress.
@@ -9,7 +10,8 @@
 // on simulated time instead (frames of 1/60 s, so a run reproduces), off-screen, and writes the
 // frame at game time SECONDS as a PNG, then exits. The environment variable KALE_GLES=1 asks for
 // an OpenGL ES 3.0 context, the phone's. --social-sdk fails makes the stand-in social SDK's
-// initialisation fail, to see the game carry on without it.
+// initialisation fail, to see the game carry on without it. --record FILE writes a replay of the
+// run (what the window fed the game, frame by frame), which kale-sim --replay plays back.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ struct KaleOptions {
   std::string screenshot;
   std::optional<double> after;
   std::string script;
+  std::string record;       // --record FILE: a replay of the run
   bool bot = false;         // --player bot
   bool socialSdkOk = true;  // --social-sdk ok|fails
   bool help = false;        // --help or -h: print the usage and every option

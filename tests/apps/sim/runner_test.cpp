@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "apps/sim/runner.h"
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 #include "engine/log.h"
 
 namespace kale {
