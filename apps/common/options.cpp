@@ -52,6 +52,7 @@ std::string WalkOptions(const std::vector<std::string>& args, SharedOptions& sha
                         const OptionHandler& option) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a.rfind("-", 0) == 0) shared.given.push_back(a);
     if (a == "--help" || a == "-h") {
       shared.help = true;
       continue;

@@ -25,6 +25,7 @@ struct SharedOptions {
   std::string record;      // where to write a replay of the run; empty: none
   bool socialSdkOk = true;  // whether the stand-in social SDK's start succeeds
   bool help = false;
+  std::vector<std::string> given;  // every option and flag named, in order
 };
 
 // What an app does with one option of its own: "" when taken, the refusal otherwise, or

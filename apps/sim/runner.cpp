@@ -55,7 +55,6 @@ struct Options {
     std::string type, field, value;
   };
   std::vector<Override> overrides;  // with --replay: rules changed for the run
-  std::vector<std::string> given;   // every option named, for what --replay refuses beside it
 };
 
 constexpr const char* kUsage =
@@ -97,13 +96,11 @@ constexpr double kShortestEvery = 0.001;
 // Returns "" or the reason the arguments are refused.
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   auto flag = [&](const std::string& a) {
-    o.given.push_back(a);
     if (a == "--json") o.json = true;
     if (a == "--stats") o.stats = true;
     if (a == "--why") o.why = true;
   };
   auto option = [&](const std::string& a, const std::string& v) -> std::string {
-    o.given.push_back(a);
     double d = 0;
     int64_t n = 0;
     if (a == "--scene") {
@@ -170,7 +167,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   // A replay brings its own seed, settings, input and length.
   for (const char* mine : {"--level", "--seed", "--settings", "--script", "--social-sdk", "--fps",
                            "--seconds", "--matches", "--player", "--record", "--stats"})
-    if (std::find(o.given.begin(), o.given.end(), mine) != o.given.end())
+    if (std::find(o.shared.given.begin(), o.shared.given.end(), mine) != o.shared.given.end())
       return std::string(mine) + " does not go with --replay (the replay holds the run)";
   return "";
 }
