@@ -59,6 +59,9 @@ HARNESSES = {
     "sim_args": ([], 4096, "args.dict", {}),
     "kale_args": ([], 4096, "args.dict", {}),
     "settings": ([], 256 * 1024, "json.dict", {"deep.json": deep_array("level", SEED_DEPTH)}),
+    # The shipped replays whole (the longest is under 2 MiB) and the reader's small fixture.
+    "replay": (["tests/replays/*.replay", "tests/fixtures/replay/*.replay"], 2 * 1024 * 1024,
+               "replay.dict", {}),
 }
 
 SANITIZERS = {

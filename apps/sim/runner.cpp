@@ -376,11 +376,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (!feed.BeforeFrame(world, dt, err)) continue;  // in the background
     bot.BeforeFrame(world);
-    if (stats) stats->Before(world);
     recorder.BeforeFrame(dt);
+    if (stats) stats->Before(world);
     world.Tick(dt);
-    recorder.AfterFrame();
     if (stats) stats->After(world);
+    recorder.AfterFrame();  // a check is the recorder's time, not the frame's
     report(watcher.AfterFrame(world), true);
     // The next level of a run comes with the scene loaded after each match.
     if (world.scenesLoaded() != loadsChecked) {
