@@ -226,42 +226,59 @@ std::string ContentDigest(const std::string& contentRoot, const std::string& sce
 
 namespace {
 
-using StateMap = std::map<uint64_t, ObjectState>;
-
-// Applies one change; "" or why it cannot apply.
-std::string ApplyChange(StateMap& state, const StateChange& c) {
-  switch (c.op) {
-    case StateChange::Op::List: {
-      ObjectState& o = state[c.id];
-      o.id = c.id;
-      o.values.clear();
-      return "";
+// A state rebuilt from its changes, with each object's keys indexed so that a long file costs
+// time in proportion to its length.
+class StateBuilder {
+ public:
+  // Applies one change; "" or why it cannot apply.
+  std::string Apply(const StateChange& c) {
+    switch (c.op) {
+      case StateChange::Op::List: {
+        Entry& e = objects_[c.id];
+        e.state.id = c.id;
+        e.state.values.clear();
+        e.index.clear();
+        return "";
+      }
+      case StateChange::Op::Drop:
+        if (!objects_.erase(c.id)) return "object " + std::to_string(c.id) + " is not in the state";
+        return "";
+      case StateChange::Op::Set: {
+        auto it = objects_.find(c.id);
+        if (it == objects_.end()) return "object " + std::to_string(c.id) + " is not in the state";
+        Entry& e = it->second;
+        auto [at, added] = e.index.emplace(c.key, e.state.values.size());
+        if (added)
+          e.state.values.emplace_back(c.key, c.value);
+        else
+          e.state.values[at->second].second = c.value;
+        return "";
+      }
     }
-    case StateChange::Op::Drop:
-      if (!state.erase(c.id)) return "object " + std::to_string(c.id) + " is not in the state";
-      return "";
-    case StateChange::Op::Set: {
-      auto it = state.find(c.id);
-      if (it == state.end()) return "object " + std::to_string(c.id) + " is not in the state";
-      for (auto& [key, value] : it->second.values)
-        if (key == c.key) {
-          value = c.value;
-          return "";
-        }
-      it->second.values.emplace_back(c.key, c.value);
-      return "";
-    }
+    return "";
   }
-  return "";
-}
+  uint64_t Digest() const {
+    Digester d;
+    for (const auto& [id, e] : objects_)
+      for (const auto& [key, value] : e.state.values)
+        d.Entry(id, key, value);
+    return d.value();
+  }
+  WorldState Take() {
+    WorldState s;
+    for (auto& [id, e] : objects_)
+      s.push_back(std::move(e.state));
+    objects_.clear();
+    return s;
+  }
 
-uint64_t MapDigest(const StateMap& state) {
-  Digester d;
-  for (const auto& [id, o] : state)
-    for (const auto& [key, value] : o.values)
-      d.Entry(id, key, value);
-  return d.value();
-}
+ private:
+  struct Entry {
+    ObjectState state;
+    std::unordered_map<std::string, size_t> index;
+  };
+  std::map<uint64_t, Entry> objects_;
+};
 
 // A word of the file in a message: short, and on one line.
 std::string Quote(std::string_view word) {
@@ -426,11 +443,12 @@ class Parser {
     return true;
   }
 
-  // Ends the check being read: its state must give its digest.
-  std::string CloseCheck() {
-    if (!inCheck_) return "";
+  // Ends the check being read. At the end, the state after the last check must give its digest
+  // (checking every one would cost the whole state at each: kale-sim --why checks the one it
+  // names).
+  std::string CloseCheck(bool end) {
     inCheck_ = false;
-    if (MapDigest(state_) != r_.checks.back().digest)
+    if (end && !r_.checks.empty() && state_.Digest() != r_.checks.back().digest)
       return "the state written after the check of line " + std::to_string(r_.checks.back().line) +
              " does not give its digest";
     return "";
@@ -453,7 +471,7 @@ class Parser {
         return "= takes an object's number, a key and a value";
       if (!Unescape(kv[0], c.key) || !Unescape(value, c.value)) return "a bad escape";
     }
-    if (std::string why = ApplyChange(state_, c); !why.empty()) return why;
+    if (std::string why = state_.Apply(c); !why.empty()) return why;
     r_.checks.back().changes.push_back(std::move(c));
     return "";
   }
@@ -466,9 +484,9 @@ class Parser {
     }
     char first = line[0];
     if (first == '*' || first == '=' || first == '-') return StateLine(line);
-    if (std::string why = CloseCheck(); !why.empty()) return why;
     std::string_view rest;
     auto w = Words(line, 2, &rest);
+    if (std::string why = CloseCheck(w[0] == "end"); !why.empty()) return why;
     if (w[0] == "end") {
       if (w.size() != 2 || rest.size() || !ReadUnsigned(w[1], kMaxReplayFrames, r_.frames))
         return "end takes the number of frames, up to " + std::to_string(kMaxReplayFrames);
@@ -566,7 +584,7 @@ class Parser {
 
   LineReader in_;
   Replay& r_;
-  StateMap state_;
+  StateBuilder state_;
   uint64_t frame_ = 1;
   bool sawBody_ = false;
   bool inCheck_ = false;
@@ -584,14 +602,11 @@ std::string ParseReplay(const std::string& text, Replay& out) {
 }
 
 WorldState RecordedState(const Replay& replay, size_t index) {
-  StateMap state;
+  StateBuilder state;
   for (size_t i = 0; i <= index && i < replay.checks.size(); ++i)
     for (const StateChange& c : replay.checks[i].changes)
-      ApplyChange(state, c);
-  WorldState s;
-  for (auto& [id, o] : state)
-    s.push_back(std::move(o));
-  return s;
+      state.Apply(c);
+  return state.Take();
 }
 
 // --- recording ---

@@ -41,8 +41,8 @@ namespace kale {
 class World;
 
 constexpr int kReplayVersion = 1;
-// The most frames a replay may ask for: two days at 60 frames a second.
-constexpr uint64_t kMaxReplayFrames = 10'000'000;
+// The most frames a replay may ask for: over four hours at 60 frames a second.
+constexpr uint64_t kMaxReplayFrames = 1'000'000;
 
 // The world's state as text: for each object in creation order, its values by key.
 struct ObjectState {

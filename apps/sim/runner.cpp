@@ -263,9 +263,11 @@ int PlayReplay(const Options& o, std::ostream& out, std::ostream& err, SimTotals
                              : std::string("at no check before"))
           << "\n";
       if (o.why) {
-        size_t index = size_t(m->check - replay.checks.data());
-        for (const std::string& line :
-             StateDifferences(RecordedState(replay, index), CaptureState(world)))
+        WorldState recorded = RecordedState(replay, size_t(m->check - replay.checks.data()));
+        if (StateDigest(recorded) != m->check->digest)
+          err << "  (the state written at that check does not give its digest: the file is "
+                 "damaged)\n";
+        for (const std::string& line : StateDifferences(recorded, CaptureState(world)))
           err << "  " << line << "\n";
       }
       return 1;

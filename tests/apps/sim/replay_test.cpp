@@ -276,14 +276,14 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"PauseWithAWord", 15, "3 pause now", "line 15: pause takes nothing"},
         Broken{"StateOutsideACheck", 17, nullptr, "line 17: a state line outside a check"},
         Broken{"StateThatMissesItsDigest", 19, "= 1 name Crate",
-               "line 21: the state written after the check of line 17 does not give its digest"},
+               "line 23: the state written after the check of line 17 does not give its digest"},
         Broken{"StateOfAnUnlistedObject", 19, "= 2 name Box", "line 19: object 2 is not in"},
         Broken{"BadEscape", 19, "= 1 name B\\q", "line 19: a bad escape"},
         Broken{"NoEnd", 23, nullptr, "line 22: the replay ends without its \"end\" line"},
         Broken{"SomethingAfterTheEnd", 24, "5 key x", "line 24: nothing may follow the \"end\""},
         Broken{"EndBeforeItsFrames", 23, "end 2", "line 23: the end comes before frame"},
         Broken{"EndBeyondTheLimit", 23, "end 99999999999",
-               "line 23: end takes the number of frames, up to 10000000"}),
+               "line 23: end takes the number of frames, up to 1000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What --why prints: values that changed, objects gone and objects new, named by creation number
