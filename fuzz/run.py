@@ -59,8 +59,10 @@ HARNESSES = {
     "sim_args": ([], 4096, "args.dict", {}),
     "kale_args": ([], 4096, "args.dict", {}),
     "settings": ([], 256 * 1024, "json.dict", {"deep.json": deep_array("level", SEED_DEPTH)}),
-    # The shipped replays whole (the longest is under 2 MiB) and the reader's small fixture.
-    "replay": (["tests/replays/*.replay", "tests/fixtures/replay/*.replay"], 2 * 1024 * 1024,
+    # The reader's small fixture whole, and the first 64 KiB of each shipped replay (its header,
+    # input lines and the start of its first check: the whole files take a tenth of a second an
+    # input under the sanitizers).
+    "replay": (["tests/replays/*.replay", "tests/fixtures/replay/*.replay"], 64 * 1024,
                "replay.dict", {}),
 }
 
