@@ -413,6 +413,8 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{}, ""},
       {{"--level", "2", "--seed", "7", "--settings", "s.json", "--content", "c"}, ""},
       {{"--screenshot", "a.png", "--after", "2.5", "--script", "s.txt"}, ""},
+      {{"--record", "run.replay"}, ""},
+      {{"--record"}, "--record needs a value"},
       {{"--level", "two"}, "--level: \"two\" is not a whole number (a level number)"},
       {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number of 0 or more (a seed)"},
       {{"--seed", "18446744073709551615"}, ""},
@@ -457,7 +459,8 @@ TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
   std::ostringstream out, err;
   EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
   for (const char* option : {"--level", "--seed", "--settings", "--content", "--player",
-                             "--social-sdk", "--screenshot", "--after", "--script", "--help"})
+                             "--social-sdk", "--screenshot", "--after", "--script", "--record",
+                             "--help"})
     EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 

@@ -151,7 +151,7 @@ TEST_F(Replays, AChangedRuleFailsAtItsFrameAndNamesTheFields) {
 }
 
 // The replay names what it was recorded on; other content, another version, or a file that is
-// no replay are refused in one line before anything plays.
+// no replay are refused in one line before anything plays, as is a replay that cannot be written.
 TEST_F(Replays, WhatCannotBePlayedIsRefusedInOneLine) {
   fs::path replay = Record("", "1.5");
   std::string text = ReadText(replay);
@@ -182,6 +182,7 @@ TEST_F(Replays, WhatCannotBePlayedIsRefusedInOneLine) {
       {{"--replay", replay.string(), "--seed", "3"}, "--seed does not go with --replay"},
       {{"--replay", replay.string(), "--script", "s.txt"}, "--script does not go with --replay"},
       {{"--why"}, "--why goes with --replay"},
+      {{"--record", (dir / "no" / "such" / "run.replay").string()}, "cannot write replay "},
       {{"--replay", replay.string(), "--override", "interval=3"},
        "--override takes TYPE.FIELD=VALUE"},
   };
