@@ -182,6 +182,22 @@ std::string FormatTime(double t) {
 class Printer {
  public:
   Printer(std::ostream& out, bool json) : out_(out), json_(json) {}
+  // The probes due at the run's clock `now`, and the --every lines.
+  void Due(World& world, double now, std::vector<Probe>& probes, std::vector<Every>& every) {
+    const double eps = 1e-9;
+    for (auto& p : probes) {
+      if (!p.done && now + eps >= p.time) {
+        p.done = true;
+        Value(p.timeText, p.expr, Evaluate(world, p.expr));
+      }
+    }
+    for (auto& e : every) {
+      if (now + eps >= double(e.next) * e.interval) {
+        Value(FormatTime(double(e.next) * e.interval), e.expr, Evaluate(world, e.expr));
+        e.next = long(std::floor((now + eps) / e.interval)) + 1;
+      }
+    }
+  }
   void Value(const std::string& timeText, const std::string& expr, const ProbeResult& r) {
     if (json_) {
       nlohmann::json line{{"t", timeText}, {"expr", expr}};
@@ -238,22 +254,12 @@ int PlayReplay(const Options& o, std::ostream& out, std::ostream& err, SimTotals
   ReplayPlayer player(replay);
   std::vector<Probe> probes = o.probes;
   std::vector<Every> every = o.every;
-  const double eps = 1e-9;
   for (uint64_t frame = 1; frame <= replay.frames; ++frame) {
     double dt = player.BeforeFrame(world, frame, err);
     world.Tick(dt);
     if (auto r = watcher.AfterFrame(world)) out << (o.json ? r->Json() : r->Line()) << "\n";
     double now = world.time().time;
-    for (auto& p : probes)
-      if (!p.done && now + eps >= p.time) {
-        p.done = true;
-        printer.Value(p.timeText, p.expr, Evaluate(world, p.expr));
-      }
-    for (auto& e : every)
-      if (now + eps >= double(e.next) * e.interval) {
-        printer.Value(FormatTime(double(e.next) * e.interval), e.expr, Evaluate(world, e.expr));
-        e.next = long(std::floor((now + eps) / e.interval)) + 1;
-      }
+    printer.Due(world, now, probes, every);
     if (auto m = player.AfterFrame(world, frame)) {
       err << "kale-sim: " << o.replay << ": the state differs at frame " << frame
           << " (game time " << FormatTime(world.time().time) << " s, the check of line "
@@ -394,18 +400,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     }
     double now = clock();
-    for (auto& p : o.probes) {
-      if (!p.done && now + eps >= p.time) {
-        p.done = true;
-        printer.Value(p.timeText, p.expr, Evaluate(world, p.expr));
-      }
-    }
-    for (auto& e : o.every) {
-      if (now + eps >= double(e.next) * e.interval) {
-        printer.Value(FormatTime(double(e.next) * e.interval), e.expr, Evaluate(world, e.expr));
-        e.next = long(std::floor((now + eps) / e.interval)) + 1;
-      }
-    }
+    printer.Due(world, now, o.probes, o.every);
     if (o.matches && matchesEnded() >= *o.matches) break;
   }
   if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world), false);
