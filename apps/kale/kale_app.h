@@ -2,7 +2,7 @@
 //
 //   kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]
 //        [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]
-//        [--audio-out FILE.wav]] [--inspector [--select NAME]] [--help]
+//        [--audio-out FILE.wav]] [--record FILE] [--inspector [--select NAME]] [--help]
 //
 // --player bot hands the blue builder to the headless runner's bot (it taps to start each
 // match and steers through the joystick), to watch a whole match or shoot one in progress.
@@ -17,6 +17,8 @@
 // Sound plays through the machine's audio device where it has one (silently where not);
 // --audio-out writes the mix of a screenshot run's game time to a WAV file (16-bit, 48 kHz,
 // one channel), sample 0 at time 0.
+// --record FILE writes a replay of the run (what the window fed the game, frame by frame),
+// which kale-sim --replay plays back.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@ struct KaleOptions {
   std::optional<double> after;
   std::string script;
   std::string audioOut;
+  std::string record;       // --record FILE: a replay of the run
   bool bot = false;         // --player bot
   bool socialSdkOk = true;  // --social-sdk ok|fails
   bool help = false;        // --help or -h: print the usage and every option

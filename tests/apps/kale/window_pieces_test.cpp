@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "apps/kale/kale_app.h"
-#include "apps/kale/script_feed.h"
+#include "apps/common/script_feed.h"
 #include "engine/animation/animator.h"
 #include "engine/packages/weapon_trail.h"
 #include "engine/render/mesh_renderer.h"
@@ -413,6 +413,8 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{}, ""},
       {{"--level", "2", "--seed", "7", "--settings", "s.json", "--content", "c"}, ""},
       {{"--screenshot", "a.png", "--after", "2.5", "--script", "s.txt"}, ""},
+      {{"--record", "run.replay"}, ""},
+      {{"--record"}, "--record needs a value"},
       {{"--level", "two"}, "--level: \"two\" is not a whole number (a level number)"},
       {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number of 0 or more (a seed)"},
       {{"--seed", "18446744073709551615"}, ""},
@@ -462,7 +464,7 @@ TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
   EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
   for (const char* option :
        {"--level", "--seed", "--settings", "--content", "--player", "--social-sdk", "--screenshot",
-        "--after", "--script", "--inspector", "--select", "--help"})
+        "--after", "--script", "--record", "--inspector", "--select", "--help"})
     EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 

@@ -1,10 +1,11 @@
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <sstream>
 
+#include "apps/common/options.h"
 #include "engine/parse.h"
 
 namespace kale {
@@ -111,6 +112,16 @@ ScriptParse ParseScript(const std::string& text) {
   std::stable_sort(result.actions.begin(), result.actions.end(),
                    [](const ScriptAction& a, const ScriptAction& b) { return a.time < b.time; });
   return result;
+}
+
+std::string LoadScript(const std::string& path, std::vector<ScriptAction>& actions) {
+  if (std::string bad = NotAFile("--script", path); !bad.empty()) return bad;
+  std::string text;
+  if (!ReadWholeFile(path, text)) return "cannot read script " + path;
+  ScriptParse parsed = ParseScript(text);
+  if (!parsed.error.empty()) return path + ": " + parsed.error;
+  actions = std::move(parsed.actions);
+  return "";
 }
 
 }  // namespace kale

@@ -1,8 +1,9 @@
-#include "apps/kale/script_feed.h"
+#include "apps/common/script_feed.h"
 
 #include <algorithm>
 #include <ostream>
 
+#include "apps/common/replay.h"
 #include "engine/probes.h"
 #include "engine/world.h"
 
@@ -10,13 +11,17 @@ namespace kale {
 
 namespace {
 
-constexpr float kScriptWidth = 1080, kScriptHeight = 1920;
+constexpr int kScriptWidth = 1080, kScriptHeight = 1920;
 constexpr double kSlack = 1e-9;
 
-void Play(World& world, const ScriptAction& a, std::ostream& err) {
+void Play(World& world, const ScriptAction& a, const std::string& prefix, Recorder* recorder,
+          std::ostream& err) {
   Input& in = world.input();
-  Vec2 at{a.x * float(in.screenWidth()) / kScriptWidth,
-          a.y * float(in.screenHeight()) / kScriptHeight};
+  // On the script's own screen the pixels are taken as written.
+  Vec2 at{a.x, a.y};
+  if (in.screenWidth() != kScriptWidth || in.screenHeight() != kScriptHeight)
+    at = {a.x * float(in.screenWidth()) / float(kScriptWidth),
+          a.y * float(in.screenHeight()) / float(kScriptHeight)};
   const std::string& verb = a.verb;
   if (verb == "touch-begin") {
     in.FingerDown(0, at);
@@ -34,8 +39,9 @@ void Play(World& world, const ScriptAction& a, std::ostream& err) {
   } else if (verb == "pause" || verb == "resume") {
     world.Pause(verb == "pause");
   } else if (verb == "set" || verb == "call") {
+    if (recorder) recorder->Command(verb, a.name, a.value);
     ProbeResult r = verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
-    if (!r.ok) err << "kale: script line " << a.line << ": " << r.text << "\n";
+    if (!r.ok) err << prefix << "script line " << a.line << ": " << r.text << "\n";
   }
 }
 
@@ -54,7 +60,7 @@ bool ScriptFeed::BeforeFrame(World& world, double& dt, std::ostream& err) {
       dt = a.seconds;
       end = frameEnd();
     } else {
-      Play(world, a, err);
+      Play(world, a, prefix_, recorder_, err);
     }
   }
   if (!world.paused()) return true;

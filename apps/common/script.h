@@ -1,4 +1,4 @@
-// Input scripts for the headless runner: one timed action a line, "T ACTION ARGS".
+// Input scripts for both apps: one timed action a line, "T ACTION ARGS".
 //   touch-begin X Y | touch-move X Y | touch-end X Y | click X Y   (pixels on 1080x1920)
 //   key NAME | joystick X Y | dt SECONDS | set EXPR VALUE | call EXPR | pause | resume
 // A finger's touches steer the floating joystick as a player's do; `pause` sends the app to the
@@ -36,5 +36,9 @@ struct ScriptParse {
 };
 
 ScriptParse ParseScript(const std::string& text);
+
+// Reads and parses the script file `path`: "" with its actions, or the refusal in one line
+// ("--script: PATH is not a file", "cannot read script PATH", "PATH: line 3: ...").
+std::string LoadScript(const std::string& path, std::vector<ScriptAction>& actions);
 
 }  // namespace kale
