@@ -15,6 +15,7 @@
 #include "apps/sim/match_report.h"
 #include "apps/sim/player_bot.h"
 #include "apps/sim/script.h"
+#include "apps/sim/timeline.h"
 #include "engine/log.h"
 #include "engine/packages/social_sdk.h"
 #include "engine/parse.h"
@@ -51,6 +52,7 @@ struct Options {
   std::string settings;
   std::string script;
   std::string content;
+  std::string timeline;  // --timeline: the CSV of each match's course
   bool json = false;
   bool stats = false;  // frame figures on each match line
   bool help = false;
@@ -64,7 +66,7 @@ constexpr const char* kUsage =
     "usage: kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]\n"
     "                [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...\n"
     "                [--json] [--stats] [--content DIR] [--player bot|idle|none]\n"
-    "                [--social-sdk ok|fails] [--help]\n"
+    "                [--social-sdk ok|fails] [--timeline FILE.csv] [--help]\n"
     "Plays the game headless on simulated time and prints a line for each match.\n"
     "  --scene FILE      the app scene to load instead of content/scenes/1.json\n"
     "  --level N         the level to start from (0 to 1000000)\n"
@@ -82,6 +84,7 @@ constexpr const char* kUsage =
     "  --player MODE     bot plays the blue builder (default), idle only taps to start, none\n"
     "                    touches nothing\n"
     "  --social-sdk ok|fails  whether the stand-in social SDK's start succeeds (default: ok)\n"
+    "  --timeline FILE.csv  write each match's course every 0.1 s, and its events\n"
     "  --help, -h        print this and exit\n";
 
 // Why the level the scene's loader copied is not the one asked for, or "" when it is (or when
@@ -150,6 +153,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     std::string why;
     if (a == "--scene") {
       o.scene = v;
+    } else if (a == "--timeline") {
+      o.timeline = v;
     } else if (a == "--content") {
       o.content = v;
     } else if (a == "--level") {
@@ -307,6 +312,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     actions = std::move(parsed.actions);
   }
 
+  Timeline timeline;
+  if (std::string bad = o.timeline.empty() ? "" : timeline.Open(o.timeline); !bad.empty()) {
+    err << "kale-sim: --timeline: " << bad << "\n";
+    return 2;
+  }
+
   TempSettings temp;
   WorldConfig config;
   config.seed = o.seed;
@@ -391,6 +402,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     world.Tick(dt);
     if (stats) stats->After(world);
     report(watcher.AfterFrame(world), true);
+    timeline.AfterFrame(world);
     // The next level of a run comes with the scene loaded after each match.
     if (world.scenesLoaded() != loadsChecked) {
       loadsChecked = world.scenesLoaded();
@@ -415,6 +427,10 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (o.matches && matchesEnded() >= *o.matches) break;
   }
   if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world), false);
+  if (std::string bad = timeline.Close(world); !bad.empty()) {
+    err << "kale-sim: --timeline: " << bad << "\n";
+    return 2;
+  }
   world.Quit();
   if (totals) *totals = {world.time().time, world.time().frameCount};
   return 0;
