@@ -284,7 +284,7 @@ TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
     EXPECT_EQ(RunSim({help}, out, err), 0) << err.str();
     for (const char* option : {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches",
                                "--settings", "--script", "--probe", "--every", "--json", "--stats",
-                               "--content", "--player", "--social-sdk", "--help"})
+                               "--content", "--player", "--social-sdk", "--timeline", "--help"})
       EXPECT_NE(out.str().find(option), std::string::npos) << option;
   }
 }
