@@ -280,6 +280,8 @@ class HPTowerHeal : public Builders, public ::testing::WithParamInterface<HealCa
 
 TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
   RaiseHPTower();
+  // The cases' own cap, whatever the shipped level's base holds.
+  green->myNexus->baseLife = 60;
   green->myNexus->life = GetParam().life;
   green->ChopHP();
   EXPECT_FLOAT_EQ(green->myNexus->life, GetParam().healed);
@@ -308,14 +310,17 @@ TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
     blue->playState = PlayState::GoToCollectHP;
     green->playState = PlayState::CollectHP;
     blue->myNexus->life = green->myNexus->life = 30;
+    blue->myNexus->baseLife = green->myNexus->baseLife = 60;
     AIManager& first = blueFirst ? *blue : *green;
     AIManager& second = blueFirst ? *green : *blue;
+    Image& secondBar = *(blueFirst ? match->greenFillImage : match->playerFillImage);
+    const float secondFill = secondBar.fillAmount;
     first.ChopHP();
     Frames(1);
     second.ChopHP();
     EXPECT_FLOAT_EQ(first.myNexus->life, 50);
     EXPECT_FLOAT_EQ(second.myNexus->life, 30);
-    EXPECT_FLOAT_EQ((blueFirst ? match->greenFillImage : match->playerFillImage)->fillAmount, 0.5f);
+    EXPECT_FLOAT_EQ(secondBar.fillAmount, secondFill);
     EXPECT_FALSE(second.HP);
     EXPECT_NE(second.playState, PlayState::CollectHP);
     EXPECT_NE(second.playState, PlayState::GoToCollectHP);

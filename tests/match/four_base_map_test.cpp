@@ -170,9 +170,11 @@ TEST_F(FourBaseMap, TheSpareBuildersFightOverTheirRoadUntilABaseIsCaptured) {
   EXPECT_GT(spare("Yellow").cornermenID, 0);
   bool purpleWon = m.purpleCapturedYellowBase;
   EXPECT_GE(purpleWon ? battle.purpleKills : battle.yellowKills, 2);
-  EXPECT_EQ((purpleWon ? battle.purpleKills - battle.yellowKills
+  // Two roads of five: two kills net take a base. Another duel that ends in the frame of the
+  // capture still counts its kill, which the captured road no longer moves.
+  EXPECT_GE((purpleWon ? battle.purpleKills - battle.yellowKills
                        : battle.yellowKills - battle.purpleKills),
-            2);  // two roads of five: two kills net
+            2);
   EXPECT_EQ(material(purpleWon ? m.yellowBase : m.purpleBase),
             purpleWon ? "basePurple" : "baseYellow");
   EXPECT_FALSE((purpleWon ? m.yellowToPurpleRoad : m.purpleToYellowRoad)->activeSelf());
