@@ -115,7 +115,7 @@ def chart(rows, path):
     for bar, r in zip(bars, rows):
         wins.annotate(f"{100 * r['win_rate']:.0f} %", (bar.get_x() + bar.get_width() / 2,
                       bar.get_height()), xytext=(0, 3), textcoords="offset points", ha="center")
-    wins.set_ylim(0, 105)
+    wins.set_ylim(0, 112)
     wins.set_ylabel("matches won by blue (%)")
     wins.set_title(f"win rate, {args.player} as blue")
     lengths.boxplot([r["lengths"] or [0] for r in rows], labels=names, showfliers=True)

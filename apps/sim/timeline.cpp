@@ -36,7 +36,8 @@ std::string Timeline::Open(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) return path + " is a folder, not a file";
   errno = 0;
   out_.open(path, std::ios::out | std::ios::trunc);
-  if (!out_) return "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+  if (!out_)
+    return "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
   out_ << kHeader;
   return "";
 }
@@ -51,7 +52,8 @@ void Timeline::Begin(World& world, MyGameManager& match) {
   blue_ = green_ = Side{};
   blue_.builder = match.blueAIManager;
   green_.builder = match.greenAIManager;
-  for (Side* s : {&blue_, &green_}) s->life = Life(s->builder.TryGet());
+  for (Side* s : {&blue_, &green_})
+    s->life = Life(s->builder.TryGet());
   Row(world, 0, "first_touch");
 }
 
@@ -129,12 +131,16 @@ void Timeline::Row(World& world, double t, const char* event) {
   char time[32];
   std::snprintf(time, sizeof time, "%.2f", t < 0.005 ? 0.0 : t);
   out_ << matches_ << ',' << level_ << ',' << time << ',' << event;
-  for (AIManager* b : sides) out_ << ',' << PrintFloat(Life(b));
-  for (AIManager* b : sides) out_ << ',' << (b && b->kale ? b->kale->kaleParts : 0);
-  for (auto& kinds : soldiers) out_ << ',' << kinds[0] << ',' << kinds[1];
+  for (AIManager* b : sides)
+    out_ << ',' << PrintFloat(Life(b));
+  for (AIManager* b : sides)
+    out_ << ',' << (b && b->kale ? b->kale->kaleParts : 0);
+  for (auto& kinds : soldiers)
+    out_ << ',' << kinds[0] << ',' << kinds[1];
   for (AIManager* b : sides)
     out_ << ',' << (b ? FieldTraits<PlayState>::Print(b->playState) : std::string("none"));
-  for (AIManager* b : sides) out_ << ',' << (b ? b->collectedBricks : 0);
+  for (AIManager* b : sides)
+    out_ << ',' << (b ? b->collectedBricks : 0);
   out_ << '\n';
 }
 

@@ -61,7 +61,7 @@ class Timeline {
   int level_ = 0;
   bool running_ = false;  // between the first touch and the result
   double startTime_ = 0;
-  long nextRow_ = 0;  // index of the next regular row
+  long nextRow_ = 0;      // index of the next regular row
   bool decided_ = false;  // the match has its result; no rows until the next scene's match
   bool hpShown_ = false;
   bool hpTaken_ = false;

@@ -37,7 +37,8 @@ std::vector<Row> ReadRows(const std::filesystem::path& file, std::string& header
   for (std::string line; std::getline(in, line);) {
     Row r;
     std::stringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, ',');) r.cells.push_back(cell);
+    for (std::string cell; std::getline(cells, cell, ',');)
+      r.cells.push_back(cell);
     EXPECT_EQ(r.cells.size(), 16u) << line;
     if (r.cells.size() < 4) continue;
     r.match = std::stoi(r.cells[0]);
@@ -88,7 +89,8 @@ TEST(SimTimeline, RowsEveryTenthOfASecondAndEachEventInItsOrder) {
   // game time, a frame or two after the touch.
   ASSERT_FALSE(ticks.empty());
   EXPECT_EQ(ticks.front(), 0);
-  for (size_t i = 1; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - ticks[i - 1], 0.1, 1e-6) << i;
+  for (size_t i = 1; i < ticks.size(); ++i)
+    EXPECT_NEAR(ticks[i] - ticks[i - 1], 0.1, 1e-6) << i;
   EXPECT_NEAR(ticks.back(), 2.9, 0.15);
 
   // The columns hold what the script did: the blue base's life once it was lowered.
