@@ -16,6 +16,7 @@
 #include "apps/sim/frame_stats.h"
 #include "apps/sim/match_report.h"
 #include "apps/sim/player_bot.h"
+#include "apps/sim/timeline.h"
 #include "engine/log.h"
 #include "engine/parse.h"
 #include "engine/probes.h"
@@ -44,6 +45,7 @@ struct Options {
   double fps = 60;
   double seconds = 600;
   std::optional<int> matches;
+  std::string timeline;  // --timeline: the CSV of each match's course
   bool json = false;
   bool stats = false;  // frame figures on each match line
   BotMode player = BotMode::Bot;
@@ -61,7 +63,8 @@ constexpr const char* kUsage =
     "usage: kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]\n"
     "                [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...\n"
     "                [--json] [--stats] [--content DIR] [--player bot|idle|none]\n"
-    "                [--social-sdk ok|fails] [--record FILE] [--help]\n"
+    "                [--social-sdk ok|fails] [--record FILE] [--timeline FILE.csv]\n"
+    "                [--help]\n"
     "       kale-sim --replay FILE [--why] [--override TYPE.FIELD=VALUE]... [--content DIR]\n"
     "                [--scene FILE] [--probe T:EXPR]... [--every DT:EXPR]... [--json]\n"
     "Plays the game headless on simulated time and prints a line for each match.\n"
@@ -86,6 +89,7 @@ constexpr const char* kUsage =
     "  --why             with --replay: name the objects and fields that differ\n"
     "  --override TYPE.FIELD=VALUE  with --replay: every TYPE component loaded gets FIELD =\n"
     "                    VALUE, to see what a changed rule changes\n"
+    "  --timeline FILE.csv  write each match's course every 0.1 s, and its events\n"
     "  --help, -h        print this and exit\n";
 
 // Longest run and furthest probe: eleven days of game time.
@@ -105,6 +109,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     int64_t n = 0;
     if (a == "--scene") {
       o.scene = v;
+    } else if (a == "--timeline") {
+      o.timeline = v;
     } else if (a == "--fps") {
       std::string why = NumberOption(a, v, 1, kMaxFramesPerSecond, "frames per second", d);
       o.fps = d;
@@ -312,6 +318,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return 2;
     }
 
+  Timeline timeline;
+  if (std::string bad = o.timeline.empty() ? "" : timeline.Open(o.timeline); !bad.empty()) {
+    err << "kale-sim: --timeline: " << bad << "\n";
+    return 2;
+  }
+
   WorldSetup setup;
   setup.seed = o.shared.seed;
   setup.draws = false;  // nothing draws: no render or UI lists are gathered
@@ -390,6 +402,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (stats) stats->After(world);
     recorder.AfterFrame();  // a check is the recorder's time, not the frame's
     report(watcher.AfterFrame(world), true);
+    timeline.AfterFrame(world);
     // The next level of a run comes with the scene loaded after each match.
     if (world.scenesLoaded() != loadsChecked) {
       loadsChecked = world.scenesLoaded();
@@ -406,6 +419,10 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world), false);
   // The replay ends with the last frame, before the quit step.
   int code = finish();
+  if (std::string bad = timeline.Close(world); !bad.empty()) {
+    err << "kale-sim: --timeline: " << bad << "\n";
+    if (!code) code = 2;
+  }
   world.Quit();
   if (totals) *totals = {world.time().time, world.time().frameCount};
   return code;

@@ -3,11 +3,12 @@
 //   kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]
 //            [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...
 //            [--json] [--stats] [--content DIR] [--player bot|idle|none] [--social-sdk ok|fails]
-//            [--help]
+//            [--timeline FILE.csv] [--help]
 //
 // --player bot (the default) taps to start each match and plays the blue builder through the
 // joystick; idle only taps to start; none touches nothing. --stats adds the CPU time of the
-// world's frames, the scene load and the allocations per frame to each match line.
+// world's frames, the scene load and the allocations per frame to each match line. --timeline
+// writes the course of each match to a CSV file (apps/sim/timeline.h).
 // --social-sdk fails makes the stand-in social SDK's initialisation fail (it succeeds by default).
 //
 // A script's `pause` sends the app to the background until its `resume`: no frames run and game

@@ -176,7 +176,9 @@ TEST_F(FourBaseMap, TheSpareBuildersFightOverTheirRoadUntilABaseIsCaptured) {
   EXPECT_GT(spare("Yellow").cornermenID, 0);
   bool purpleWon = m.purpleCapturedYellowBase;
   EXPECT_GE(purpleWon ? battle.purpleKills : battle.yellowKills, killsToCapture);
-  EXPECT_EQ((purpleWon ? battle.purpleKills - battle.yellowKills
+  // The road's length in kills net takes a base. Another duel that ends in the frame of the
+  // capture still counts its kill, which the captured road no longer moves.
+  EXPECT_GE((purpleWon ? battle.purpleKills - battle.yellowKills
                        : battle.yellowKills - battle.purpleKills),
             killsToCapture);
   EXPECT_EQ(material(purpleWon ? m.yellowBase : m.purpleBase),

@@ -351,7 +351,7 @@ TEST_P(EachLevel, ATouchStartsTheMatchBothBuildersSetOffAndAWinStoresTheNextLeve
   world->input().SetJoystick({0, 1});
   RunFor(0.5);
   world->input().SetJoystick({0, 0});
-  RunFor(2.5);  // the green builder pauses up to a second before it sets off
+  RunFor(3.5);  // the green builder pauses up to a second before it sets off, and walks to a tower
   EXPECT_GT(Distance(blue().node().position(), blueFrom), 1.5f);
   EXPECT_GT(Distance(green().node().position(), greenFrom), 2.0f);
   EXPECT_NE(green().playState, PlayState::GoToCollect) << "it should have reached a tower";

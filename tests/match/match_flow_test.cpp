@@ -251,9 +251,11 @@ TEST_F(MatchFlow, TheCursorStaysHiddenUntilSpaceIsPressed) {
 
 TEST_F(MatchFlow, TheAppSceneListsComeAfterTheTemplatesOwn) {
   Launch();
-  // The level authors none of its own; the app scene's entries are appended in order.
-  ASSERT_EQ(match().closedObjects.size(), 1u);
-  EXPECT_EQ(match().closedObjects[0]->name(), "MatchHUD");
+  // The level's own entry (its scout, out with the first touch) stays in front; the app
+  // scene's entries are appended after it in order.
+  ASSERT_EQ(match().closedObjects.size(), 2u);
+  EXPECT_EQ(match().closedObjects[0]->name(), "BlueRanged");
+  EXPECT_EQ(match().closedObjects[1]->name(), "MatchHUD");
   ASSERT_EQ(match().toCloseObjects.size(), 1u);
   EXPECT_EQ(match().toCloseObjects[0]->name(), "WaitingScreen");
 }

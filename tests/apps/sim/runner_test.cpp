@@ -285,7 +285,7 @@ TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
     for (const char* option : {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches",
                                "--settings", "--script", "--probe", "--every", "--json", "--stats",
                                "--content", "--player", "--social-sdk", "--record", "--replay",
-                               "--why", "--override", "--help"})
+                               "--why", "--override", "--timeline", "--help"})
       EXPECT_NE(out.str().find(option), std::string::npos) << option;
   }
 }
