@@ -19,6 +19,15 @@ namespace kale {
 
 void AIManager::OnCreate() {
   StartPos = node().position();
+  // Room for a whole match of chops and regrowths: the lists that come and go with the towers
+  // grow here, not in the frames of the match.
+  for (auto* archive :
+       {&selectedTowerArchive, &selectedTowerArchiveForTransform, &selectedTowerArchiveForBricks})
+    archive->reserve(64);
+  for (auto* list : {&collectibleTowers, &collectibleTowersTransform, &collectedBricksBehind,
+                     &bircksBehind, &playerTowers})
+    list->reserve(64);
+  brickImages.reserve(16);
   // Both lists are copied pair by pair, so the second must be at least as long as the first.
   for (size_t i = 0; i < collectibleTowers.size(); ++i) {
     collectibleTowers_base.push_back(collectibleTowers[i]);
@@ -49,7 +58,7 @@ void AIManager::Tag() {
 
 ObjectRef AIManager::FindClosestTower(std::string_view tag) {
   closest = nullptr;
-  std::vector<ObjectRef> found = world().FindWithTag(tag);
+  TagList found = world().FindWithTag(tag);
   playerTowers.clear();
   float best = std::numeric_limits<float>::infinity();
   Vec3 here = node().position();

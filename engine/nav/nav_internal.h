@@ -121,6 +121,14 @@ struct AgentSim {
   dtPolyRef cornerPolys[kMaxCorners] = {};
   Vec3 wanted;     // this update's steering velocity
   Vec3 restingAt;  // where it last arrived
+
+  // As new for another agent; the corridor keeps its room and is set when the agent is placed.
+  void Clear() {
+    agent = nullptr;
+    written = wanted = restingAt = Vec3{};
+    placed = cornersValid = false;
+    cornerCount = 0;
+  }
 };
 
 // A surface or obstacle as the mesh took it in: its box as it was read then, and the
@@ -143,6 +151,7 @@ struct NavMeshWorld::Impl {
   std::vector<const NavVolume*> fresh;
   bool rereadAll = false;  // MarkDirty: read every box again
   std::vector<std::unique_ptr<AgentSim>> agents;
+  std::vector<std::unique_ptr<AgentSim>> spareAgents;  // of agents switched off, for the next
   bool dirty = false;
   int builds = 0;
   std::unique_ptr<NavTileMesh> tiles;
@@ -157,6 +166,10 @@ struct NavMeshWorld::Impl {
   std::vector<dtPolyRef> pathScratch;
   std::vector<dtPolyRef> reachScratch;
   std::vector<std::pair<int64_t, int>> grid;  // (cell, agent slot) of every placed agent
+  // Kept between frames, so that a steady frame grows no list.
+  std::vector<int> movers, near;
+  std::vector<size_t> addedScratch;
+  std::vector<dtObstacleRef> refsScratch;
 
   // --- the mesh (nav_mesh_world.cpp) ---
   void EnsureMesh();

@@ -18,6 +18,19 @@ constexpr int kMaxSearchNodes = 8192;
 NavMeshWorld::Impl::Impl() {
   filter.setIncludeFlags(0xffff);
   filter.setExcludeFlags(0);
+  volumes.reserve(256);
+  fresh.reserve(256);
+  agents.reserve(256);
+  spareAgents.reserve(256);
+  grid.reserve(256);
+  movers.reserve(256);
+  near.reserve(256);
+  pathScratch.reserve(kMaxPathPolys);
+  // A few agents' records made now: the builders' agents, switched on and off all match long.
+  for (int i = 0; i < 8; ++i) {
+    spareAgents.push_back(std::make_unique<AgentSim>());
+    spareAgents.back()->corridor.init(kMaxPathPolys);
+  }
 }
 
 NavMeshWorld::NavMeshWorld(World&) : impl_(std::make_unique<Impl>()) {}
@@ -63,12 +76,24 @@ void NavMeshWorld::AddAgent(NavAgent& agent) {
   AgentStatus& st = NavAgentAccess::Of(agent);
   if (st.slot >= 0) return;
   st = {};
-  auto sim = std::make_unique<AgentSim>();
+  std::unique_ptr<AgentSim> sim;
+  if (impl_->spareAgents.empty()) {
+    sim = std::make_unique<AgentSim>();
+    sim->corridor.init(kMaxPathPolys);
+  } else {
+    sim = std::move(impl_->spareAgents.back());
+    impl_->spareAgents.pop_back();
+    sim->Clear();
+  }
   sim->agent = &agent;
-  sim->corridor.init(kMaxPathPolys);
   sim->written = agent.node().position();
   st.slot = int(impl_->agents.size());
   impl_->agents.push_back(std::move(sim));
+  // The lists of each update grow here, where an agent joins, not in a later steady frame.
+  size_t count = impl_->agents.size();
+  impl_->grid.reserve(count);
+  impl_->movers.reserve(count);
+  impl_->near.reserve(count);
   // While the mesh is waiting for a rebuild (a level being copied) the agent is placed once
   // the new mesh is built, at the next agent update.
   if (!impl_->dirty && impl_->mesh) impl_->Place(*impl_->agents.back());
@@ -82,6 +107,7 @@ void NavMeshWorld::RemoveAgent(NavAgent& agent) {
     return;
   st = {};
   auto& agents = impl_->agents;
+  impl_->spareAgents.push_back(std::move(agents[size_t(slot)]));
   if (size_t(slot) + 1 != agents.size()) {
     agents[size_t(slot)] = std::move(agents.back());
     NavAgentAccess::Of(*agents[size_t(slot)]->agent).slot = slot;
@@ -210,8 +236,10 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
   for (; next < built.size(); ++next)
     if (!built[next].cutsOut) return false;
   // Each wanted obstacle takes the first unmatched built one with the same box.
-  std::vector<size_t> added;
-  std::vector<dtObstacleRef> refs(wanted.size(), 0);
+  std::vector<size_t>& added = addedScratch;
+  std::vector<dtObstacleRef>& refs = refsScratch;
+  added.clear();
+  refs.assign(wanted.size(), 0);
   for (size_t k = 0; k < wanted.size(); ++k) {
     const BuiltVolume& w = wanted[k];
     if (!w.cutsOut) continue;
@@ -260,6 +288,14 @@ void NavMeshWorld::Impl::FreeMesh() {
 void NavMeshWorld::Impl::Rebuild() {
   ++builds;
   FreeMesh();
+  // Room for the level's volumes twice over, so that towers switched off and on later grow no
+  // list in their frames.
+  size_t room = 2 * volumes.size() + 32;
+  for (auto* list : {&built, &wanted})
+    list->reserve(room);
+  matched.reserve(room);
+  addedScratch.reserve(room);
+  refsScratch.reserve(room);
   std::vector<NavBox> surfaceBoxes, bakedBoxes;
   auto next = std::make_unique<NavTileMesh>();
   for (const BuiltVolume& w : wanted)

@@ -348,6 +348,23 @@ struct PhysicsWorld::Impl {
     // a little every few steps.
     sim.getSolverInfo().m_linearSlop = 1e-3f;
     overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
+    // Entries made now for the bodies and colliders that a match switches on (the bricks of
+    // a castle, a tower that grows again), so that their frames allocate nothing.
+    spareBodies.reserve(1024);
+    spareColliders.reserve(4096);
+    for (uint64_t id = 1; id <= 256; ++id) {
+      BodyRec& b = bodies[id];
+      b.solids.reserve(4);
+      b.childPoses.reserve(4);
+      spareBodies.push_back(bodies.extract(id));
+    }
+    for (uint64_t id = 1; id <= 1024; ++id) {
+      colliders[id];
+      spareColliders.push_back(colliders.extract(id));
+    }
+    overlapping.reserve(1024);
+    now.reserve(1024);
+    began.reserve(1024);
   }
 
   // The scene is gone before the service, so nothing here touches components any more.
@@ -379,7 +396,38 @@ struct PhysicsWorld::Impl {
   uint64_t bodyEpoch = 1;  // changes whenever a body comes or goes
   std::map<uint64_t, BodyRec> bodies;
   std::map<uint64_t, ColliderRec> colliders;
+  // Entries of bodies and colliders that went, kept for those that come: a body or collider
+  // switched off and on again in a steady frame allocates nothing.
+  std::vector<std::map<uint64_t, BodyRec>::node_type> spareBodies;
+  std::vector<std::map<uint64_t, ColliderRec>::node_type> spareColliders;
+
+  template <class Map, class Spares>
+  typename Map::mapped_type& Insert(Map& map, Spares& spares, uint64_t id) {
+    if (spares.empty()) return map[id];
+    auto node = std::move(spares.back());
+    spares.pop_back();
+    node.key() = id;
+    return map.insert(std::move(node)).position->second;
+  }
+  template <class Map, class Spares>
+  void Erase(Map& map, Spares& spares, typename Map::iterator it) {
+    auto node = map.extract(it);
+    Reset(node.mapped());
+    spares.push_back(std::move(node));
+  }
+  static void Reset(ColliderRec& rec) { rec = {}; }
+  static void Reset(BodyRec& b) {
+    // The lists keep their room.
+    std::vector<uint64_t> solids = std::move(b.solids);
+    std::vector<Pose> childPoses = std::move(b.childPoses);
+    solids.clear();
+    childPoses.clear();
+    b = {};
+    b.solids = std::move(solids);
+    b.childPoses = std::move(childPoses);
+  }
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
+  std::vector<Pair> now, began;   // this step's, kept between steps
 
   // --- registration ---
 
@@ -387,7 +435,7 @@ struct PhysicsWorld::Impl {
     if (rb.physicsId_) return;
     rb.physicsId_ = nextId++;
     ++bodyEpoch;
-    BodyRec& b = bodies[rb.physicsId_];
+    BodyRec& b = Insert(bodies, spareBodies, rb.physicsId_);
     b.body = &rb;
     b.id = rb.physicsId_;
   }
@@ -401,13 +449,13 @@ struct PhysicsWorld::Impl {
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
-    bodies.erase(it);
+    Erase(bodies, spareBodies, it);
   }
 
   void AddCollider(Collider& c) {
     if (c.physicsId_) return;
     c.physicsId_ = nextId++;
-    ColliderRec& rec = colliders[c.physicsId_];
+    ColliderRec& rec = Insert(colliders, spareColliders, c.physicsId_);
     rec.collider = &c;
     rec.id = c.physicsId_;
   }
@@ -419,7 +467,7 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = it->second;
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
-    colliders.erase(it);
+    Erase(colliders, spareColliders, it);
   }
 
   // Takes the collider's shape out of the simulation, so that it can change or go.
@@ -689,7 +737,7 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  std::vector<Pair> FindOverlapsThatBegan() {
+  const std::vector<Pair>& FindOverlapsThatBegan() {
     for (auto& [id, rec] : colliders) {
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
@@ -703,7 +751,7 @@ struct PhysicsWorld::Impl {
       overlapDispatcher.getManifoldByIndexInternal(i)->clearManifold();
     overlaps.performDiscreteCollisionDetection();
 
-    std::vector<Pair> now;
+    now.clear();
     for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {
       const btPersistentManifold* m = overlapDispatcher.getManifoldByIndexInternal(i);
       bool touching = false;
@@ -716,10 +764,10 @@ struct PhysicsWorld::Impl {
     }
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::vector<Pair> began;
+    began.clear();
     std::set_difference(now.begin(), now.end(), overlapping.begin(), overlapping.end(),
                         std::back_inserter(began));
-    overlapping = std::move(now);
+    overlapping.swap(now);
     return began;
   }
 
