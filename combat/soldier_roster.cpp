@@ -58,6 +58,20 @@ std::shared_ptr<SoldierList::Items> SoldierRoster::FreeList() {
   return lists_.back();
 }
 
+void SoldierRoster::OnSceneCleared() {
+  for (Team& team : teams_) {
+    team.found = {};
+    team.ordered = {};
+    team.allSoldiers = true;
+    team.built = team.changed = false;
+    team.frame = team.version = 0;
+    team.refits = 0;
+    team.soldiers.clear();
+    team.lives.clear();
+    team.kinds.clear();
+  }
+}
+
 void SoldierRoster::Gather(Team& team, std::string_view tag) {
   TagList tagged = world_.FindWithTag(tag);
   std::shared_ptr<SoldierList::Items> list = FreeList();

@@ -69,7 +69,8 @@ class SoldierRoster : public Service {
   // A soldier's life or kind has changed: the order is made again before its next use.
   void Changed(const GameObject& soldier);
 
-  void OnSceneCleared() override { teams_.clear(); }
+  // Teams are kept, emptied, with their room: the next scene's soldiers fill them again.
+  void OnSceneCleared() override;
 
  private:
   void Gather(Team& team, std::string_view tag);

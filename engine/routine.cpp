@@ -67,11 +67,12 @@ void ReserveRoutineFrames() {
   static thread_local bool reserved = false;
   if (reserved || poolGone) return;
   reserved = true;
-  // Eight of each size up to 1 KB (the game's routines are smaller), two up to 2 KB: about
-  // 120 KB.
+  // The game's routines take 88 to 264 bytes, and a match's end starts one in every frame for
+  // three seconds: 256 of each size up to 320 bytes, eight up to 1 KB, two up to 2 KB (about
+  // 360 KB).
   for (std::size_t c = 0; c < kClasses; ++c) {
     std::size_t size = (c + 1) * kGrain;
-    int count = size <= 1024 ? 8 : size <= 2048 ? 2 : 0;
+    int count = size <= 320 ? 256 : size <= 1024 ? 8 : size <= 2048 ? 2 : 0;
     for (int i = 0; i < count; ++i)
       FreeRoutineFrame(::operator new(size), size);
   }

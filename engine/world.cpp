@@ -25,12 +25,14 @@ World::World(WorldConfig config)
   destroysDue_.reserve(256);
   pendingFirstFrame_.reserve(256);
   firstFrameDue_.reserve(256);
+  destroyScratch_.reserve(256);
+  freeSlots_.reserve(1024);
   for (auto* runs : {&waiting_, &fresh_, &resuming_, &spareRuns_})
     runs->reserve(256);
   for (auto* steps : {&physicsSteps_, &frameSteps_, &screenUISteps_})
     steps->reserve(1024);
   // Records and frames for the routines of a busy frame, made before the first one.
-  for (int i = 0; i < 32; ++i) {
+  for (int i = 0; i < 256; ++i) {
     spareRuns_.push_back(std::make_unique<RoutineRun>());
     spareRuns_.back()->name.reserve(31);
   }
@@ -496,7 +498,11 @@ void World::Destroy(ObjectRef object, float delaySeconds) {
 }
 
 void World::DestroyNow(GameObject& root) {
-  std::vector<GameObject*> subtree{&root};
+  // A destroy from inside another's steps (a handler) takes a list of its own.
+  std::vector<GameObject*> own;
+  std::vector<GameObject*>& subtree = destroyDepth_++ == 0 ? destroyScratch_ : own;
+  subtree.clear();
+  subtree.push_back(&root);
   for (size_t i = 0; i < subtree.size(); ++i)
     for (GameObject* child : subtree[i]->node_.children_)
       subtree.push_back(child);
@@ -518,6 +524,7 @@ void World::DestroyNow(GameObject& root) {
   }
   objectsDestroyed_ += subtree.size();
   anyDestroyed_ = true;
+  --destroyDepth_;
 }
 
 void World::EndOfFrame() {

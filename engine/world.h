@@ -287,6 +287,8 @@ class World {
   std::vector<StepEntry> physicsSteps_, frameSteps_, screenUISteps_;
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<ObjectRef> destroysDue_;
+  std::vector<GameObject*> destroyScratch_;  // the subtree being destroyed
+  int destroyDepth_ = 0;
   // Scratch lists of OnActiveChanged, one per nesting level (a creation step may switch objects).
   std::vector<std::unique_ptr<std::vector<GameObject*>>> activeScratch_;
   size_t activeDepth_ = 0;
