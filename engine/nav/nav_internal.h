@@ -161,6 +161,11 @@ struct NavMeshWorld::Impl {
   dtQueryFilter filter;
   Vec3 boundsMin, boundsMax;
   std::vector<BuiltVolume> built;  // what the mesh stands for, in creation order
+  // The mesh was kept from the scene before: its volumes are other objects, and it is taken
+  // again when the new scene asks for the same boxes (a level loaded again builds nothing).
+  bool carried = false;
+  // Two volumes stand for the same box; objects count too unless the mesh was carried over.
+  bool Matches(const BuiltVolume& builtOne, const BuiltVolume& wantedOne) const;
   std::vector<BuiltVolume> wanted;
   std::vector<char> matched;
   std::vector<dtPolyRef> pathScratch;

@@ -119,11 +119,15 @@ void NavMeshWorld::OnSceneCleared() {
   // Every navigation component has been switched off by now; this frees what is left.
   for (auto& sim : impl_->agents)
     NavAgentAccess::Of(*sim->agent) = {};
+  for (auto& sim : impl_->agents)
+    impl_->spareAgents.push_back(std::move(sim));
   impl_->agents.clear();
   impl_->volumes.clear();
   impl_->fresh.clear();
-  impl_->FreeMesh();
-  impl_->dirty = false;
+  // The mesh stays for the next scene, which most often is the same level again; the next
+  // look at the mesh either takes it or builds anew.
+  impl_->carried = impl_->mesh != nullptr;
+  impl_->dirty = impl_->carried;
   impl_->rereadAll = false;
 }
 
@@ -179,10 +183,11 @@ bool SameBox(const NavBox& a, const NavBox& b) {
     if (!(a.axes[k] == b.axes[k])) return false;
   return true;
 }
-bool Same(const BuiltVolume& a, const BuiltVolume& b) {
-  return a.creation == b.creation && a.cutsOut == b.cutsOut && SameBox(a.box, b.box);
-}
 }  // namespace
+
+bool NavMeshWorld::Impl::Matches(const BuiltVolume& a, const BuiltVolume& b) const {
+  return (carried || a.creation == b.creation) && a.cutsOut == b.cutsOut && SameBox(a.box, b.box);
+}
 
 void NavMeshWorld::Impl::GatherWanted() {
   // The same objects give the same mesh whatever order they were switched on in.
@@ -219,7 +224,13 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
     // One tile, obstacles baked in: the same list or a full build.
     if (wanted.size() != built.size()) return false;
     for (size_t i = 0; i < wanted.size(); ++i)
-      if (!Same(wanted[i], built[i])) return false;
+      if (!Matches(built[i], wanted[i])) return false;
+    if (carried) {
+      // The same boxes of other objects: the mesh now stands for these.
+      built.swap(wanted);
+      carried = false;
+      ReplaceAgents();
+    }
     return true;
   }
   if (!tiles) return false;
@@ -230,7 +241,7 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
     if (w.cutsOut) continue;
     while (next < built.size() && built[next].cutsOut)
       ++next;
-    if (next == built.size() || !Same(built[next], w)) return false;
+    if (next == built.size() || !Matches(built[next], w)) return false;
     matched[next++] = 1;
   }
   for (; next < built.size(); ++next)
@@ -245,7 +256,7 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
     if (!w.cutsOut) continue;
     bool found = false;
     for (size_t i = 0; i < built.size(); ++i) {
-      if (matched[i] || !built[i].cutsOut || !Same(built[i], w)) continue;
+      if (matched[i] || !built[i].cutsOut || !Matches(built[i], w)) continue;
       matched[i] = 1;
       refs[k] = built[i].obstacle;
       found = true;
@@ -261,23 +272,27 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
   for (size_t i = 0; i < built.size(); ++i)
     if (!matched[i]) changed = true;
   // A tower switched off and on again in one frame, where it stood: nothing to do.
-  if (!changed) return true;
-  for (size_t i = 0; i < built.size(); ++i)
-    if (!matched[i]) tiles->RemoveObstacle(built[i].obstacle);
-  for (size_t k : added) {
-    refs[k] = tiles->AddObstacle(wanted[k].box);
-    if (!refs[k]) return false;  // the cache is full: a full build makes room
+  if (!changed && !carried) return true;
+  if (changed) {
+    for (size_t i = 0; i < built.size(); ++i)
+      if (!matched[i]) tiles->RemoveObstacle(built[i].obstacle);
+    for (size_t k : added) {
+      refs[k] = tiles->AddObstacle(wanted[k].box);
+      if (!refs[k]) return false;  // the cache is full: a full build makes room
+    }
+    tiles->Update();
+    ++builds;
   }
-  tiles->Update();
-  ++builds;
   for (size_t k = 0; k < wanted.size(); ++k)
     wanted[k].obstacle = refs[k];
   built.swap(wanted);
+  carried = false;
   ReplaceAgents();
   return true;
 }
 
 void NavMeshWorld::Impl::FreeMesh() {
+  carried = false;
   query.reset();
   mesh = nullptr;
   tiles.reset();

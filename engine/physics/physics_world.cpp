@@ -98,6 +98,11 @@ struct ScaledShape {
   bool operator==(const ScaledShape&) const = default;
 };
 
+bool SameShape(const ColliderShape& a, const ColliderShape& b) {
+  return a.kind == b.kind && a.size == b.size && a.radius == b.radius && a.height == b.height &&
+         a.axis == b.axis;
+}
+
 ScaledShape ScaleShape(const ColliderShape& s, const Vec3& nodeScale) {
   Vec3 scale = Abs(nodeScale);
   ScaledShape out;
@@ -172,6 +177,10 @@ struct PhysicsWorld::Impl {
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
     bool resolved = false;    // owner, trigger, layers and shape have been looked at once
     ScaledShape scaled;
+    // What `scaled` was made from: unchanged, the shape is not worked out again.
+    ColliderShape scaledFrom;
+    uint64_t scaledStamp = 0;
+    ScaledShape pending;  // the shape as the node stands now
     std::unique_ptr<btCollisionShape> shape;
     Pose pose;
     uint64_t compoundOf = 0;                   // body whose compound holds the shape
@@ -352,6 +361,8 @@ struct PhysicsWorld::Impl {
     // a castle, a tower that grows again), so that their frames allocate nothing.
     spareBodies.reserve(1024);
     spareColliders.reserve(4096);
+    bodyOrder.reserve(1024);
+    colliderOrder.reserve(4096);
     for (uint64_t id = 1; id <= 256; ++id) {
       BodyRec& b = bodies[id];
       b.solids.reserve(4);
@@ -401,16 +412,32 @@ struct PhysicsWorld::Impl {
   std::vector<std::map<uint64_t, BodyRec>::node_type> spareBodies;
   std::vector<std::map<uint64_t, ColliderRec>::node_type> spareColliders;
 
-  template <class Map, class Spares>
-  typename Map::mapped_type& Insert(Map& map, Spares& spares, uint64_t id) {
-    if (spares.empty()) return map[id];
-    auto node = std::move(spares.back());
-    spares.pop_back();
-    node.key() = id;
-    return map.insert(std::move(node)).position->second;
+  // The same records in id order (registration order), for the walks of every step: a list
+  // is quicker to walk than the map. A record stays where it is while it is in the map.
+  std::vector<BodyRec*> bodyOrder;
+  std::vector<ColliderRec*> colliderOrder;
+
+  template <class Map, class Spares, class Rec>
+  typename Map::mapped_type& Insert(Map& map, Spares& spares, std::vector<Rec*>& order,
+                                    uint64_t id) {
+    Rec* rec;
+    if (spares.empty()) {
+      rec = &map[id];
+    } else {
+      auto node = std::move(spares.back());
+      spares.pop_back();
+      node.key() = id;
+      rec = &map.insert(std::move(node)).position->second;
+    }
+    order.push_back(rec);  // ids only grow
+    return *rec;
   }
-  template <class Map, class Spares>
-  void Erase(Map& map, Spares& spares, typename Map::iterator it) {
+  template <class Map, class Spares, class Rec>
+  void Erase(Map& map, Spares& spares, std::vector<Rec*>& order, typename Map::iterator it) {
+    uint64_t id = it->first;
+    auto at = std::lower_bound(order.begin(), order.end(), id,
+                               [](const Rec* r, uint64_t key) { return r->id < key; });
+    if (at != order.end() && (*at)->id == id) order.erase(at);
     auto node = map.extract(it);
     Reset(node.mapped());
     spares.push_back(std::move(node));
@@ -435,7 +462,7 @@ struct PhysicsWorld::Impl {
     if (rb.physicsId_) return;
     rb.physicsId_ = nextId++;
     ++bodyEpoch;
-    BodyRec& b = Insert(bodies, spareBodies, rb.physicsId_);
+    BodyRec& b = Insert(bodies, spareBodies, bodyOrder, rb.physicsId_);
     b.body = &rb;
     b.id = rb.physicsId_;
   }
@@ -449,13 +476,13 @@ struct PhysicsWorld::Impl {
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
-    Erase(bodies, spareBodies, it);
+    Erase(bodies, spareBodies, bodyOrder, it);
   }
 
   void AddCollider(Collider& c) {
     if (c.physicsId_) return;
     c.physicsId_ = nextId++;
-    ColliderRec& rec = Insert(colliders, spareColliders, c.physicsId_);
+    ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
     rec.id = c.physicsId_;
   }
@@ -467,7 +494,7 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = it->second;
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
-    Erase(colliders, spareColliders, it);
+    Erase(colliders, spareColliders, colliderOrder, it);
   }
 
   // Takes the collider's shape out of the simulation, so that it can change or go.
@@ -537,10 +564,18 @@ struct PhysicsWorld::Impl {
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
   void ResolveColliders() {
-    for (auto& [id, rec] : colliders) {
+    for (ColliderRec* r : colliderOrder) {
+      ColliderRec& rec = *r;
       const Collider& c = *rec.collider;
       uint64_t ownerId = OwnerId(rec);
-      ScaledShape scaled = ScaleShape(c.shape(), c.node().lossyScale());
+      ColliderShape authored = c.shape();
+      uint64_t stamp = c.node().placementStamp();
+      if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
+        rec.scaledFrom = authored;
+        rec.scaledStamp = stamp;
+        rec.pending = ScaleShape(authored, c.node().lossyScale());
+      }
+      const ScaledShape& scaled = rec.pending;
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
       auto [layerBit, ignoreMask] = LayerBits(c);
       bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
@@ -593,23 +628,26 @@ struct PhysicsWorld::Impl {
   // The solid colliders of each body whose membership changed, in registration order.
   void GatherSolids() {
     bool any = false;
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* body : bodyOrder) {
+      BodyRec& b = *body;
       if (b.bullet && !b.rebuild) continue;
       b.rebuild = true;
       b.solids.clear();
       any = true;
     }
     if (!any) return;
-    for (const auto& [id, rec] : colliders) {
+    for (const ColliderRec* r : colliderOrder) {
+      const ColliderRec& rec = *r;
       if (!rec.owner || rec.trigger) continue;
       BodyRec& b = bodies.at(rec.owner);
-      if (b.rebuild) b.solids.push_back(id);
+      if (b.rebuild) b.solids.push_back(rec.id);
     }
   }
 
   void SyncBodies() {
     GatherSolids();
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* body : bodyOrder) {
+      BodyRec& b = *body;
       RigidBody& rb = *b.body;
       Pose pose = NodePose(rb.node());
       if (b.rebuild || rb.kinematic_ != b.kinematic)
@@ -705,7 +743,8 @@ struct PhysicsWorld::Impl {
 
   // Dynamic bodies move their nodes.
   void WriteBack() {
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* body : bodyOrder) {
+      BodyRec& b = *body;
       if (b.kinematic || !b.bullet) continue;
       RigidBody& rb = *b.body;
       btTransform& t = b.bullet->getWorldTransform();
@@ -738,7 +777,8 @@ struct PhysicsWorld::Impl {
   }
 
   const std::vector<Pair>& FindOverlapsThatBegan() {
-    for (auto& [id, rec] : colliders) {
+    for (ColliderRec* r : colliderOrder) {
+      ColliderRec& rec = *r;
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
       if (rec.probePlaced && pose == rec.probePose) continue;
