@@ -206,6 +206,12 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btRigidBody> bullet;
     std::vector<uint64_t> solids;  // compound child i is collider solids[i]
     std::vector<Pose> childPoses;  // where each child sits in the body, as last set
+    // What childPoses were worked out from: the body's placement and each child's, so that an
+    // unmoved body with unmoved children costs comparisons. The records of the children stay
+    // put until the body is built again.
+    std::vector<ColliderRec*> solidRecs;
+    std::vector<Pose> childInputs;
+    Pose childrenPlacedAt;
     bool rebuild = true;
     bool kinematic = false;  // as built
     float mass = 0;          // as applied
@@ -356,6 +362,9 @@ struct PhysicsWorld::Impl {
     // overlaps the other side's box, so a body lifted exactly flush with the ground would fall
     // a little every few steps.
     sim.getSolverInfo().m_linearSlop = 1e-3f;
+    // Only awake objects have their boxes refreshed each step: static colliders sleep (see
+    // ResolveColliders).
+    sim.setForceUpdateAllAabbs(false);
     overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
     // Entries made now for the bodies and colliders that a match switches on (the bricks of
     // a castle, a tower that grows again), so that their frames allocate nothing.
@@ -367,6 +376,8 @@ struct PhysicsWorld::Impl {
       BodyRec& b = bodies[id];
       b.solids.reserve(4);
       b.childPoses.reserve(4);
+      b.solidRecs.reserve(4);
+      b.childInputs.reserve(4);
       spareBodies.push_back(bodies.extract(id));
     }
     for (uint64_t id = 1; id <= 1024; ++id) {
@@ -447,11 +458,17 @@ struct PhysicsWorld::Impl {
     // The lists keep their room.
     std::vector<uint64_t> solids = std::move(b.solids);
     std::vector<Pose> childPoses = std::move(b.childPoses);
+    std::vector<ColliderRec*> solidRecs = std::move(b.solidRecs);
+    std::vector<Pose> childInputs = std::move(b.childInputs);
     solids.clear();
     childPoses.clear();
+    solidRecs.clear();
+    childInputs.clear();
     b = {};
     b.solids = std::move(solids);
     b.childPoses = std::move(childPoses);
+    b.solidRecs = std::move(solidRecs);
+    b.childInputs = std::move(childInputs);
   }
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
   std::vector<Pair> now, began;   // this step's, kept between steps
@@ -618,9 +635,13 @@ struct PhysicsWorld::Impl {
         rec.fixedPose = rec.pose;
         sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::DefaultFilter);
+        // Asleep, Bullet leaves its box alone in every step; it is moved here when its node
+        // moves. Bodies still meet it: they are awake.
+        rec.fixed->setActivationState(ISLAND_SLEEPING);
       } else if (!(rec.fixedPose == rec.pose)) {
         rec.fixed->setWorldTransform(ToBt(rec.pose));
         rec.fixedPose = rec.pose;
+        sim.updateSingleAabb(rec.fixed.get());
       }
     }
   }
@@ -679,13 +700,18 @@ struct PhysicsWorld::Impl {
     b.bullet.reset();
     b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
     b.childPoses.clear();
+    b.solidRecs.clear();
+    b.childInputs.clear();
     for (uint64_t cid : b.solids) {
       ColliderRec& c = colliders.at(cid);
       Pose local = Relative(pose, c.pose);
       b.compound->addChildShape(ToBt(local), c.shape.get());
       b.childPoses.push_back(local);
+      b.solidRecs.push_back(&c);
+      b.childInputs.push_back(c.pose);
       c.compoundOf = b.id;
     }
+    b.childrenPlacedAt = pose;
     b.kinematic = rb.kinematic_;
     b.mass = b.kinematic ? 0 : rb.effectiveMass();
     btVector3 inertia(0, 0, 0);
@@ -717,8 +743,14 @@ struct PhysicsWorld::Impl {
   // Children of a body may be animated: each step they take their nodes' placement again.
   void PlaceChildren(BodyRec& b, const Pose& pose) {
     bool moved = false;
+    bool bodyStill = pose == b.childrenPlacedAt;
+    b.childrenPlacedAt = pose;
     for (size_t i = 0; i < b.solids.size(); ++i) {
-      Pose local = Relative(pose, colliders.at(b.solids[i]).pose);
+      const Pose& child = b.solidRecs[i]->pose;
+      // The same placements give the same answer as last time.
+      if (bodyStill && child == b.childInputs[i]) continue;
+      b.childInputs[i] = child;
+      Pose local = Relative(pose, child);
       if (NearlySame(local, b.childPoses[i], kChildTolerance)) continue;
       b.compound->updateChildTransform(int(i), ToBt(local), false);
       b.childPoses[i] = local;
