@@ -216,6 +216,7 @@ struct PhysicsWorld::Impl {
     bool kinematic = false;  // as built
     float mass = 0;          // as applied
     Pose kinematicPose;      // last placement given to a kinematic body
+    int stillSteps = 0;      // steps a kinematic body and its children have not moved
     Pose written;            // node placement after the last write back
     bool hasWritten = false;
     Pose before;  // placement at the start of the step, for the frozen axes
@@ -671,15 +672,26 @@ struct PhysicsWorld::Impl {
       BodyRec& b = *body;
       RigidBody& rb = *b.body;
       Pose pose = NodePose(rb.node());
+      bool childrenMoved = true;
       if (b.rebuild || rb.kinematic_ != b.kinematic)
         Build(b, pose);
       else
-        PlaceChildren(b, pose);
+        childrenMoved = PlaceChildren(b, pose);
       ApplyProperties(b);
       if (b.kinematic) {
         // Bullet derives the push a kinematic body gives from how far it moved in the step.
-        if (!(pose == b.kinematicPose)) b.bullet->setWorldTransform(ToBt(pose));
+        bool moved = !(pose == b.kinematicPose);
+        if (moved) b.bullet->setWorldTransform(ToBt(pose));
         b.kinematicPose = pose;
+        // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
+        // then neither works out its speed nor refreshes its box. A move wakes it.
+        if (moved || childrenMoved) {
+          b.stillSteps = 0;
+          if (b.bullet->getActivationState() == ISLAND_SLEEPING)
+            b.bullet->forceActivationState(DISABLE_DEACTIVATION);
+        } else if (++b.stillSteps >= 2) {
+          b.bullet->forceActivationState(ISLAND_SLEEPING);
+        }
         continue;
       }
       // Anything but physics that moved the node since the last step moves the body with it.
@@ -741,7 +753,8 @@ struct PhysicsWorld::Impl {
   }
 
   // Children of a body may be animated: each step they take their nodes' placement again.
-  void PlaceChildren(BodyRec& b, const Pose& pose) {
+  // True when a child moved in the body.
+  bool PlaceChildren(BodyRec& b, const Pose& pose) {
     bool moved = false;
     bool bodyStill = pose == b.childrenPlacedAt;
     b.childrenPlacedAt = pose;
@@ -757,6 +770,7 @@ struct PhysicsWorld::Impl {
       moved = true;
     }
     if (moved) b.compound->recalculateLocalAabb();
+    return moved;
   }
 
   void ApplyProperties(BodyRec& b) {
