@@ -20,6 +20,16 @@ namespace kale {
 
 void AIManager::OnCreate() {
   StartPos = node().position();
+  // Room for a whole match of chops and regrowths: the lists that come and go with the towers
+  // grow here, not in the frames of the match.
+  for (auto* archive :
+       {&selectedTowerArchive, &selectedTowerArchiveForTransform, &selectedTowerArchiveForBricks})
+    archive->reserve(64);
+  for (auto* list : {&collectibleTowers, &collectibleTowersTransform, &collectedBricksBehind,
+                     &bircksBehind, &playerTowers})
+    list->reserve(64);
+  brickImages.reserve(16);
+  // Regrowth brings towers back from these copies, so they keep every tower the level had.
   KeepTowerLists(collectibleTowers, collectibleTowersTransform, collectibleTowers_base,
                  collectibleTowersTransform_base);
   manager = world().FindObjectOfType<GameManager>();
@@ -46,7 +56,7 @@ void AIManager::Tag() {
 
 ObjectRef AIManager::FindClosestTower(std::string_view tag) {
   closest = nullptr;
-  std::vector<ObjectRef> found = world().FindWithTag(tag);
+  TagList found = world().FindWithTag(tag);
   playerTowers.clear();
   float best = std::numeric_limits<float>::infinity();
   Vec3 here = node().position();

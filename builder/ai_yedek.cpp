@@ -16,6 +16,13 @@
 namespace kale {
 
 void AIYedek::OnCreate() {
+  // Room for a whole match of chops and regrowths: the lists that come and go with the towers
+  // grow here, not in the frames of the match.
+  for (auto* list :
+       {&collectibleTowers, &collectibleTowersTransform, &collectedBricksBehind, &bircksBehind})
+    list->reserve(64);
+  brickImages.reserve(16);
+  selectedTowerArchive.reserve(64);
   // Regrowth brings towers back from these copies, so they keep every tower the level had.
   KeepTowerLists(collectibleTowers, collectibleTowersTransform, collectibleTowers_base,
                  collectibleTowersTransform_base);

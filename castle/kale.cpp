@@ -26,6 +26,8 @@ constexpr int kVideoLoseLife = 4;
 }  // namespace
 
 void Kale::OnCreate() {
+  // Every brick of the castle, some listed twice: room for them all before the match.
+  aLL.reserve(256);
   gameManager = world().FindObjectOfType<GameManager>();
 }
 

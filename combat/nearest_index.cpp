@@ -15,7 +15,23 @@ void Include(Vec3& lo, Vec3& hi, const Vec3& p) {
 }
 }  // namespace
 
+void NearestIndex::Reserve(size_t count) {
+  // The tree has at most twice as many nodes as it has leaves, a leaf per kLeafSize points.
+  size_t leaves = 1;
+  while (leaves * kLeafSize < count)
+    leaves *= 2;
+  points_.reserve(count);
+  order_.reserve(count);
+  inOrder_.reserve(count);
+  slotOf_.reserve(count);
+  leafOf_.reserve(count);
+  boxes_.reserve(2 * leaves);
+  leafStart_.reserve(leaves + 1);
+}
+
 void NearestIndex::Build(const std::vector<Vec3>& points) {
+  // A growing team takes room for twice its size at once.
+  if (points.size() > points_.capacity()) Reserve(2 * points.size());
   points_ = points;
   size_t n = points_.size();
   order_.resize(n);

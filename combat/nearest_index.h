@@ -16,6 +16,8 @@ class NearestIndex {
  public:
   // Replaces the points; point i is points[i].
   void Build(const std::vector<Vec3>& points);
+  // Room for `count` points, so that building over as many allocates nothing.
+  void Reserve(size_t count);
   // The same points standing elsewhere: the tree keeps its shape and its boxes are fitted
   // again, which costs far less than a build while the points move together.
   void Refit(const std::vector<Vec3>& points);

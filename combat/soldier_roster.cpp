@@ -21,7 +21,14 @@ const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
   static const Team kNoTeam;
   int id = FindTag(tag);
   if (id < 0) return kNoTeam;
-  if (size_t(id) >= teams_.size()) teams_.resize(size_t(id) + 1);
+  while (size_t(id) >= teams_.size()) {
+    teams_.emplace_back();
+    Team& fresh = teams_.back();
+    fresh.soldiers.reserve(kRoom);
+    fresh.lives.reserve(kRoom);
+    fresh.kinds.reserve(kRoom);
+    fresh.index.Reserve(kRoom);
+  }
   Team& team = teams_[size_t(id)];
   uint64_t frame = world_.time().frameCount;
   uint64_t version = world_.tagVersion(id);
@@ -40,15 +47,43 @@ const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
   return team;
 }
 
+std::shared_ptr<SoldierList::Items> SoldierRoster::FreeList() {
+  for (auto& list : lists_)
+    if (list.use_count() == 1) {
+      list->clear();
+      return list;
+    }
+  lists_.push_back(std::make_shared<SoldierList::Items>());
+  lists_.back()->reserve(kRoom);
+  return lists_.back();
+}
+
+void SoldierRoster::OnSceneCleared() {
+  for (Team& team : teams_) {
+    team.found = {};
+    team.ordered = {};
+    team.allSoldiers = true;
+    team.built = team.changed = false;
+    team.frame = team.version = 0;
+    team.refits = 0;
+    team.soldiers.clear();
+    team.lives.clear();
+    team.kinds.clear();
+  }
+}
+
 void SoldierRoster::Gather(Team& team, std::string_view tag) {
-  std::vector<ObjectRef> found = world_.FindWithTag(tag);
+  TagList tagged = world_.FindWithTag(tag);
+  std::shared_ptr<SoldierList::Items> list = FreeList();
+  list->assign(tagged.begin(), tagged.end());
+  const SoldierList::Items& found = *list;
   team.soldiers.assign(found.size(), nullptr);
   team.allSoldiers = true;
   for (size_t i = 0; i < found.size(); ++i) {
     team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*found[i]));
     if (!team.soldiers[i]) team.allSoldiers = false;
   }
-  team.found = SoldierList(std::move(found));
+  team.found = SoldierList(std::shared_ptr<const SoldierList::Items>(std::move(list)));
   team.lives.clear();
   team.kinds.clear();
 }
@@ -73,8 +108,8 @@ bool SoldierRoster::ReadLives(Team& team) {
 
 void SoldierRoster::Order(Team& team) {
   size_t n = team.found.size();
-  std::vector<ObjectRef> ordered;
-  ordered.reserve(n);
+  std::shared_ptr<SoldierList::Items> list = FreeList();
+  SoldierList::Items& ordered = *list;
   if (n > 0) {
     // Plain names, not a structured binding: the key's lambda captures the lowest life.
     auto range = std::minmax_element(team.lives.begin(), team.lives.end());
@@ -82,7 +117,8 @@ void SoldierRoster::Order(Team& team) {
     int64_t span = int64_t(*range.second) - lowest + 1;
     if (span <= kCountingSpan) {
       // A stable counting sort on (kind, life): buckets in key order, search order within.
-      std::vector<uint32_t> start(size_t(2 * span) + 1, 0);
+      std::vector<uint32_t>& start = starts_;
+      start.assign(size_t(2 * span) + 1, 0);
       auto key = [&](size_t i) {
         return size_t(team.kinds[i] == CreepType::Ranged ? span : 0) +
                size_t(int64_t(team.lives[i]) - lowest);
@@ -90,13 +126,15 @@ void SoldierRoster::Order(Team& team) {
       for (size_t i = 0; i < n; ++i)
         ++start[key(i) + 1];
       std::partial_sum(start.begin(), start.end(), start.begin());
-      std::vector<size_t> slot(n);
+      std::vector<size_t>& slot = slots_;
+      slot.resize(n);
       for (size_t i = 0; i < n; ++i)
         slot[start[key(i)]++] = i;
       for (size_t i : slot)
         ordered.push_back(team.found[i]);
     } else {
-      std::vector<size_t> idx(n);
+      std::vector<size_t>& idx = slots_;
+      idx.resize(n);
       std::iota(idx.begin(), idx.end(), size_t(0));
       std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
         if (team.kinds[a] != team.kinds[b]) return team.kinds[a] < team.kinds[b];
@@ -106,7 +144,7 @@ void SoldierRoster::Order(Team& team) {
         ordered.push_back(team.found[i]);
     }
   }
-  team.ordered = SoldierList(std::move(ordered));
+  team.ordered = SoldierList(std::shared_ptr<const SoldierList::Items>(std::move(list)));
 }
 
 void SoldierRoster::Place(Team& team, bool newMembers) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,7 +48,19 @@ class SoldierRoster : public Service {
     std::vector<CreepType> kinds;
   };
 
-  explicit SoldierRoster(World& world) : world_(world) {}
+  explicit SoldierRoster(World& world) : world_(world) {
+    teams_.reserve(32);
+    lists_.reserve(64);
+    scratch_.reserve(kRoom);
+    starts_.reserve(2 * kRoom + 1);
+    slots_.reserve(kRoom);
+    for (int i = 0; i < 8; ++i) {
+      lists_.push_back(std::make_shared<SoldierList::Items>());
+      lists_.back()->reserve(kRoom);
+    }
+  }
+  // The soldiers a team has room for before its lists grow.
+  static constexpr size_t kRoom = 256;
 
   // The roster of `tag`, up to date.
   const Team& Current(std::string_view tag);
@@ -56,7 +69,8 @@ class SoldierRoster : public Service {
   // A soldier's life or kind has changed: the order is made again before its next use.
   void Changed(const GameObject& soldier);
 
-  void OnSceneCleared() override { teams_.clear(); }
+  // Teams are kept, emptied, with their room: the next scene's soldiers fill them again.
+  void OnSceneCleared() override;
 
  private:
   void Gather(Team& team, std::string_view tag);
@@ -64,10 +78,18 @@ class SoldierRoster : public Service {
   void Order(Team& team);
   void Place(Team& team, bool newMembers);
 
+  // A list for a team's new `found` or `ordered`: one of the pool's that no soldier looks at any
+  // more, refilled in place, or a new one when every list is still seen.
+  std::shared_ptr<SoldierList::Items> FreeList();
+
   World& world_;
   std::vector<Team> teams_;  // by tag id
   uint64_t nextStamp_ = 1;
   std::vector<Vec3> scratch_;
+  // Kept from frame to frame, so that a steady frame grows no list.
+  std::vector<std::shared_ptr<SoldierList::Items>> lists_;
+  std::vector<uint32_t> starts_;
+  std::vector<size_t> slots_;
 };
 
 }  // namespace kale

@@ -48,17 +48,39 @@ void Component::StartRoutine(Routine routine, std::string_view name) {
   }
   Routine::Handle handle = routine.Release();
   if (!handle) return;
-  auto run = std::make_unique<RoutineRun>();
+  std::unique_ptr<RoutineRun> run = world().NewRun();
   run->handle = handle;
   run->owner = this;
-  run->name = std::string(name);
+  run->name.assign(name);
   handle.promise().run = run.get();
-  runs_.push_back(run.get());
+  LinkRun(*run);
   world().StartRun(std::move(run));
 }
 
+void Component::LinkRun(RoutineRun& run) {
+  run.previousOfOwner = nullptr;
+  run.nextOfOwner = runs_;
+  if (runs_) runs_->previousOfOwner = &run;
+  runs_ = &run;
+  ++runCount_;
+}
+
+void Component::UnlinkRun(RoutineRun& run) {
+  if (run.previousOfOwner)
+    run.previousOfOwner->nextOfOwner = run.nextOfOwner;
+  else if (runs_ == &run)
+    runs_ = run.nextOfOwner;
+  else
+    return;  // not one of ours
+  if (run.nextOfOwner) run.nextOfOwner->previousOfOwner = run.previousOfOwner;
+  run.previousOfOwner = run.nextOfOwner = nullptr;
+  --runCount_;
+}
+
 void Component::StopAllRoutines() {
-  for (RoutineRun* run : runs_) {
+  for (RoutineRun* run = runs_; run;) {
+    RoutineRun* next = run->nextOfOwner;
+    run->previousOfOwner = run->nextOfOwner = nullptr;
     run->cancelled = true;
     run->owner = nullptr;
     // A run that is executing now ends at its next wait; the others end here.
@@ -66,8 +88,10 @@ void Component::StopAllRoutines() {
       run->handle.destroy();
       run->handle = {};
     }
+    run = next;
   }
-  runs_.clear();
+  runs_ = nullptr;
+  runCount_ = 0;
 }
 
 bool Component::CallOperation(std::string_view name) {

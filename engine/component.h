@@ -60,7 +60,7 @@ class Component {
   // Ends every run of every routine of this component (a run that stops itself ends at its
   // next wait).
   void StopAllRoutines();
-  int runningRoutines() const { return int(runs_.size()); }
+  int runningRoutines() const { return runCount_; }
 
   // Calls a registered operation by name; false (and a log line) when there is none.
   bool CallOperation(std::string_view name);
@@ -95,7 +95,11 @@ class Component {
   bool created_ = false;  // creation step has run
   bool started_ = false;  // first-frame step has run
   bool live_ = false;     // OnEnable delivered, OnDisable not yet
-  std::vector<RoutineRun*> runs_;
+  // Its runs, linked through the runs themselves, so that starting one grows no list.
+  RoutineRun* runs_ = nullptr;
+  int runCount_ = 0;
+  void LinkRun(RoutineRun& run);
+  void UnlinkRun(RoutineRun& run);
 };
 
 // A component looked up at run time, or a missing reference when there is none.
@@ -124,7 +128,12 @@ struct IsA {
     seen.emplace_back(type, yes);
     return yes;
   }
-  static inline std::vector<std::pair<const TypeInfo*, bool>> seen;
+  // Room for every type a search meets, made before the first frame.
+  static inline std::vector<std::pair<const TypeInfo*, bool>> seen = [] {
+    std::vector<std::pair<const TypeInfo*, bool>> list;
+    list.reserve(64);
+    return list;
+  }();
 };
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include <cstdio>
+#include <ostream>
 
 namespace kale {
 
@@ -31,6 +32,40 @@ void LogLine(LogLevel level, std::string_view text) {
   }
   if (print) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
 }
+
+bool LogWanted(LogLevel level) {
+  return g_capture || level >= g_consoleLevel;
+}
+
+namespace detail {
+namespace {
+struct Line {
+  Line() { buffer.text.reserve(256); }
+  LineBuffer buffer;
+  std::ostream out{&buffer};
+  bool busy = false;
+};
+thread_local Line line;
+}  // namespace
+
+std::ostream* BeginLine() {
+  if (line.busy) return nullptr;
+  line.busy = true;
+  line.buffer.text.clear();
+  // Each line starts from the stream's defaults, whatever the one before set.
+  line.out.clear();
+  line.out.flags(std::ios_base::dec | std::ios_base::skipws);
+  line.out.precision(6);
+  line.out.width(0);
+  line.out.fill(' ');
+  return &line.out;
+}
+
+void EndLine(LogLevel level) {
+  LogLine(level, line.buffer.text);
+  line.busy = false;
+}
+}  // namespace detail
 
 LogCapture::LogCapture(bool echo) : previous_(g_capture), echo_(echo) {
   g_capture = this;

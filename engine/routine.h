@@ -11,6 +11,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -31,11 +32,25 @@ struct WaitFrame {};
 
 enum class WaitKind { None, Frame, GameSeconds, RealSeconds };
 
+namespace detail {
+// Coroutine frames come from free lists of a few sizes, kept per thread: a routine started in a
+// steady frame takes the frame of one that ended, and the heap is asked only for more of them.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+// Fills this thread's free lists with a few frames of every size (once per thread).
+void ReserveRoutineFrames();
+}  // namespace detail
+
 class Routine {
  public:
   struct promise_type {
     RoutineRun* run = nullptr;
     std::exception_ptr error;
+
+    static void* operator new(std::size_t size) { return detail::AllocateRoutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+      detail::FreeRoutineFrame(frame, size);
+    }
 
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -78,10 +93,14 @@ class Routine {
   Handle handle_;
 };
 
-// The scheduler's record of one running routine.
+// The scheduler's record of one running routine. The world keeps ended records for the next
+// start, so starting a routine in a steady frame allocates nothing.
 struct RoutineRun {
   Routine::Handle handle;
   Component* owner = nullptr;  // cleared when the owner goes away
+  // The owner's other runs, while it has one.
+  RoutineRun* previousOfOwner = nullptr;
+  RoutineRun* nextOfOwner = nullptr;
   std::string name;
   bool running = false;
   bool cancelled = false;

@@ -25,6 +25,18 @@ World::World(WorldConfig config)
   destroysDue_.reserve(256);
   pendingFirstFrame_.reserve(256);
   firstFrameDue_.reserve(256);
+  destroyScratch_.reserve(256);
+  freeSlots_.reserve(1024);
+  for (auto* runs : {&waiting_, &fresh_, &resuming_, &spareRuns_})
+    runs->reserve(256);
+  for (auto* steps : {&physicsSteps_, &frameSteps_, &screenUISteps_})
+    steps->reserve(1024);
+  // Records and frames for the routines of a busy frame, made before the first one.
+  for (int i = 0; i < 256; ++i) {
+    spareRuns_.push_back(std::make_unique<RoutineRun>());
+    spareRuns_.back()->name.reserve(31);
+  }
+  detail::ReserveRoutineFrames();
   sceneFiles_["1"] = content_.root() / "scenes" / "1.json";
 }
 
@@ -279,8 +291,10 @@ void World::RunCreation(const std::vector<GameObject*>& objects) {
 }
 
 void World::OnActiveChanged(GameObject& root, bool active) {
-  if (activeDepth_ == activeScratch_.size())
+  if (activeDepth_ == activeScratch_.size()) {
     activeScratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+    activeScratch_.back()->reserve(256);
+  }
   std::vector<GameObject*>& affected = *activeScratch_[activeDepth_++];
   affected.clear();
   CollectActive(root, affected, /*anyRoot=*/!active);
@@ -485,7 +499,11 @@ void World::Destroy(ObjectRef object, float delaySeconds) {
 }
 
 void World::DestroyNow(GameObject& root) {
-  std::vector<GameObject*> subtree{&root};
+  // A destroy from inside another's steps (a handler) takes a list of its own.
+  std::vector<GameObject*> own;
+  std::vector<GameObject*>& subtree = destroyDepth_++ == 0 ? destroyScratch_ : own;
+  subtree.clear();
+  subtree.push_back(&root);
   for (size_t i = 0; i < subtree.size(); ++i)
     for (GameObject* child : subtree[i]->node_.children_)
       subtree.push_back(child);
@@ -507,6 +525,7 @@ void World::DestroyNow(GameObject& root) {
   }
   objectsDestroyed_ += subtree.size();
   anyDestroyed_ = true;
+  --destroyDepth_;
 }
 
 void World::EndOfFrame() {
@@ -625,8 +644,10 @@ TagList World::FindWithTag(std::string_view tag) const {
   uint64_t version = tagVersion(id);
   if (answer.list && answer.version == version) return TagList(answer.list);
   // The old answer is refilled in place when no one holds it any more.
-  if (!answer.list || answer.list.use_count() > 1)
+  if (!answer.list || answer.list.use_count() > 1) {
     answer.list = std::make_shared<std::vector<ObjectRef>>();
+    answer.list->reserve(64);  // a tag's members come and go without growing it
+  }
   std::vector<ObjectRef>& found = *answer.list;
   found.clear();
   for (const auto& o : objects_)
@@ -704,20 +725,33 @@ bool World::Resume(RoutineRun& run) {
   return !run.handle.done() && !run.cancelled;
 }
 
-void World::FinishRun(RoutineRun& run) {
-  if (run.owner) std::erase(run.owner->runs_, &run);
-  run.owner = nullptr;
-  if (run.handle) {
-    run.handle.destroy();
-    run.handle = {};
+void World::FinishRun(std::unique_ptr<RoutineRun> run) {
+  if (run->owner) run->owner->UnlinkRun(*run);
+  if (run->handle) run->handle.destroy();
+  // Kept for the next start, with the room its name had.
+  std::string name = std::move(run->name);
+  name.clear();
+  *run = RoutineRun{};
+  run->name = std::move(name);
+  spareRuns_.push_back(std::move(run));
+}
+
+std::unique_ptr<RoutineRun> World::NewRun() {
+  if (spareRuns_.empty()) {
+    auto run = std::make_unique<RoutineRun>();
+    run->name.reserve(31);
+    return run;
   }
+  std::unique_ptr<RoutineRun> run = std::move(spareRuns_.back());
+  spareRuns_.pop_back();
+  return run;
 }
 
 void World::StartRun(std::unique_ptr<RoutineRun> run) {
   if (Resume(*run))
     fresh_.push_back(std::move(run));
   else
-    FinishRun(*run);
+    FinishRun(std::move(run));
 }
 
 bool World::Due(const RoutineRun& run) const {
@@ -742,7 +776,7 @@ void World::ResumeRoutines() {
   fresh_.clear();
   for (auto& run : resuming_) {
     if (run->cancelled || !run->owner || !run->handle) {
-      FinishRun(*run);
+      FinishRun(std::move(run));
       continue;
     }
     if (!Due(*run)) {
@@ -753,7 +787,7 @@ void World::ResumeRoutines() {
     if (Resume(*run))
       fresh_.push_back(std::move(run));
     else
-      FinishRun(*run);
+      FinishRun(std::move(run));
   }
   resuming_.clear();
 }

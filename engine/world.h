@@ -213,6 +213,8 @@ class World {
                                                                            : nullptr;
   }
   void StartRun(std::unique_ptr<RoutineRun> run);
+  // A fresh record for a run: one that ended, or a new one when none is spare.
+  std::unique_ptr<RoutineRun> NewRun();
   void OnActiveChanged(GameObject& root, bool active);
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
   int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
@@ -261,7 +263,7 @@ class World {
   void DestroyNow(GameObject& object);
   void ClearScene();
   bool Resume(RoutineRun& run);
-  void FinishRun(RoutineRun& run);
+  void FinishRun(std::unique_ptr<RoutineRun> run);
   bool Due(const RoutineRun& run) const;
 
   TimeInfo time_;
@@ -285,6 +287,8 @@ class World {
   std::vector<StepEntry> physicsSteps_, frameSteps_, screenUISteps_;
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<ObjectRef> destroysDue_;
+  std::vector<GameObject*> destroyScratch_;  // the subtree being destroyed
+  int destroyDepth_ = 0;
   // Scratch lists of OnActiveChanged, one per nesting level (a creation step may switch objects).
   std::vector<std::unique_ptr<std::vector<GameObject*>>> activeScratch_;
   size_t activeDepth_ = 0;
@@ -300,6 +304,7 @@ class World {
   std::vector<std::unique_ptr<RoutineRun>> waiting_;
   std::vector<std::unique_ptr<RoutineRun>> fresh_;
   std::vector<std::unique_ptr<RoutineRun>> resuming_;
+  std::vector<std::unique_ptr<RoutineRun>> spareRuns_;  // ended, kept for the next start
 
   std::vector<std::unique_ptr<Service>> services_;
   std::unordered_map<std::type_index, size_t> serviceIndex_;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/world.h"
@@ -14,7 +14,12 @@ class Animator;
 
 class AnimationWorld : public Service {
  public:
-  explicit AnimationWorld(World& world) : world_(world) {}
+  explicit AnimationWorld(World& world) : world_(world) {
+    // Room for a busy scene, so that an animator switched on in a frame grows no list.
+    animators_.reserve(1024);
+    current_.reserve(1024);
+    ids_.reserve(1024);
+  }
 
   // Animators sign in when they are switched on and out when switched off or destroyed.
   void Register(Animator& animator);
@@ -33,7 +38,10 @@ class AnimationWorld : public Service {
   World& world_;
   std::vector<Entry> animators_;
   std::vector<Entry> current_;  // the copy being advanced
-  std::unordered_map<const Animator*, uint64_t> ids_;
+  // The id of each signed-in animator, sorted by animator (a flat list: signing in allocates
+  // nothing while there is room).
+  std::vector<std::pair<const Animator*, uint64_t>> ids_;
+  std::vector<std::pair<const Animator*, uint64_t>>::iterator FindId(const Animator* a);
   uint64_t nextId_ = 1;
 };
 

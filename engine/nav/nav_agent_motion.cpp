@@ -320,8 +320,7 @@ void NavMeshWorld::Impl::Advance(float dt) {
   }
   std::sort(grid.begin(), grid.end());
 
-  std::vector<int> movers;
-  std::vector<int> near;
+  movers.clear();
   for (size_t i = 0; i < agents.size(); ++i) {
     AgentSim& sim = *agents[i];
     if (!sim.placed || !NavAgentAccess::Of(*sim.agent).hasPath) continue;

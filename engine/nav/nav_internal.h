@@ -121,6 +121,14 @@ struct AgentSim {
   dtPolyRef cornerPolys[kMaxCorners] = {};
   Vec3 wanted;     // this update's steering velocity
   Vec3 restingAt;  // where it last arrived
+
+  // As new for another agent; the corridor keeps its room and is set when the agent is placed.
+  void Clear() {
+    agent = nullptr;
+    written = wanted = restingAt = Vec3{};
+    placed = cornersValid = false;
+    cornerCount = 0;
+  }
 };
 
 // A surface or obstacle as the mesh took it in: its box as it was read then, and the
@@ -143,6 +151,7 @@ struct NavMeshWorld::Impl {
   std::vector<const NavVolume*> fresh;
   bool rereadAll = false;  // MarkDirty: read every box again
   std::vector<std::unique_ptr<AgentSim>> agents;
+  std::vector<std::unique_ptr<AgentSim>> spareAgents;  // of agents switched off, for the next
   bool dirty = false;
   int builds = 0;
   std::unique_ptr<NavTileMesh> tiles;
@@ -152,11 +161,20 @@ struct NavMeshWorld::Impl {
   dtQueryFilter filter;
   Vec3 boundsMin, boundsMax;
   std::vector<BuiltVolume> built;  // what the mesh stands for, in creation order
+  // The mesh was kept from the scene before: its volumes are other objects, and it is taken
+  // again when the new scene asks for the same boxes (a level loaded again builds nothing).
+  bool carried = false;
+  // Two volumes stand for the same box; objects count too unless the mesh was carried over.
+  bool Matches(const BuiltVolume& builtOne, const BuiltVolume& wantedOne) const;
   std::vector<BuiltVolume> wanted;
   std::vector<char> matched;
   std::vector<dtPolyRef> pathScratch;
   std::vector<dtPolyRef> reachScratch;
   std::vector<std::pair<int64_t, int>> grid;  // (cell, agent slot) of every placed agent
+  // Kept between frames, so that a steady frame grows no list.
+  std::vector<int> movers, near;
+  std::vector<size_t> addedScratch;
+  std::vector<dtObstacleRef> refsScratch;
 
   // --- the mesh (nav_mesh_world.cpp) ---
   void EnsureMesh();

@@ -18,6 +18,19 @@ constexpr int kMaxSearchNodes = 8192;
 NavMeshWorld::Impl::Impl() {
   filter.setIncludeFlags(0xffff);
   filter.setExcludeFlags(0);
+  volumes.reserve(256);
+  fresh.reserve(256);
+  agents.reserve(256);
+  spareAgents.reserve(256);
+  grid.reserve(256);
+  movers.reserve(256);
+  near.reserve(256);
+  pathScratch.reserve(kMaxPathPolys);
+  // A few agents' records made now: the builders' agents, switched on and off all match long.
+  for (int i = 0; i < 8; ++i) {
+    spareAgents.push_back(std::make_unique<AgentSim>());
+    spareAgents.back()->corridor.init(kMaxPathPolys);
+  }
 }
 
 NavMeshWorld::NavMeshWorld(World&) : impl_(std::make_unique<Impl>()) {}
@@ -63,12 +76,24 @@ void NavMeshWorld::AddAgent(NavAgent& agent) {
   AgentStatus& st = NavAgentAccess::Of(agent);
   if (st.slot >= 0) return;
   st = {};
-  auto sim = std::make_unique<AgentSim>();
+  std::unique_ptr<AgentSim> sim;
+  if (impl_->spareAgents.empty()) {
+    sim = std::make_unique<AgentSim>();
+    sim->corridor.init(kMaxPathPolys);
+  } else {
+    sim = std::move(impl_->spareAgents.back());
+    impl_->spareAgents.pop_back();
+    sim->Clear();
+  }
   sim->agent = &agent;
-  sim->corridor.init(kMaxPathPolys);
   sim->written = agent.node().position();
   st.slot = int(impl_->agents.size());
   impl_->agents.push_back(std::move(sim));
+  // The lists of each update grow here, where an agent joins, not in a later steady frame.
+  size_t count = impl_->agents.size();
+  impl_->grid.reserve(count);
+  impl_->movers.reserve(count);
+  impl_->near.reserve(count);
   // While the mesh is waiting for a rebuild (a level being copied) the agent is placed once
   // the new mesh is built, at the next agent update.
   if (!impl_->dirty && impl_->mesh) impl_->Place(*impl_->agents.back());
@@ -82,6 +107,7 @@ void NavMeshWorld::RemoveAgent(NavAgent& agent) {
     return;
   st = {};
   auto& agents = impl_->agents;
+  impl_->spareAgents.push_back(std::move(agents[size_t(slot)]));
   if (size_t(slot) + 1 != agents.size()) {
     agents[size_t(slot)] = std::move(agents.back());
     NavAgentAccess::Of(*agents[size_t(slot)]->agent).slot = slot;
@@ -93,11 +119,15 @@ void NavMeshWorld::OnSceneCleared() {
   // Every navigation component has been switched off by now; this frees what is left.
   for (auto& sim : impl_->agents)
     NavAgentAccess::Of(*sim->agent) = {};
+  for (auto& sim : impl_->agents)
+    impl_->spareAgents.push_back(std::move(sim));
   impl_->agents.clear();
   impl_->volumes.clear();
   impl_->fresh.clear();
-  impl_->FreeMesh();
-  impl_->dirty = false;
+  // The mesh stays for the next scene, which most often is the same level again; the next
+  // look at the mesh either takes it or builds anew.
+  impl_->carried = impl_->mesh != nullptr;
+  impl_->dirty = impl_->carried;
   impl_->rereadAll = false;
 }
 
@@ -153,10 +183,11 @@ bool SameBox(const NavBox& a, const NavBox& b) {
     if (!(a.axes[k] == b.axes[k])) return false;
   return true;
 }
-bool Same(const BuiltVolume& a, const BuiltVolume& b) {
-  return a.creation == b.creation && a.cutsOut == b.cutsOut && SameBox(a.box, b.box);
-}
 }  // namespace
+
+bool NavMeshWorld::Impl::Matches(const BuiltVolume& a, const BuiltVolume& b) const {
+  return (carried || a.creation == b.creation) && a.cutsOut == b.cutsOut && SameBox(a.box, b.box);
+}
 
 void NavMeshWorld::Impl::GatherWanted() {
   // The same objects give the same mesh whatever order they were switched on in.
@@ -193,7 +224,13 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
     // One tile, obstacles baked in: the same list or a full build.
     if (wanted.size() != built.size()) return false;
     for (size_t i = 0; i < wanted.size(); ++i)
-      if (!Same(wanted[i], built[i])) return false;
+      if (!Matches(built[i], wanted[i])) return false;
+    if (carried) {
+      // The same boxes of other objects: the mesh now stands for these.
+      built.swap(wanted);
+      carried = false;
+      ReplaceAgents();
+    }
     return true;
   }
   if (!tiles) return false;
@@ -204,20 +241,22 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
     if (w.cutsOut) continue;
     while (next < built.size() && built[next].cutsOut)
       ++next;
-    if (next == built.size() || !Same(built[next], w)) return false;
+    if (next == built.size() || !Matches(built[next], w)) return false;
     matched[next++] = 1;
   }
   for (; next < built.size(); ++next)
     if (!built[next].cutsOut) return false;
   // Each wanted obstacle takes the first unmatched built one with the same box.
-  std::vector<size_t> added;
-  std::vector<dtObstacleRef> refs(wanted.size(), 0);
+  std::vector<size_t>& added = addedScratch;
+  std::vector<dtObstacleRef>& refs = refsScratch;
+  added.clear();
+  refs.assign(wanted.size(), 0);
   for (size_t k = 0; k < wanted.size(); ++k) {
     const BuiltVolume& w = wanted[k];
     if (!w.cutsOut) continue;
     bool found = false;
     for (size_t i = 0; i < built.size(); ++i) {
-      if (matched[i] || !built[i].cutsOut || !Same(built[i], w)) continue;
+      if (matched[i] || !built[i].cutsOut || !Matches(built[i], w)) continue;
       matched[i] = 1;
       refs[k] = built[i].obstacle;
       found = true;
@@ -233,23 +272,27 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
   for (size_t i = 0; i < built.size(); ++i)
     if (!matched[i]) changed = true;
   // A tower switched off and on again in one frame, where it stood: nothing to do.
-  if (!changed) return true;
-  for (size_t i = 0; i < built.size(); ++i)
-    if (!matched[i]) tiles->RemoveObstacle(built[i].obstacle);
-  for (size_t k : added) {
-    refs[k] = tiles->AddObstacle(wanted[k].box);
-    if (!refs[k]) return false;  // the cache is full: a full build makes room
+  if (!changed && !carried) return true;
+  if (changed) {
+    for (size_t i = 0; i < built.size(); ++i)
+      if (!matched[i]) tiles->RemoveObstacle(built[i].obstacle);
+    for (size_t k : added) {
+      refs[k] = tiles->AddObstacle(wanted[k].box);
+      if (!refs[k]) return false;  // the cache is full: a full build makes room
+    }
+    tiles->Update();
+    ++builds;
   }
-  tiles->Update();
-  ++builds;
   for (size_t k = 0; k < wanted.size(); ++k)
     wanted[k].obstacle = refs[k];
   built.swap(wanted);
+  carried = false;
   ReplaceAgents();
   return true;
 }
 
 void NavMeshWorld::Impl::FreeMesh() {
+  carried = false;
   query.reset();
   mesh = nullptr;
   tiles.reset();
@@ -260,6 +303,14 @@ void NavMeshWorld::Impl::FreeMesh() {
 void NavMeshWorld::Impl::Rebuild() {
   ++builds;
   FreeMesh();
+  // Room for the level's volumes twice over, so that towers switched off and on later grow no
+  // list in their frames.
+  size_t room = 2 * volumes.size() + 32;
+  for (auto* list : {&built, &wanted})
+    list->reserve(room);
+  matched.reserve(room);
+  addedScratch.reserve(room);
+  refsScratch.reserve(room);
   std::vector<NavBox> surfaceBoxes, bakedBoxes;
   auto next = std::make_unique<NavTileMesh>();
   for (const BuiltVolume& w : wanted)

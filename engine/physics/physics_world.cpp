@@ -90,6 +90,11 @@ struct ScaledShape {
   bool operator==(const ScaledShape&) const = default;
 };
 
+bool SameShape(const ColliderShape& a, const ColliderShape& b) {
+  return a.kind == b.kind && a.size == b.size && a.radius == b.radius && a.height == b.height &&
+         a.axis == b.axis;
+}
+
 ScaledShape ScaleShape(const ColliderShape& s, const Vec3& nodeScale) {
   Vec3 scale = Abs(nodeScale);
   ScaledShape out;
@@ -164,6 +169,10 @@ struct PhysicsWorld::Impl {
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
     bool resolved = false;    // owner, trigger, layers and shape have been looked at once
     ScaledShape scaled;
+    // What `scaled` was made from: unchanged, the shape is not worked out again.
+    ColliderShape scaledFrom;
+    uint64_t scaledStamp = 0;
+    ScaledShape pending;  // the shape as the node stands now
     std::unique_ptr<btCollisionShape> shape;
     Pose pose;
     uint64_t compoundOf = 0;                   // body whose compound holds the shape
@@ -189,10 +198,17 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btRigidBody> bullet;
     std::vector<uint64_t> solids;  // compound child i is collider solids[i]
     std::vector<Pose> childPoses;  // where each child sits in the body, as last set
+    // What childPoses were worked out from: the body's placement and each child's, so that an
+    // unmoved body with unmoved children costs comparisons. The records of the children stay
+    // put until the body is built again.
+    std::vector<ColliderRec*> solidRecs;
+    std::vector<Pose> childInputs;
+    Pose childrenPlacedAt;
     bool rebuild = true;
     bool kinematic = false;  // as built
     float mass = 0;          // as applied
     Pose kinematicPose;      // last placement given to a kinematic body
+    int stillSteps = 0;      // steps a kinematic body and its children have not moved
     Pose written;            // node placement after the last write back
     bool hasWritten = false;
     Pose before;  // placement at the start of the step, for the frozen axes
@@ -339,7 +355,31 @@ struct PhysicsWorld::Impl {
     // overlaps the other side's box, so a body lifted exactly flush with the ground would fall
     // a little every few steps.
     sim.getSolverInfo().m_linearSlop = 1e-3f;
+    // Only awake objects have their boxes refreshed each step: static colliders sleep (see
+    // ResolveColliders).
+    sim.setForceUpdateAllAabbs(false);
     overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
+    // Entries made now for the bodies and colliders that a match switches on (the bricks of
+    // a castle, a tower that grows again), so that their frames allocate nothing.
+    spareBodies.reserve(1024);
+    spareColliders.reserve(4096);
+    bodyOrder.reserve(1024);
+    colliderOrder.reserve(4096);
+    for (uint64_t id = 1; id <= 256; ++id) {
+      BodyRec& b = bodies[id];
+      b.solids.reserve(4);
+      b.childPoses.reserve(4);
+      b.solidRecs.reserve(4);
+      b.childInputs.reserve(4);
+      spareBodies.push_back(bodies.extract(id));
+    }
+    for (uint64_t id = 1; id <= 1024; ++id) {
+      colliders[id];
+      spareColliders.push_back(colliders.extract(id));
+    }
+    overlapping.reserve(1024);
+    now.reserve(1024);
+    began.reserve(1024);
   }
 
   // The scene is gone before the service, so nothing here touches components any more.
@@ -371,7 +411,60 @@ struct PhysicsWorld::Impl {
   uint64_t bodyEpoch = 1;  // changes whenever a body comes or goes
   std::map<uint64_t, BodyRec> bodies;
   std::map<uint64_t, ColliderRec> colliders;
+  // Entries of bodies and colliders that went, kept for those that come: a body or collider
+  // switched off and on again in a steady frame allocates nothing.
+  std::vector<std::map<uint64_t, BodyRec>::node_type> spareBodies;
+  std::vector<std::map<uint64_t, ColliderRec>::node_type> spareColliders;
+
+  // The same records in id order (registration order), for the walks of every step: a list
+  // is quicker to walk than the map. A record stays where it is while it is in the map.
+  std::vector<BodyRec*> bodyOrder;
+  std::vector<ColliderRec*> colliderOrder;
+
+  template <class Map, class Spares, class Rec>
+  typename Map::mapped_type& Insert(Map& map, Spares& spares, std::vector<Rec*>& order,
+                                    uint64_t id) {
+    Rec* rec;
+    if (spares.empty()) {
+      rec = &map[id];
+    } else {
+      auto node = std::move(spares.back());
+      spares.pop_back();
+      node.key() = id;
+      rec = &map.insert(std::move(node)).position->second;
+    }
+    order.push_back(rec);  // ids only grow
+    return *rec;
+  }
+  template <class Map, class Spares, class Rec>
+  void Erase(Map& map, Spares& spares, std::vector<Rec*>& order, typename Map::iterator it) {
+    uint64_t id = it->first;
+    auto at = std::lower_bound(order.begin(), order.end(), id,
+                               [](const Rec* r, uint64_t key) { return r->id < key; });
+    if (at != order.end() && (*at)->id == id) order.erase(at);
+    auto node = map.extract(it);
+    Reset(node.mapped());
+    spares.push_back(std::move(node));
+  }
+  static void Reset(ColliderRec& rec) { rec = {}; }
+  static void Reset(BodyRec& b) {
+    // The lists keep their room.
+    std::vector<uint64_t> solids = std::move(b.solids);
+    std::vector<Pose> childPoses = std::move(b.childPoses);
+    std::vector<ColliderRec*> solidRecs = std::move(b.solidRecs);
+    std::vector<Pose> childInputs = std::move(b.childInputs);
+    solids.clear();
+    childPoses.clear();
+    solidRecs.clear();
+    childInputs.clear();
+    b = {};
+    b.solids = std::move(solids);
+    b.childPoses = std::move(childPoses);
+    b.solidRecs = std::move(solidRecs);
+    b.childInputs = std::move(childInputs);
+  }
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
+  std::vector<Pair> now, began;   // this step's, kept between steps
 
   // --- registration ---
 
@@ -379,7 +472,7 @@ struct PhysicsWorld::Impl {
     if (rb.physicsId_) return;
     rb.physicsId_ = nextId++;
     ++bodyEpoch;
-    BodyRec& b = bodies[rb.physicsId_];
+    BodyRec& b = Insert(bodies, spareBodies, bodyOrder, rb.physicsId_);
     b.body = &rb;
     b.id = rb.physicsId_;
   }
@@ -393,13 +486,13 @@ struct PhysicsWorld::Impl {
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
-    bodies.erase(it);
+    Erase(bodies, spareBodies, bodyOrder, it);
   }
 
   void AddCollider(Collider& c) {
     if (c.physicsId_) return;
     c.physicsId_ = nextId++;
-    ColliderRec& rec = colliders[c.physicsId_];
+    ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
     rec.id = c.physicsId_;
   }
@@ -411,7 +504,7 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = it->second;
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
-    colliders.erase(it);
+    Erase(colliders, spareColliders, colliderOrder, it);
   }
 
   // Takes the collider's shape out of the simulation, so that it can change or go.
@@ -481,10 +574,18 @@ struct PhysicsWorld::Impl {
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
   void ResolveColliders() {
-    for (auto& [id, rec] : colliders) {
+    for (ColliderRec* r : colliderOrder) {
+      ColliderRec& rec = *r;
       const Collider& c = *rec.collider;
       uint64_t ownerId = OwnerId(rec);
-      ScaledShape scaled = ScaleShape(c.shape(), c.node().lossyScale());
+      ColliderShape authored = c.shape();
+      uint64_t stamp = c.node().placementStamp();
+      if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
+        rec.scaledFrom = authored;
+        rec.scaledStamp = stamp;
+        rec.pending = ScaleShape(authored, c.node().lossyScale());
+      }
+      const ScaledShape& scaled = rec.pending;
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
       auto [layerBit, ignoreMask] = LayerBits(c);
       bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
@@ -527,9 +628,13 @@ struct PhysicsWorld::Impl {
         rec.fixedPose = rec.pose;
         sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::DefaultFilter);
+        // Asleep, Bullet leaves its box alone in every step; it is moved here when its node
+        // moves. Bodies still meet it: they are awake.
+        rec.fixed->setActivationState(ISLAND_SLEEPING);
       } else if (!(rec.fixedPose == rec.pose)) {
         rec.fixed->setWorldTransform(ToBt(rec.pose));
         rec.fixedPose = rec.pose;
+        sim.updateSingleAabb(rec.fixed.get());
       }
     }
   }
@@ -537,34 +642,48 @@ struct PhysicsWorld::Impl {
   // The solid colliders of each body whose membership changed, in registration order.
   void GatherSolids() {
     bool any = false;
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* body : bodyOrder) {
+      BodyRec& b = *body;
       if (b.bullet && !b.rebuild) continue;
       b.rebuild = true;
       b.solids.clear();
       any = true;
     }
     if (!any) return;
-    for (const auto& [id, rec] : colliders) {
+    for (const ColliderRec* r : colliderOrder) {
+      const ColliderRec& rec = *r;
       if (!rec.owner || rec.trigger) continue;
       BodyRec& b = bodies.at(rec.owner);
-      if (b.rebuild) b.solids.push_back(id);
+      if (b.rebuild) b.solids.push_back(rec.id);
     }
   }
 
   void SyncBodies() {
     GatherSolids();
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* body : bodyOrder) {
+      BodyRec& b = *body;
       RigidBody& rb = *b.body;
       Pose pose = NodePose(rb.node());
+      bool childrenMoved = true;
       if (b.rebuild || rb.kinematic_ != b.kinematic)
         Build(b, pose);
       else
-        PlaceChildren(b, pose);
+        childrenMoved = PlaceChildren(b, pose);
       ApplyProperties(b);
       if (b.kinematic) {
         // Bullet derives the push a kinematic body gives from how far it moved in the step.
-        if (!(pose == b.kinematicPose)) b.bullet->setWorldTransform(ToBt(pose));
+        bool moved = !(pose == b.kinematicPose);
+        if (moved) b.bullet->setWorldTransform(ToBt(pose));
         b.kinematicPose = pose;
+        // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
+        // then neither works out its speed nor refreshes its box. A move wakes it.
+        if (moved || childrenMoved) {
+          b.stillSteps = 0;
+          if (b.bullet->getActivationState() == ISLAND_SLEEPING)
+            b.bullet->forceActivationState(DISABLE_DEACTIVATION);
+        } else if (++b.stillSteps >= 2) {
+          b.bullet->forceActivationState(ISLAND_SLEEPING);
+        }
         continue;
       }
       // Anything but physics that moved the node since the last step moves the body with it.
@@ -585,13 +704,18 @@ struct PhysicsWorld::Impl {
     b.bullet.reset();
     b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
     b.childPoses.clear();
+    b.solidRecs.clear();
+    b.childInputs.clear();
     for (uint64_t cid : b.solids) {
       ColliderRec& c = colliders.at(cid);
       Pose local = Relative(pose, c.pose);
       b.compound->addChildShape(ToBt(local), c.shape.get());
       b.childPoses.push_back(local);
+      b.solidRecs.push_back(&c);
+      b.childInputs.push_back(c.pose);
       c.compoundOf = b.id;
     }
+    b.childrenPlacedAt = pose;
     b.kinematic = rb.kinematic_;
     b.mass = b.kinematic ? 0 : rb.effectiveMass();
     btVector3 inertia(0, 0, 0);
@@ -621,16 +745,24 @@ struct PhysicsWorld::Impl {
   }
 
   // Children of a body may be animated: each step they take their nodes' placement again.
-  void PlaceChildren(BodyRec& b, const Pose& pose) {
+  // True when a child moved in the body.
+  bool PlaceChildren(BodyRec& b, const Pose& pose) {
     bool moved = false;
+    bool bodyStill = pose == b.childrenPlacedAt;
+    b.childrenPlacedAt = pose;
     for (size_t i = 0; i < b.solids.size(); ++i) {
-      Pose local = Relative(pose, colliders.at(b.solids[i]).pose);
+      const Pose& child = b.solidRecs[i]->pose;
+      // The same placements give the same answer as last time.
+      if (bodyStill && child == b.childInputs[i]) continue;
+      b.childInputs[i] = child;
+      Pose local = Relative(pose, child);
       if (NearlySame(local, b.childPoses[i], kChildTolerance)) continue;
       b.compound->updateChildTransform(int(i), ToBt(local), false);
       b.childPoses[i] = local;
       moved = true;
     }
     if (moved) b.compound->recalculateLocalAabb();
+    return moved;
   }
 
   void ApplyProperties(BodyRec& b) {
@@ -649,7 +781,8 @@ struct PhysicsWorld::Impl {
 
   // Dynamic bodies move their nodes.
   void WriteBack() {
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* body : bodyOrder) {
+      BodyRec& b = *body;
       if (b.kinematic || !b.bullet) continue;
       RigidBody& rb = *b.body;
       btTransform& t = b.bullet->getWorldTransform();
@@ -681,8 +814,9 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  std::vector<Pair> FindOverlapsThatBegan() {
-    for (auto& [id, rec] : colliders) {
+  const std::vector<Pair>& FindOverlapsThatBegan() {
+    for (ColliderRec* r : colliderOrder) {
+      ColliderRec& rec = *r;
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
       if (rec.probePlaced && pose == rec.probePose) continue;
@@ -695,7 +829,7 @@ struct PhysicsWorld::Impl {
       overlapDispatcher.getManifoldByIndexInternal(i)->clearManifold();
     overlaps.performDiscreteCollisionDetection();
 
-    std::vector<Pair> now;
+    now.clear();
     for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {
       const btPersistentManifold* m = overlapDispatcher.getManifoldByIndexInternal(i);
       bool touching = false;
@@ -708,10 +842,10 @@ struct PhysicsWorld::Impl {
     }
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::vector<Pair> began;
+    began.clear();
     std::set_difference(now.begin(), now.end(), overlapping.begin(), overlapping.end(),
                         std::back_inserter(began));
-    overlapping = std::move(now);
+    overlapping.swap(now);
     return began;
   }
 

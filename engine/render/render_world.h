@@ -21,7 +21,10 @@ class VirtualCamera;
 
 class RenderWorld : public Service {
  public:
-  explicit RenderWorld(World& world) : world_(world) {}
+  explicit RenderWorld(World& world) : world_(world) {
+    // Room for a busy scene, so that a renderer switched on in a frame grows no list.
+    renderers_.reserve(4096);
+  }
 
   // The draw list gathered in the last presentation pass.
   const RenderList& renderList() const { return list_; }

@@ -30,18 +30,25 @@ bool IsNestedCanvas(const Canvas& c) {
 }  // namespace
 
 std::optional<UIPlacement> UIWorld::Locate(const GameObject& object) const {
-  std::vector<const GameObject*> chain;  // the object, then its ancestors
+  UIPlacement p;
+  if (!LocateInto(object, p)) return std::nullopt;
+  return p;
+}
+
+bool UIWorld::LocateInto(const GameObject& object, UIPlacement& p) const {
+  std::vector<const GameObject*>& chain = chain_;  // the object, then its ancestors
+  chain.clear();
   int root = -1;
   for (const GameObject* o = &object; o; o = o->node().parent()) {
     if (const auto* canvas = o->GetComponent<Canvas>()) {
-      if (!canvas->enabled()) return std::nullopt;
+      if (!canvas->enabled()) return false;
       root = int(chain.size());
     }
     chain.push_back(o);
   }
-  if (root < 0) return std::nullopt;
+  if (root < 0) return false;
   const Input& input = world_.input();
-  UIPlacement p;
+  p.path.clear();
   p.canvas = chain[size_t(root)]->GetComponent<Canvas>();
   p.frame = p.canvas->RootFrame(input.screenWidth(), input.screenHeight());
   for (int i = root - 1; i >= 0; --i) {
@@ -51,20 +58,19 @@ std::optional<UIPlacement> UIWorld::Locate(const GameObject& object) const {
     p.frame = p.frame.Child(child);
   }
   p.rect = p.frame.Output();
-  return p;
+  return true;
 }
 
 Button* UIWorld::HitTest(Vec2 point) const {
   Button* best = nullptr;
-  std::optional<UIPlacement> bestPlace;
   for (Button* b : buttons_) {
     if (!b->isActiveAndEnabled()) continue;
-    auto place = Locate(b->gameObject());
-    if (!place || place->canvas->renderMode != CanvasMode::Screen) continue;
-    if (!place->rect.Contains(point)) continue;
-    if (!best || DrawnAfter(*place, *bestPlace)) {
+    if (!LocateInto(b->gameObject(), candidate_)) continue;
+    if (candidate_.canvas->renderMode != CanvasMode::Screen) continue;
+    if (!candidate_.rect.Contains(point)) continue;
+    if (!best || DrawnAfter(candidate_, best_)) {
       best = b;
-      bestPlace = std::move(place);
+      std::swap(best_, candidate_);
     }
   }
   return best;
@@ -72,13 +78,15 @@ Button* UIWorld::HitTest(Vec2 point) const {
 
 void UIWorld::ClickPresses() {
   const Input& input = world_.input();
-  std::vector<Vec2> presses;
+  std::vector<Vec2>& presses = presses_;
+  presses.clear();
   if (input.GetMouseButtonDown()) presses.push_back(input.mousePosition());
   for (int i = 0; i < input.touchCount(); ++i)
     if (input.GetTouch(i).phase == TouchPhase::Began) presses.push_back(input.GetTouch(i).position);
   // Hit-test every press before any click, so that what a click changes does not move the
   // other presses of the same frame.
-  std::vector<Ref<Button>> hit;
+  std::vector<Ref<Button>>& hit = hit_;
+  hit.clear();
   for (Vec2 p : presses)
     if (Button* b = HitTest(p); b && std::find(hit.begin(), hit.end(), Ref<Button>(b)) == hit.end())
       hit.emplace_back(b);

@@ -67,12 +67,23 @@ struct UIPlacement {
 
 class UIWorld : public Service {
  public:
-  explicit UIWorld(World& world) : world_(world) {}
+  explicit UIWorld(World& world) : world_(world) {
+    // Room for a busy screen, so that a button or canvas switched on in a frame grows no list.
+    buttons_.reserve(256);
+    canvases_.reserve(256);
+    chain_.reserve(32);
+    candidate_.path.reserve(32);
+    best_.path.reserve(32);
+    presses_.reserve(16);
+    hit_.reserve(16);
+  }
 
   // The topmost button (interactable or not) under a screen point, or nullptr.
   Button* HitTest(Vec2 point) const;
   // The object's placement, or none when it is not on an enabled canvas.
   std::optional<UIPlacement> Locate(const GameObject& object) const;
+  // As Locate, into `out` (whose path keeps its room); false when it is not on an enabled canvas.
+  bool LocateInto(const GameObject& object, UIPlacement& out) const;
   const UIDrawList& drawList() const { return drawList_; }
 
   void PresentationAdvance(float dt) override;
@@ -95,6 +106,11 @@ class UIWorld : public Service {
   UIDrawList drawList_;
   size_t elementCount_ = 0;           // elements of drawList_ filled in this gather
   std::vector<const Canvas*> roots_;  // kept between gathers
+  // Scratch of the presses' hit tests, kept between frames.
+  mutable std::vector<const GameObject*> chain_;
+  mutable UIPlacement candidate_, best_;
+  std::vector<Vec2> presses_;
+  std::vector<Ref<Button>> hit_;
 };
 
 }  // namespace kale

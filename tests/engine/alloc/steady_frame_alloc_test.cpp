@@ -1,10 +1,13 @@
 // A steady frame allocates nothing: the waiting screen and a running bot match of the shipped
 // level 1, frame by frame, with every heap allocation counted by the counting operator new.
-// Frames in which an object is created or destroyed (bricks, soldiers, rockets, their ends) may
-// allocate; every other frame must not.
+// The one exception is a frame that creates or destroys objects (World::objectsCreated or
+// World::objectsDestroyed moves: bricks knocked off, soldiers, rockets, their ends): such a
+// frame may allocate, and is left out of the count. Everything else counts, objects switched
+// on or off (a castle's bricks, a tower that grows again, the builder's agent), routines
+// started and ended, searches, hits, log lines.
 //
-// KALE_ALLOC_TRACE=1 prints the stack of each allocation in a counted frame; KALE_ALLOC_TRACE=N
-// only those of frame N.
+// KALE_ALLOC_TRACE=1 prints the stack of each allocation in a counted frame, headed by its
+// frame number; KALE_ALLOC_TRACE=N only those of frame N.
 #include <gtest/gtest.h>
 
 #include <execinfo.h>
@@ -41,9 +44,10 @@ void Trace() {
   inTrace = false;
 }
 
-void PrintTraces() {
+void PrintTraces(unsigned long long frame) {
+  std::string header = "--- allocation in frame " + std::to_string(frame) + "\n";
   for (int i = 0; i < tracedCount; ++i) {
-    [[maybe_unused]] auto written = ::write(2, "--- allocation\n", 15);
+    [[maybe_unused]] auto written = ::write(2, header.data(), header.size());
     ::backtrace_symbols_fd(traced[i], tracedDepth[i], 2);
   }
 }
@@ -106,7 +110,7 @@ class SteadyFrame : public ::testing::Test {
       }
       ++t.steadyFrames;
       t.steadyAllocations += n;
-      if (tracing && (traceFrame <= 1 || traceFrame == world->time().frameCount)) PrintTraces();
+      if (tracing && (traceFrame <= 1 || traceFrame == world->time().frameCount)) PrintTraces(world->time().frameCount);
       if (n > t.worstFrame) {
         t.worstFrame = n;
         t.worstFrameNumber = world->time().frameCount;
@@ -129,11 +133,9 @@ TEST_F(SteadyFrame, WaitingScreenAllocatesNothing) {
       << " allocated " << t.worstFrame << " times";
 }
 
-// Disabled until the rest of the running frame stops allocating. Left now (KALE_ALLOC_TRACE=1
-// shows them): the navigation mesh rebuilt when a tower falls or grows, routines started when a
-// tower is chopped (each run's coroutine frame and record), and game code that builds lists per
-// frame (the builder's nearest-tower search, the soldier roster's placement and order).
-TEST_F(SteadyFrame, DISABLED_RunningMatchAllocatesOnlyWhenSomethingIsMadeOrGoes) {
+// Most of a match (25 s of its 31): chops, deliveries, a castle going up brick by brick,
+// soldiers marching and fighting.
+TEST_F(SteadyFrame, RunningMatchAllocatesOnlyWhenSomethingIsMadeOrGoes) {
   PlayerBot bot(BotMode::Bot);
   Run(bot, 30);
   MyGameManager* match = world->FindObjectOfType<MyGameManager>();
@@ -142,9 +144,9 @@ TEST_F(SteadyFrame, DISABLED_RunningMatchAllocatesOnlyWhenSomethingIsMadeOrGoes)
   for (int i = 0; i < 120 && match->gameState != GameState::Start; ++i)
     Run(bot, 1);
   ASSERT_EQ(match->gameState, GameState::Start);
-  FrameTally t = Run(bot, 600);
+  FrameTally t = Run(bot, 1500);
   ASSERT_EQ(match->gameState, GameState::Start) << "the match must still run while counted";
-  EXPECT_GE(t.steadyFrames, 300);
+  EXPECT_GE(t.steadyFrames, 1000);
   EXPECT_GT(t.framesWithCreations, 0) << "a running match makes soldiers and bricks";
   EXPECT_EQ(t.steadyAllocations, 0)
       << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber

@@ -1,5 +1,5 @@
 // The mesh: built lazily from content, rebuilt when surfaces and obstacles change, the same
-// every run, and freed with the scene.
+// every run, and kept for a next scene that asks for the same boxes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -205,6 +205,57 @@ TEST_F(NavMeshTest, DestroyedAgentsAndReplacedScenesLeaveNothingBehind) {
   EXPECT_NEAR(FlatDistance(PositionOf(*walker), {102, 0, 2}), 0, 0.01f);
   EXPECT_FALSE(nav().SamplePosition({0, 0, 0}, 1));
   EXPECT_TRUE(nav().SamplePosition({100, 0, 0}, 1));
+}
+
+// A level loaded again asks for the boxes the mesh was built from: it takes that mesh, with
+// its obstacles as the new scene has them; another level builds its own.
+TEST_F(NavMeshTest, SceneLoadedAgainTakesTheMeshItLeftAndAnotherBuildsItsOwn) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("kale_nav_reload_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "yard.json") << R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0],
+     "components": [{"type": "NavSurface", "size": [20, 1, 20]}]},
+    {"name": "Wall", "position": [0, 1, 0],
+     "components": [{"type": "NavObstacle", "size": [2, 2, 2]}]},
+    {"name": "Walker", "position": [-5, 0, 0], "components": [{"type": "NavAgent"}]}]})";
+  std::ofstream(dir / "field.json") << R"({"objects": [
+    {"name": "Ground", "position": [50, -0.5, 0],
+     "components": [{"type": "NavSurface", "size": [10, 1, 10]}]}]})";
+  world.SetSceneFile("yard", dir / "yard.json");
+  world.SetSceneFile("field", dir / "field.json");
+  auto walkAcross = [&] {
+    NavAgent* walker = world.FindObjectOfType<NavAgent>();
+    ASSERT_NE(walker, nullptr);
+    walker->SetDestination({5, 0, 0});
+    ASSERT_TRUE(WalkUntilArrived(*walker));
+    EXPECT_NEAR(FlatDistance(PositionOf(*walker), {5, 0, 0}), 0, 0.01f);
+  };
+
+  ASSERT_TRUE(world.LoadSceneNow("yard"));
+  world.Tick(kFrame);
+  int builds = nav().buildCount();
+  EXPECT_FALSE(nav().SamplePosition({0, 0, 0}, 0.1f));
+  // The wall goes before the scene does: the mesh left behind has no cut there.
+  world.FindByName("Wall")->SetActive(false);
+  EXPECT_TRUE(nav().SamplePosition({0, 0, 0}, 0.1f));
+
+  ASSERT_TRUE(world.LoadSceneNow("yard"));
+  world.Tick(kFrame);
+  EXPECT_FALSE(nav().SamplePosition({0, 0, 0}, 0.1f)) << "the new scene's wall is cut again";
+  walkAcross();
+  ASSERT_TRUE(world.LoadSceneNow("yard"));
+  world.Tick(kFrame);
+  walkAcross();
+  // Two obstacle changes of the tiles, no full build.
+  EXPECT_EQ(nav().buildCount(), builds + 2);
+
+  ASSERT_TRUE(world.LoadSceneNow("field"));
+  world.Tick(kFrame);
+  EXPECT_EQ(nav().buildCount(), builds + 3);
+  EXPECT_FALSE(nav().SamplePosition({-5, 0, 0}, 1));
+  EXPECT_TRUE(nav().SamplePosition({50, 0, 0}, 1));
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(NavMeshTest, ObstacleSwitchedOffAndOnInOneFrameWhereItStoodBuildsNothing) {
