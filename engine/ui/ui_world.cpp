@@ -112,6 +112,7 @@ void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float a
     e.placeholder = false;
     e.fontSize = 0;
     e.alignment = TextAlignment::MiddleCenter;
+    e.outlineWidth = 0;
     if (image) {
       e.kind = UIElement::Kind::Image;
       e.color = image->color;
@@ -123,6 +124,9 @@ void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float a
       e.text = text->text;
       e.fontSize = float(text->fontSize) * frame.scale.y;
       e.alignment = text->alignment;
+      e.outlineWidth = std::max(0.0f, text->outlineWidth) * frame.scale.y;
+      e.outlineColor = text->outlineColor;
+      e.outlineColor.a *= alpha;
     } else {
       e.kind = UIElement::Kind::InputField;
       e.placeholder = field->text.empty();

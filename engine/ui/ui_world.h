@@ -48,6 +48,8 @@ struct UIElement {
   bool placeholder = false;
   float fontSize = 0;  // in the rect's units
   TextAlignment alignment = TextAlignment::MiddleCenter;
+  float outlineWidth = 0;  // texts: in the rect's units, 0 for none
+  Color outlineColor;      // alpha multiplied as the colour's
 };
 
 struct UIDrawList {
