@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace kale {
+
+class VirtualCamera;
+
+// Frames the player's builder and, as it comes home, its home too. The match camera follows and
+// looks at this object instead of the builder: out in the field it stands on the builder, and
+// within `homeRadius` of home (the ground that the builder's castle and its two pads cover) it
+// leans towards the middle of home while the camera pulls back from `fieldOffset` to
+// `homeOffset`, so unloading on a pad shows both pads and the rising castle. At its first frame
+// it takes the builder from whatever the camera was given to follow. `homeAhead` (in world
+// axes, as the offsets) keeps some of the field in view beyond home.
+class HomeFraming : public Component {
+ public:
+  Ref<VirtualCamera> camera;
+  ObjectRef subject;        // the builder framed; taken from the camera's follow target
+  float homeRadius = 8;     // metres beyond home's edge where the framing starts to lean
+  float lean = 0.85f;       // the share of the way to home's middle that the framing leans at home
+  Vec3 homeAhead{0, 0, 5};  // from home's middle to where the framing leans: the field ahead
+  Vec3 fieldOffset{0, 13, -10};
+  Vec3 homeOffset{0, 32, -13};
+  float blend = 0;  // 0 out in the field, 1 at home
+
+  void OnFirstFrame() override;
+  void OnFrame() override;
+
+  struct Home {
+    Vec3 middle;      // on the ground
+    Vec2 halfExtent;  // across x and z
+  };
+  // The builder's home: the rect on the ground round its castle and its two pads.
+  static Home HomeOf(const GameObject& builder);
+  // How far a point lies outside home's rect, along the ground (0 inside).
+  static float DistanceOutside(const Home& home, Vec3 at);
+};
+
+}  // namespace kale
