@@ -153,9 +153,10 @@ TEST_F(KaleWindow, TheFourBaseMapKeepsToThirtyDrawCalls) {
 }
 
 TEST_F(KaleWindow, MatchEndsShowTheirBanner) {
-  // The end banner's rect: 1000 x 220 of 1080 x 1920 around 35% down the screen.
+  // The end banner's rect: 1000 x 200 of 1080 x 1920 around 66% down the screen, under the
+  // builder whom the end camera circles.
   auto whiteInBanner = [&](const PngImage& img) {
-    return Count(img, 20, 281, 520, 391,
+    return Count(img, 20, 584, 520, 684,
                  [](const uint8_t* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; });
   };
   PngImage plain = Shot("plain", kFirstTouch, 2.6);
