@@ -50,21 +50,25 @@ void HomeFraming::OnFrame() {
   GameObject& builder = *subject;
   Vec3 at = builder.node().position();
   Home home = HomeOf(builder);
-  float t = std::clamp(1 - DistanceOutside(home, at) / homeRadius, 0.0f, 1.0f);
+  float outside = std::max(0.0f, DistanceOutside(home, at) - homeMargin);
+  float t = std::clamp(1 - outside / homeRadius, 0.0f, 1.0f);
   blend = t * t * (3 - 2 * t);
   Vec3 towardsHome{home.middle.x + homeAhead.x - at.x, 0, home.middle.z + homeAhead.z - at.z};
   node().SetPosition(at + towardsHome * (lean * blend));
-  camera->followOffset = fieldOffset + (homeOffset - fieldOffset) * blend;
+  float wider = std::max(1.0f, home.halfExtent.x / homeHalfWidth);
+  camera->followOffset = fieldOffset + (homeOffset * wider - fieldOffset) * blend;
 }
 
 KALE_COMPONENT(HomeFraming)
     .field("camera", &HomeFraming::camera)
     .field("subject", &HomeFraming::subject)
+    .field("homeMargin", &HomeFraming::homeMargin)
     .field("homeRadius", &HomeFraming::homeRadius)
     .field("lean", &HomeFraming::lean)
     .field("homeAhead", &HomeFraming::homeAhead)
     .field("fieldOffset", &HomeFraming::fieldOffset)
     .field("homeOffset", &HomeFraming::homeOffset)
+    .field("homeHalfWidth", &HomeFraming::homeHalfWidth)
     .field("blend", &HomeFraming::blend);
 
 }  // namespace kale
