@@ -105,7 +105,8 @@ struct FrameClock {
 std::vector<std::string> DebugLines(const Renderer& r, const FrameClock& clock) {
   const DrawStats& s = r.stats();
   return {"draw calls " + std::to_string(s.drawCalls) + "  (" + std::to_string(s.meshBatches) +
-              " batches, " + std::to_string(s.meshInstances) + " meshes)",
+              " batches, " + std::to_string(s.meshInstances) + " meshes, " +
+              std::to_string(s.insetDrawCalls) + " insets)",
           "frame " + Fixed(clock.frame * 1000, 1) + " ms (" + Fixed(1 / clock.frame, 0) +
               " fps)  sim " + Fixed(clock.simulation * 1000, 2) + " ms  draw " +
               Fixed(clock.drawing * 1000, 2) + " ms",
@@ -208,10 +209,10 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   const DrawStats& s = renderer.stats();
   out << "kale: wrote " << o.screenshot << " (" << renderer.width() << "x" << renderer.height()
       << ") at " << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, "
-      << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes; "
-      << Fixed(simulation * 1000, 2) << " ms simulation and " << Fixed(drawing * 1000, 2)
-      << " ms drawing per frame over the last " << recent.size() << " frames ("
-      << renderer.description() << ")\n";
+      << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes, " << s.insetDrawCalls
+      << " of the calls for insets; " << Fixed(simulation * 1000, 2) << " ms simulation and "
+      << Fixed(drawing * 1000, 2) << " ms drawing per frame over the last " << recent.size()
+      << " frames (" << renderer.description() << ")\n";
   world.Quit();
   return 0;
 }

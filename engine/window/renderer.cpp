@@ -470,6 +470,7 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera
 // Each inset camera over the finished screen, into its own rect: its background, then the
 // meshes it sees (with the main view's blob shadows where they reach).
 void Renderer::Impl::DrawInsets(const RenderList& list, const Sun& sun, const BlobArea& area) {
+  int before = stats.drawCalls;
   for (const CameraView& inset : list.insets) {
     int x0 = int(std::lround(std::clamp(inset.viewportMin.x, 0.0f, 1.0f) * float(width)));
     int x1 = int(std::lround(std::clamp(inset.viewportMax.x, 0.0f, 1.0f) * float(width)));
@@ -487,6 +488,7 @@ void Renderer::Impl::DrawInsets(const RenderList& list, const Sun& sun, const Bl
     glDisable(GL_SCISSOR_TEST);
   }
   glViewport(0, 0, width, height);
+  stats.insetDrawCalls = stats.drawCalls - before;
 }
 
 // The sky behind the scene: the camera's background at the top, paling towards the horizon.
