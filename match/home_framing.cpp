@@ -53,8 +53,9 @@ void HomeFraming::OnFrame() {
   float outside = std::max(0.0f, DistanceOutside(home, at) - homeMargin);
   float t = std::clamp(1 - outside / homeRadius, 0.0f, 1.0f);
   blend = t * t * (3 - 2 * t);
-  Vec3 towardsHome{home.middle.x + homeAhead.x - at.x, 0, home.middle.z + homeAhead.z - at.z};
-  node().SetPosition(at + towardsHome * (lean * blend));
+  Vec3 field = at + fieldAhead;
+  Vec3 towardsHome{home.middle.x + homeAhead.x - field.x, 0, home.middle.z + homeAhead.z - field.z};
+  node().SetPosition(field + towardsHome * (lean * blend));
   float wider = std::max(1.0f, home.halfExtent.x / homeHalfWidth);
   camera->followOffset = fieldOffset + (homeOffset * wider - fieldOffset) * blend;
 }
@@ -65,6 +66,7 @@ KALE_COMPONENT(HomeFraming)
     .field("homeMargin", &HomeFraming::homeMargin)
     .field("homeRadius", &HomeFraming::homeRadius)
     .field("lean", &HomeFraming::lean)
+    .field("fieldAhead", &HomeFraming::fieldAhead)
     .field("homeAhead", &HomeFraming::homeAhead)
     .field("fieldOffset", &HomeFraming::fieldOffset)
     .field("homeOffset", &HomeFraming::homeOffset)

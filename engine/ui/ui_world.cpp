@@ -125,8 +125,9 @@ void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float a
       e.fontSize = float(text->fontSize) * frame.scale.y;
       e.alignment = text->alignment;
       e.outlineWidth = std::max(0.0f, text->outlineWidth) * frame.scale.y;
+      // The outline fades with its text, so a popup fading out leaves no dark ring behind.
       e.outlineColor = text->outlineColor;
-      e.outlineColor.a *= alpha;
+      e.outlineColor.a *= text->color.a * alpha;
     } else {
       e.kind = UIElement::Kind::InputField;
       e.placeholder = field->text.empty();

@@ -49,7 +49,7 @@ struct UIElement {
   float fontSize = 0;  // in the rect's units
   TextAlignment alignment = TextAlignment::MiddleCenter;
   float outlineWidth = 0;  // texts: in the rect's units, 0 for none
-  Color outlineColor;      // alpha multiplied as the colour's
+  Color outlineColor;      // alpha multiplied by the text's own and the canvas groups'
 };
 
 struct UIDrawList {

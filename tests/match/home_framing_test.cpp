@@ -55,7 +55,7 @@ TEST_P(HomeFramingTest, AtHomeThePadsAndTheWholeCastleAreOnScreen) {
   ExpectSeenBelowTheHud(blue.node().position(), "the builder");
 }
 
-// Out in the field the framing stands on the builder and the camera comes close again.
+// Out in the field the framing stands just ahead of the builder and the camera comes close again.
 TEST_P(HomeFramingTest, InTheFieldTheCameraFollowsTheBuilderClosely) {
   Launch(GetParam());
   Start();
@@ -71,10 +71,11 @@ TEST_P(HomeFramingTest, InTheFieldTheCameraFollowsTheBuilderClosely) {
   Frames(1);
   ASSERT_FLOAT_EQ(f.blend, 0);
   Vec3 at = match().blueAIManager->node().position();
-  EXPECT_NEAR(Distance(f.node().position(), at), 0, 1e-4f);
+  EXPECT_NEAR(Distance(f.node().position(), at + f.fieldAhead), 0, 1e-4f);
   EXPECT_EQ(match().mainVirtualCam->followOffset, f.fieldOffset);
   ExpectSeenBelowTheHud(at, "the builder");
   EXPECT_NEAR(OnScreen(at).x, 0, 1e-3f);
+  EXPECT_LT(OnScreen(at).y, 0) << "the builder runs low on the screen, the field before it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HomeFramingTest, ::testing::Values(1, 2, 3, 4),
