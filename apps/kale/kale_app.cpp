@@ -209,11 +209,13 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   const DrawStats& s = renderer.stats();
   out << "kale: wrote " << o.screenshot << " (" << renderer.width() << "x" << renderer.height()
       << ") at " << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, "
-      << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes, " << s.insetDrawCalls
-      << " of the calls for insets; " << Fixed(simulation * 1000, 2) << " ms simulation and "
-      << Fixed(drawing * 1000, 2) << " ms drawing per frame over the last " << recent.size()
-      << " frames (" << renderer.description() << ")\n";
+      << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes; "
+      << Fixed(simulation * 1000, 2) << " ms simulation and " << Fixed(drawing * 1000, 2)
+      << " ms drawing per frame over the last " << recent.size() << " frames ("
+      << renderer.description() << ")\n";
   world.Quit();
+  // The insets' share of those calls (a small map), on a line of its own.
+  out << "kale: " << s.insetDrawCalls << " of the draw calls were for insets\n";
   return 0;
 }
 

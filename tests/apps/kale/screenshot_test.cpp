@@ -143,13 +143,17 @@ TEST_F(KaleWindow, TheFourBaseMapKeepsToThirtyDrawCalls) {
                    "--level 5 --seed 1 --player bot --screenshot " + png.string() + " --after 4.7"),
             0)
       << log;
-  int calls = 0, batches = 0, meshes = 0, insets = 0;
+  int calls = 0, batches = 0, meshes = 0, insets = -1;
   size_t at = log.find(": ", log.find(" at "));
   ASSERT_NE(at, std::string::npos) << log;
-  ASSERT_EQ(std::sscanf(log.c_str() + at,
-                        ": %d draw calls, %d mesh batches, %d meshes, %d of the calls for insets",
-                        &calls, &batches, &meshes, &insets),
-            4)
+  ASSERT_EQ(std::sscanf(log.c_str() + at, ": %d draw calls, %d mesh batches, %d meshes", &calls,
+                        &batches, &meshes),
+            3)
+      << log;
+  size_t line = log.find("kale: ", at);
+  ASSERT_NE(line, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + line, "kale: %d of the draw calls were for insets", &insets),
+            1)
       << log;
   EXPECT_LE(calls - insets, 30);
   EXPECT_GT(insets, 0) << "the small map is drawn";
