@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Renders the three reference screenshots of the game under a virtual X server: the waiting
-# screen, a match in progress (the bot playing blue) and the victory banner.
+# Renders the reference screenshots of the game under a virtual X server, each on settings of its
+# own (a fresh install): the waiting screen, the first-match drag hint, a match in progress at
+# home with the castle in view (the bot playing blue), a match on the four-base level, and the
+# victory and defeat panels.
 #
 #   tools/screenshots.sh [OUT_DIR]    (default docs/screenshots; needs a release build)
 set -euo pipefail
@@ -13,9 +15,14 @@ trap 'rm -rf "$scratch"' EXIT
 shot() {  # NAME ARGS...
   local name="$1"
   shift
-  xvfb-run -a -s '-screen 0 1280x1024x24' "$kale" --level 1 --settings "$scratch/$name.json" \
+  xvfb-run -a -s '-screen 0 1280x1024x24' "$kale" --settings "$scratch/$name.json" \
     --screenshot "$out/$name.png" "$@"
 }
-shot waiting --after 1
-shot play --seed 49 --player bot --after 40
-shot victory --seed 1 --player bot --after 32.5
+# A tap that starts the match, and no drag: the hint stays.
+printf '0.5 touch-begin 540 1400\n0.6 touch-end 540 1400\n' >"$scratch/tap.txt"
+shot waiting --level 2 --after 1
+shot hint --level 1 --script "$scratch/tap.txt" --after 2
+shot play --level 1 --seed 49 --player bot --after 49.6
+shot level5 --level 5 --seed 1 --player bot --after 20
+shot victory --level 1 --seed 1 --player bot --after 33
+shot defeat --level 1 --seed 2 --player bot --after 36.6

@@ -117,7 +117,8 @@ struct FrameClock {
 std::vector<std::string> DebugLines(const Renderer& r, const FrameClock& clock) {
   const DrawStats& s = r.stats();
   return {"draw calls " + std::to_string(s.drawCalls) + "  (" + std::to_string(s.meshBatches) +
-              " batches, " + std::to_string(s.meshInstances) + " meshes)",
+              " batches, " + std::to_string(s.meshInstances) + " meshes, " +
+              std::to_string(s.insetDrawCalls) + " insets)",
           "frame " + Fixed(clock.frame * 1000, 1) + " ms (" + Fixed(1 / clock.frame, 0) +
               " fps)  sim " + Fixed(clock.simulation * 1000, 2) + " ms  draw " +
               Fixed(clock.drawing * 1000, 2) + " ms",
@@ -279,6 +280,8 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     return 2;
   }
   world.Quit();
+  // The insets' share of those calls (a small map), on a line of its own.
+  out << "kale: " << s.insetDrawCalls << " of the draw calls were for insets\n";
   return 0;
 }
 

@@ -11,6 +11,10 @@ Camera* Camera::Main(World& world) {
   return render ? render->mainCamera() : nullptr;
 }
 
+bool Camera::isInset() const {
+  return viewportMin.x > 0 || viewportMin.y > 0 || viewportMax.x < 1 || viewportMax.y < 1;
+}
+
 void Camera::OnEnable() {
   world().GetService<RenderWorld>().Add(*this);
 }
@@ -24,6 +28,9 @@ KALE_COMPONENT(Camera)
     .field("nearClip", &Camera::nearClip)
     .field("farClip", &Camera::farClip)
     .field("isMain", &Camera::isMain)
-    .field("background", &Camera::background);
+    .field("background", &Camera::background)
+    .field("viewportMin", &Camera::viewportMin)
+    .field("viewportMax", &Camera::viewportMax)
+    .field("orthographicSize", &Camera::orthographicSize);
 
 }  // namespace kale

@@ -51,6 +51,17 @@ struct Matrix4 {
     return r;
   }
 
+  // Camera space to GL clip space without perspective: `halfHeight` metres above and below the
+  // view's centre line, depth as Perspective's.
+  static Matrix4 Orthographic(float halfHeight, float aspect, float nearClip, float farClip) {
+    Matrix4 r;
+    r.at(0, 0) = 1.0f / (halfHeight * aspect);
+    r.at(1, 1) = 1.0f / halfHeight;
+    r.at(2, 2) = 2.0f / (farClip - nearClip);
+    r.at(2, 3) = -(farClip + nearClip) / (farClip - nearClip);
+    return r;
+  }
+
   float& at(int row, int column) { return m[column * 4 + row]; }
   float at(int row, int column) const { return m[column * 4 + row]; }
 

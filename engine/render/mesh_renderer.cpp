@@ -14,7 +14,8 @@ namespace {
                                         {"cylinder", PrimitiveMesh::Cylinder},
                                         {"hexprism", PrimitiveMesh::HexPrism},
                                         {"plane", PrimitiveMesh::Plane},
-                                        {"quad", PrimitiveMesh::Quad}});
+                                        {"quad", PrimitiveMesh::Quad},
+                                        {"rock", PrimitiveMesh::Rock}});
 }  // namespace
 
 void MeshRenderer::OnEnable() {

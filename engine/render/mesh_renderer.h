@@ -9,7 +9,7 @@ namespace kale {
 
 // The meshes the window knows; content names them in lower case ("box", "hexprism", ...).
 // Each fills the unit cube around its origin (a plane and a quad are 1 x 1, flat).
-enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, HexPrism, Plane, Quad };
+enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, HexPrism, Plane, Quad, Rock };
 
 class MeshRenderer : public Component {
  public:

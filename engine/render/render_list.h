@@ -22,6 +22,7 @@ struct MeshBatch {
 
 struct CameraView {
   bool present = false;  // false when the scene has no main camera
+  uint64_t order = 0;    // the camera's object's creation index
   Vec3 position;
   Quat rotation;
   float fieldOfView = 60;
@@ -31,11 +32,15 @@ struct CameraView {
   Color background;
   Matrix4 view;
   Matrix4 projection;
+  // Insets: the rect on screen, fractions from the top-left corner; the whole screen otherwise.
+  Vec2 viewportMin{0, 0};
+  Vec2 viewportMax{1, 1};
 };
 
 struct RenderList {
   uint64_t frame = 0;  // the frame it was gathered in
   CameraView camera;
+  std::vector<CameraView> insets;  // in creation order of their cameras
   std::vector<MeshBatch> batches;  // by mesh, then by material name
 
   int instanceCount() const {

@@ -19,7 +19,7 @@ Camera* RenderWorld::mainCamera() const {
   Camera* flagged = nullptr;
   Camera* first = nullptr;
   for (Camera* c : cameras_) {
-    if (!c->isActiveAndEnabled()) continue;
+    if (!c->isActiveAndEnabled() || c->isInset()) continue;
     if (!first || Older(c, first)) first = c;
     if (c->isMain && (!flagged || Older(c, flagged))) flagged = c;
   }
@@ -70,26 +70,42 @@ void RenderWorld::RunRig(float dt) {
   camera->node().SetRotation(node.rotation());
 }
 
+CameraView RenderWorld::ViewOf(const Camera& camera) const {
+  CameraView view;
+  const Input& input = world_.input();
+  view.present = true;
+  view.order = camera.gameObject().creationIndex();
+  view.position = camera.node().position();
+  view.rotation = camera.node().rotation();
+  view.fieldOfView = camera.fieldOfView;
+  view.nearClip = camera.nearClip;
+  view.farClip = camera.farClip;
+  view.viewportMin = camera.viewportMin;
+  view.viewportMax = camera.viewportMax;
+  float w =
+      float(input.screenWidth()) * std::max(0.0f, camera.viewportMax.x - camera.viewportMin.x);
+  float h =
+      float(input.screenHeight()) * std::max(0.0f, camera.viewportMax.y - camera.viewportMin.y);
+  view.aspect = h > 0 && w > 0 ? w / h : 1.0f;
+  view.background = camera.background;
+  view.view = Matrix4::View(view.position, view.rotation);
+  view.projection =
+      camera.orthographicSize > 0
+          ? Matrix4::Orthographic(camera.orthographicSize, view.aspect, view.nearClip, view.farClip)
+          : Matrix4::Perspective(view.fieldOfView, view.aspect, view.nearClip, view.farClip);
+  return view;
+}
+
 void RenderWorld::Gather() {
   list_.frame = world_.time().frameCount;
 
   list_.camera = CameraView{};
-  if (Camera* camera = mainCamera()) {
-    CameraView& view = list_.camera;
-    const Input& input = world_.input();
-    view.present = true;
-    view.position = camera->node().position();
-    view.rotation = camera->node().rotation();
-    view.fieldOfView = camera->fieldOfView;
-    view.nearClip = camera->nearClip;
-    view.farClip = camera->farClip;
-    view.aspect =
-        input.screenHeight() > 0 ? float(input.screenWidth()) / float(input.screenHeight()) : 1.0f;
-    view.background = camera->background;
-    view.view = Matrix4::View(view.position, view.rotation);
-    view.projection =
-        Matrix4::Perspective(view.fieldOfView, view.aspect, view.nearClip, view.farClip);
-  }
+  if (Camera* camera = mainCamera()) list_.camera = ViewOf(*camera);
+  list_.insets.clear();
+  for (Camera* c : cameras_)
+    if (c->isActiveAndEnabled() && c->isInset()) list_.insets.push_back(ViewOf(*c));
+  std::sort(list_.insets.begin(), list_.insets.end(),
+            [](const CameraView& a, const CameraView& b) { return a.order < b.order; });
 
   // Batches stay from frame to frame with their buffers; one that draws nothing goes. Each
   // batch is ordered as if made afresh: by mesh, then material name, then by its first renderer.

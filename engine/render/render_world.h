@@ -48,6 +48,7 @@ class RenderWorld : public Service {
   VirtualCamera* PickLive() const;
   void RunRig(float dt);
   void Gather();
+  CameraView ViewOf(const Camera& camera) const;
 
   World& world_;
   std::vector<MeshRenderer*> renderers_;

@@ -21,6 +21,8 @@ KALE_COMPONENT(Text)
     .field("text", &Text::text)
     .field("fontSize", &Text::fontSize)
     .field("color", &Text::color)
-    .field("alignment", &Text::alignment);
+    .field("alignment", &Text::alignment)
+    .field("outlineWidth", &Text::outlineWidth)
+    .field("outlineColor", &Text::outlineColor);
 
 }  // namespace kale

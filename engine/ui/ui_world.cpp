@@ -120,6 +120,7 @@ void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float a
     e.placeholder = false;
     e.fontSize = 0;
     e.alignment = TextAlignment::MiddleCenter;
+    e.outlineWidth = 0;
     if (image) {
       e.kind = UIElement::Kind::Image;
       e.color = image->color;
@@ -131,6 +132,10 @@ void UIWorld::GatherTree(const GameObject& object, const UIFrame& frame, float a
       e.text = text->text;
       e.fontSize = float(text->fontSize) * frame.scale.y;
       e.alignment = text->alignment;
+      e.outlineWidth = std::max(0.0f, text->outlineWidth) * frame.scale.y;
+      // The outline fades with its text, so a popup fading out leaves no dark ring behind.
+      e.outlineColor = text->outlineColor;
+      e.outlineColor.a *= text->color.a * alpha;
     } else {
       e.kind = UIElement::Kind::InputField;
       e.placeholder = field->text.empty();

@@ -48,6 +48,8 @@ struct UIElement {
   bool placeholder = false;
   float fontSize = 0;  // in the rect's units
   TextAlignment alignment = TextAlignment::MiddleCenter;
+  float outlineWidth = 0;  // texts: in the rect's units, 0 for none
+  Color outlineColor;      // alpha multiplied by the text's own and the canvas groups'
 };
 
 struct UIDrawList {

@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include "engine/log.h"
 
@@ -65,6 +66,10 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(std::string& error) {
               " (Debian package fonts-dejavu-core)";
       return nullptr;
     }
+    // Fields reach kSpread texels either side of the outline (FreeType's default is 2), so
+    // outlines and shadows can be drawn from the same glyph image.
+    FT_Int spread = kSpread;
+    FT_Property_Set(face->library, "sdf", "spread", &spread);
     FT_Set_Pixel_Sizes(face->face, 0, kBaseSize);
     const FT_Size_Metrics& m = face->face->size->metrics;
     face->ascender = float(m.ascender) / 64.0f;

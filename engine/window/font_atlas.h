@@ -47,6 +47,8 @@ class FontAtlas {
   // The atlas edge in texels, and the size glyphs are rasterised at.
   static constexpr int kSize = 2048;
   static constexpr int kBaseSize = 64;
+  // Texels from a glyph's outline to where its distance field ends (0 or 255).
+  static constexpr int kSpread = 8;
 
  private:
   struct Glyph {

@@ -1,6 +1,8 @@
 #include "engine/window/primitive_meshes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kale {
 
@@ -166,6 +168,64 @@ MeshData Quad() {
   return b.Take();
 }
 
+// A boulder: a ball of uneven bumps, cut flat underneath and flat-shaded so its facets catch
+// the light, stretched to fill the unit cube. The bumps are fixed, so every rock is the same
+// shape; a level turns and scales its rocks to tell them apart.
+MeshData Rock() {
+  constexpr int kRings = 5, kSlices = 8;
+  constexpr float kFloor = -0.3f;  // the cut underneath, before stretching
+  auto bump = [](int ring, int slice) {
+    float h = std::sin(float(ring * 17 + slice * 31 + 7) * 12.9898f) * 43758.5453f;
+    return 0.78f + 0.22f * (h - std::floor(h));
+  };
+  // The points: one at the top, rings from the top down, one at the bottom.
+  std::vector<Vec3> points;
+  points.push_back({0, 0.5f * bump(0, 0), 0});
+  for (int i = 1; i < kRings; ++i) {
+    float theta = kPi * float(i) / float(kRings);
+    for (int j = 0; j < kSlices; ++j) {
+      // Each ring is turned half a slice from the one above, so the facets do not line up.
+      float phi = 2 * kPi * (float(j) + 0.5f * float(i % 2)) / float(kSlices);
+      float r = 0.5f * bump(i, j);
+      points.push_back({r * std::sin(theta) * std::cos(phi), std::max(kFloor, r * std::cos(theta)),
+                        r * std::sin(theta) * std::sin(phi)});
+    }
+  }
+  points.push_back({0, kFloor, 0});
+  Vec3 lo{1, 1, 1}, hi{-1, -1, -1};
+  for (const Vec3& p : points) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  for (Vec3& p : points)
+    p = {(p.x - lo.x) / (hi.x - lo.x) - 0.5f, (p.y - lo.y) / (hi.y - lo.y) - 0.5f,
+         (p.z - lo.z) / (hi.z - lo.z) - 0.5f};
+
+  Builder b;
+  auto facet = [&](int ia, int ib, int ic) {
+    const Vec3 &pa = points[size_t(ia)], &pb = points[size_t(ib)], &pc = points[size_t(ic)];
+    Vec3 outward = pa + pb + pc;
+    Vec3 n = Cross(pb - pa, pc - pa);
+    if (Dot(n, outward) < 0) n = n * -1.0f;
+    if (n.SqrLength() < 1e-12f) return;
+    b.Triangle(b.Vertex(pa, n), b.Vertex(pb, n), b.Vertex(pc, n), outward);
+  };
+  auto at = [&](int ring, int slice) { return 1 + (ring - 1) * kSlices + (slice % kSlices); };
+  const int bottom = int(points.size()) - 1;
+  for (int j = 0; j < kSlices; ++j) {
+    facet(0, at(1, j), at(1, j + 1));
+    facet(bottom, at(kRings - 1, j + 1), at(kRings - 1, j));
+  }
+  for (int i = 1; i + 1 < kRings; ++i)
+    for (int j = 0; j < kSlices; ++j) {
+      // Odd rings sit half a slice round: their quads lean the other way.
+      int a = at(i, j), c = at(i + 1, j + (i % 2));
+      facet(a, at(i + 1, j + (i % 2) + kSlices - 1), c);
+      facet(a, c, at(i, j + 1));
+    }
+  return b.Take();
+}
+
 }  // namespace
 
 MeshData BuildPrimitive(PrimitiveMesh mesh) {
@@ -184,6 +244,8 @@ MeshData BuildPrimitive(PrimitiveMesh mesh) {
       return Plane();
     case PrimitiveMesh::Quad:
       return Quad();
+    case PrimitiveMesh::Rock:
+      return Rock();
   }
   return Box();
 }

@@ -25,7 +25,7 @@ namespace kale {
 
 namespace {
 
-constexpr int kMeshCount = int(PrimitiveMesh::Quad) + 1;
+constexpr int kMeshCount = int(PrimitiveMesh::Rock) + 1;
 constexpr int kBlobMapSize = 1024;
 constexpr float kBlobAreaMax = 120;  // metres on a side
 // Light and colour of the look: a warm sun over a cool sky, cool-tinted soft shadows.
@@ -35,6 +35,7 @@ constexpr Vec3 kSkyAmbient{0.56f, 0.58f, 0.66f};
 constexpr Vec3 kGroundAmbient{0.4f, 0.39f, 0.45f};
 constexpr Vec3 kShadowTint{0.42f, 0.48f, 0.68f};
 constexpr float kHazeFrom = 30, kHazeTo = 120;
+constexpr float kNoHaze = 1e6f;
 
 struct Program {
   GLuint id = 0;
@@ -150,7 +151,9 @@ struct Renderer::Impl {
   void EnsureTargets(int w, int h);
   BlobArea DrawBlobs(const RenderList& list, const Sun& sun);
   void DrawSky(const CameraView& camera);
-  void DrawMeshes(const RenderList& list, const Sun& sun, const BlobArea& area);
+  void DrawMeshes(const RenderList& list, const CameraView& camera, const Sun& sun,
+                  const BlobArea& area, bool mainView);
+  void DrawInsets(const RenderList& list, const Sun& sun, const BlobArea& area);
   void DrawBatch(UIBatch& batch, const Matrix4& transform);
   void PaintWorldCanvases(const UIDrawList& ui, const RenderList& list, UIPainter& painter);
   void PaintScreen(World& world, const UIDrawList& ui, const FrameOverlay& overlay,
@@ -379,8 +382,8 @@ Sun FindSun(World& world) {
   return sun;
 }
 
-void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const BlobArea& area) {
-  const CameraView& camera = list.camera;
+void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera, const Sun& sun,
+                                const BlobArea& area, bool mainView) {
   Matrix4 viewProjection = camera.projection * camera.view;
 
   glUseProgram(mesh.id);
@@ -391,7 +394,11 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const Bl
   SetVec3(mesh["u_groundAmbient"], kGroundAmbient);
   SetVec3(mesh["u_cameraPosition"], camera.position);
   SetVec3(mesh["u_haze"], ColorVec(camera.background));
-  glUniform2f(mesh["u_hazeRange"], kHazeFrom, kHazeTo);
+  // An inset (a small map from high above) shows no haze: it is a view, not a distance.
+  if (mainView)
+    glUniform2f(mesh["u_hazeRange"], kHazeFrom, kHazeTo);
+  else
+    glUniform2f(mesh["u_hazeRange"], kNoHaze, kNoHaze * 2);
   SetVec3(mesh["u_shadowTint"], kShadowTint);
   glUniform4f(mesh["u_blobArea"], area.minX, area.minZ, 1.0f / (area.maxX - area.minX),
               1.0f / (area.maxZ - area.minZ));
@@ -403,11 +410,12 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const Bl
   // the camera or off to a side, and cost no draw call then.
   instanceData.clear();
   visibleCounts.assign(list.batches.size(), 0);
-  for (const MeshBatch& b : list.batches)
-    if (!b.transforms.empty()) {
-      ++stats.meshBatches;
-      stats.meshInstances += int(b.transforms.size());
-    }
+  if (mainView)
+    for (const MeshBatch& b : list.batches)
+      if (!b.transforms.empty()) {
+        ++stats.meshBatches;
+        stats.meshInstances += int(b.transforms.size());
+      }
   for (size_t i = 0; i < list.batches.size(); ++i)
     for (const Matrix4& m : list.batches[i].transforms) {
       if (!MeshInView(viewProjection, m)) continue;
@@ -457,6 +465,30 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const Sun& sun, const Bl
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+}
+
+// Each inset camera over the finished screen, into its own rect: its background, then the
+// meshes it sees (with the main view's blob shadows where they reach).
+void Renderer::Impl::DrawInsets(const RenderList& list, const Sun& sun, const BlobArea& area) {
+  int before = stats.drawCalls;
+  for (const CameraView& inset : list.insets) {
+    int x0 = int(std::lround(std::clamp(inset.viewportMin.x, 0.0f, 1.0f) * float(width)));
+    int x1 = int(std::lround(std::clamp(inset.viewportMax.x, 0.0f, 1.0f) * float(width)));
+    int y0 = int(std::lround(std::clamp(inset.viewportMin.y, 0.0f, 1.0f) * float(height)));
+    int y1 = int(std::lround(std::clamp(inset.viewportMax.y, 0.0f, 1.0f) * float(height)));
+    if (x1 <= x0 || y1 <= y0) continue;
+    // GL counts rows from the bottom.
+    glViewport(x0, height - y1, x1 - x0, y1 - y0);
+    glScissor(x0, height - y1, x1 - x0, y1 - y0);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(inset.background.r, inset.background.g, inset.background.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawMeshes(list, inset, sun, area, /*mainView=*/false);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glViewport(0, 0, width, height);
+  stats.insetDrawCalls = stats.drawCalls - before;
 }
 
 // The sky behind the scene: the camera's background at the top, paling towards the horizon.
@@ -574,7 +606,7 @@ void Renderer::Draw(World& world, int width, int height, const FrameOverlay& ove
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (list.camera.present) {
     r.DrawSky(list.camera);
-    r.DrawMeshes(list, sun, area);
+    r.DrawMeshes(list, list.camera, sun, area, /*mainView=*/true);
     // Trails and world canvases: blended over the scene, hidden behind what stands in front.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -588,6 +620,7 @@ void Renderer::Draw(World& world, int width, int height, const FrameOverlay& ove
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   r.DrawBatch(r.screenBatch, PixelProjection(r.width, r.height));
+  if (!list.insets.empty()) r.DrawInsets(list, sun, area);
 
   if (r.msaaTarget) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaTarget);

@@ -31,9 +31,10 @@ struct FrameOverlay {
 };
 
 struct DrawStats {
-  int drawCalls = 0;      // every draw call of the frame, shadows and UI included
-  int meshBatches = 0;    // of the scene, in view or not
-  int meshInstances = 0;  // of the scene, in view or not
+  int drawCalls = 0;       // every draw call of the frame, shadows, UI and insets included
+  int insetDrawCalls = 0;  // those of the inset cameras' views (a small map)
+  int meshBatches = 0;     // of the scene, in view or not
+  int meshInstances = 0;   // of the scene, in view or not
   int blobs = 0;
   int trailSamples = 0;
 };

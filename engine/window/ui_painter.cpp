@@ -15,6 +15,14 @@ constexpr float kCornerRound = 0.28f;  // corner radius over the shorter side
 constexpr Color kShadow{0.04f, 0.07f, 0.2f, 0.4f};
 constexpr Color kFieldText{0.11f, 0.17f, 0.3f, 1.0f};
 constexpr Color kFieldPlaceholder{0.45f, 0.5f, 0.6f, 0.85f};
+// A glyph's distance field runs over half the byte's range from its outline to kSpread texels
+// either side, at kBaseSize texels to the font size: a dilation of 1 is 2 * kSpread texels. A
+// ring can grow up to just short of the field's far edge.
+constexpr float kDilationPerSize = float(FontAtlas::kBaseSize) / (2.0f * FontAtlas::kSpread);
+constexpr float kMostDilation = 0.45f;
+// The drop shadow: fattened and blurred by a fixed share of the font size.
+constexpr float kShadowDilation = 0.8f / (2.0f * FontAtlas::kSpread);
+constexpr float kShadowSoftness = 0.48f / (2.0f * FontAtlas::kSpread);
 
 float Luminance(Color c) {
   return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
@@ -46,12 +54,17 @@ std::vector<ImageFlash> FindFlashes(World& world) {
 }
 
 void UIPainter::Text(UIBatch& batch, FontFace face, std::string_view text, const ScreenRect& rect,
-                     float size, Color color, TextAlignment alignment) {
+                     float size, Color color, TextAlignment alignment, float outline,
+                     Color outlineColor) {
   if (text.empty() || color.a <= 0) return;
   std::vector<GlyphQuad> glyphs = font_.Layout(face, text, rect, size, alignment);
-  // Light text gets a soft shadow below it, so white reads over the bright ground.
-  if (Luminance(color) > 0.55f)
-    batch.Glyphs(glyphs, kShadow.WithAlpha(kShadow.a * color.a), 0.1f, 0.06f, {0, size * 0.06f});
+  float ring = size > 0 ? std::min(kMostDilation, kDilationPerSize * outline / size) : 0;
+  // Light text gets a soft shadow below it, so white reads over the bright ground; an outlined
+  // one casts it from its outline.
+  if (Luminance(color) > 0.55f || ring > 0)
+    batch.Glyphs(glyphs, kShadow.WithAlpha(kShadow.a * color.a), kShadowDilation + ring,
+                 kShadowSoftness, {0, size * 0.06f});
+  if (ring > 0) batch.Glyphs(glyphs, outlineColor, ring);
   batch.Glyphs(glyphs, color);
 }
 
@@ -70,7 +83,8 @@ void UIPainter::Element(UIBatch& batch, const UIElement& e, const ScreenRect* sc
       return;
     }
     case UIElement::Kind::Text:
-      Text(batch, FontFace::Bold, e.text, e.rect, e.fontSize, e.color, e.alignment);
+      Text(batch, FontFace::Bold, e.text, e.rect, e.fontSize, e.color, e.alignment, e.outlineWidth,
+           e.outlineColor);
       return;
     case UIElement::Kind::InputField: {
       // A field has no colour of its own: typed text is dark, the placeholder grey, as on the

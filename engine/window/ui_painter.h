@@ -36,8 +36,10 @@ class UIPainter {
   void Overlay(UIBatch& batch, const FrameOverlay& overlay, int width, int height);
 
  private:
+  // `outline` is the width of the ring round each glyph, in the rect's units (0 for none).
   void Text(UIBatch& batch, FontFace face, std::string_view text, const ScreenRect& rect,
-            float size, Color color, TextAlignment alignment);
+            float size, Color color, TextAlignment alignment, float outline = 0,
+            Color outlineColor = {});
 
   FontAtlas& font_;
 };

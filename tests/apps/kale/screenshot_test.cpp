@@ -128,35 +128,45 @@ TEST_F(KaleWindow, FirstTouchShowsTheLevelFramingThePlayersBuilder) {
     return std::abs(p[0] - 0x3c) < 12 && std::abs(p[1] - 0xcf) < 12 && std::abs(p[2] - 0x5a) < 12;
   });
   EXPECT_GT(lifeBar, 1500);
-  // ...and the player's blue builder stands in the middle of the frame.
+  // ...and the player's blue builder stands in the middle of the frame: small, since at the
+  // start it is at home, which the camera frames with it.
   int blue = Count(img, 170, 330, 370, 580,
                    [](const uint8_t* p) { return p[2] > 180 && p[0] < 100 && p[2] > p[1] + 40; });
-  EXPECT_GT(blue, 1000);
+  EXPECT_GT(blue, 200);
 }
 
 // The four-base map near 4.7 s of a match the bot plays: four teams' towers, castles and pads,
-// most of them out of view. What is out of view costs no draw call: the frame keeps to 30.
+// most of them out of view. What is out of view costs no draw call: the player's view keeps to
+// 30. The small map in its corner sees the whole field, at most a call for each batch.
 TEST_F(KaleWindow, TheFourBaseMapKeepsToThirtyDrawCalls) {
   fs::path png = dir / "four.png";
   ASSERT_EQ(UnderX("four", "",
                    "--level 5 --seed 1 --player bot --screenshot " + png.string() + " --after 4.7"),
             0)
       << log;
-  int calls = 0, batches = 0, meshes = 0;
+  int calls = 0, batches = 0, meshes = 0, insets = -1;
   size_t at = log.find(": ", log.find(" at "));
   ASSERT_NE(at, std::string::npos) << log;
   ASSERT_EQ(std::sscanf(log.c_str() + at, ": %d draw calls, %d mesh batches, %d meshes", &calls,
                         &batches, &meshes),
             3)
       << log;
-  EXPECT_LE(calls, 30);
+  size_t line = log.find("kale: ", at);
+  ASSERT_NE(line, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + line, "kale: %d of the draw calls were for insets", &insets),
+            1)
+      << log;
+  EXPECT_LE(calls - insets, 30);
+  EXPECT_GT(insets, 0) << "the small map is drawn";
+  EXPECT_LE(insets, batches);
   EXPECT_GT(meshes, 30);  // the frame is not empty
 }
 
 TEST_F(KaleWindow, MatchEndsShowTheirBanner) {
-  // The end banner's rect: 1000 x 220 of 1080 x 1920 around 35% down the screen.
+  // The end banner's rect: 1000 x 200 of 1080 x 1920 around 66% down the screen, under the
+  // builder whom the end camera circles.
   auto whiteInBanner = [&](const PngImage& img) {
-    return Count(img, 20, 281, 520, 391,
+    return Count(img, 20, 584, 520, 684,
                  [](const uint8_t* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; });
   };
   PngImage plain = Shot("plain", kFirstTouch, 2.6);

@@ -35,7 +35,7 @@ struct MeshCase {
   PrimitiveMesh mesh;
   const char* name;
   Vec3 extent;   // half size of its bounds
-  float volume;  // enclosed volume for closed meshes, 0 for flat ones
+  float volume;  // enclosed volume for closed meshes, 0 for flat ones, -1 for rough bounds
 };
 
 // Each mesh fills the unit cube (flat ones a unit square), its normals are unit length and every
@@ -51,6 +51,8 @@ TEST(PrimitiveMeshes, FillTheUnitCubeAndFaceOutwards) {
       {PrimitiveMesh::HexPrism, "hexprism", {0.5f, 0.5f, 0.433f}, 0.6495f},
       {PrimitiveMesh::Plane, "plane", {0.5f, 0, 0.5f}, 0},
       {PrimitiveMesh::Quad, "quad", {0.5f, 0.5f, 0}, 0},
+      // Uneven, so its volume has no formula: between the octahedron and the ball inside the cube.
+      {PrimitiveMesh::Rock, "rock", {0.5f, 0.5f, 0.5f}, -1},
   };
   for (const MeshCase& c : cases) {
     MeshData m = BuildPrimitive(c.mesh);
@@ -83,6 +85,9 @@ TEST(PrimitiveMeshes, FillTheUnitCubeAndFaceOutwards) {
     EXPECT_EQ(inward, 0) << c.name;
     if (c.volume > 0) {
       EXPECT_NEAR(volume, c.volume, c.volume * 0.03f) << c.name;
+    } else if (c.volume < 0) {
+      EXPECT_GT(volume, 1.0f / 6) << c.name;
+      EXPECT_LT(volume, 1.0f) << c.name;
     }
   }
 }

@@ -162,5 +162,42 @@ TEST_F(RenderListTest, CameraViewSeesAlongTheMainCamerasForward) {
   EXPECT_GT(clip.TransformPoint(Vec3{0, 1, 0}).y, 0);
 }
 
+// A small map: a camera that draws into a corner of the screen. It is never the main camera,
+// even as the first or the only one, and its projection fits its own rect.
+TEST_F(RenderListTest, AnInsetCameraDrawsIntoItsRectAndIsNeverTheMainCamera) {
+  world.input().SetScreenSize(1080, 1920);
+  auto& map = world.CreateObject("Map").AddComponent<Camera>();
+  map.isMain = true;
+  map.viewportMin = {0.0f, 0.1f};
+  map.viewportMax = {0.5f, 0.35f};
+  map.orthographicSize = 10;
+  map.node().SetPosition({5, 20, 0});
+  map.node().SetEulerAngles({90, 0, 0});  // straight down, +z up the map
+  const RenderList& alone = Frame();
+  EXPECT_FALSE(alone.camera.present);
+  ASSERT_EQ(alone.insets.size(), 1u);
+
+  auto& main = world.CreateObject("Main Camera").AddComponent<Camera>();
+  main.node().SetPosition({0, 12, -9});
+  const RenderList& list = Frame();
+  EXPECT_EQ(Camera::Main(world), &main);
+  ASSERT_TRUE(list.camera.present);
+  ExpectNear(list.camera.position, {0, 12, -9});
+  ASSERT_EQ(list.insets.size(), 1u);
+  const CameraView& inset = list.insets[0];
+  EXPECT_EQ(inset.viewportMin, (Vec2{0.0f, 0.1f}));
+  EXPECT_EQ(inset.viewportMax, (Vec2{0.5f, 0.35f}));
+  EXPECT_FLOAT_EQ(inset.aspect, (0.5f * 1080) / (0.25f * 1920));
+  // Without perspective: ten metres up the map is the rect's top edge at any depth.
+  Matrix4 clip = inset.projection * inset.view;
+  for (float ground : {0.0f, 5.0f}) {
+    EXPECT_NEAR(clip.TransformPoint(Vec3{5, ground, 10}).y, 1, 1e-4f);
+    EXPECT_NEAR(clip.TransformPoint(Vec3{5 + 10 * inset.aspect, ground, 0}).x, 1, 1e-4f);
+  }
+  map.viewportMin = {0, 0};
+  map.viewportMax = {1, 1};
+  EXPECT_TRUE(Frame().insets.empty()) << "a whole-screen camera is no inset";
+}
+
 }  // namespace
 }  // namespace kale

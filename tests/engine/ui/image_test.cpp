@@ -74,6 +74,9 @@ TEST(UIDrawList, CarriesEveryShownElementBackToFrontWithGroupAlphasMultiplied) {
   fill.fillAmount = 0.3f;
   auto& count = test::AddUIObject(hud, "Count", {0, 0}, {0, 0}, {100, 50}).AddComponent<Text>();
   count.text = "12";
+  count.color = {1, 1, 1, 0.5f};
+  count.outlineWidth = 4;
+  count.outlineColor = {0, 0, 0.2f, 0.8f};
   test::AddUIObject(hud, "Hidden", {0, 0}, {0, 0}, {100, 50}).AddComponent<Image>();
   world.FindByName("Hidden")->SetActive(false);
   auto& input = test::AddUIObject(canvas.gameObject(), "Level", {0, 0}, {0, 0}, {10, 10})
@@ -95,7 +98,11 @@ TEST(UIDrawList, CarriesEveryShownElementBackToFrontWithGroupAlphasMultiplied) {
   const UIElement& label = list.elements[1];
   EXPECT_EQ(label.kind, UIElement::Kind::Text);
   EXPECT_EQ(label.text, "12");
-  EXPECT_FLOAT_EQ(label.color.a, 0.5f);
+  EXPECT_FLOAT_EQ(label.color.a, 0.5f * 0.5f);
+  // The outline scales with the canvas as the font does, and fades with its text and the groups.
+  EXPECT_FLOAT_EQ(label.outlineWidth / label.fontSize, 4.0f / float(count.fontSize));
+  EXPECT_FLOAT_EQ(label.outlineColor.a, 0.8f * 0.5f * 0.5f);
+  EXPECT_FLOAT_EQ(list.elements[0].outlineWidth, 0) << "images have none";
 
   const UIElement& field = list.elements[2];
   EXPECT_EQ(field.kind, UIElement::Kind::InputField);

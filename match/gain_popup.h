@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/render/color.h"
+#include "engine/ui/ui_rect.h"
+
+namespace kale {
+
+class AIManager;
+class Kale;
+class Text;
+
+enum class GainSource {
+  Soldiers,  // the soldiers the builder's side has made: a castle's batch
+  BaseLife,  // the life of the builder's base: a heal from the HP tower
+};
+
+// A "+N" that rises over its object and fades whenever a count of a builder's side goes up.
+// The builder is `builder`, or the builder of `castle` when that is set. What rises within one
+// showing adds to the number shown, so a batch of soldiers made over a few frames reads as one.
+class GainPopup : public Component {
+ public:
+  Ref<AIManager> builder;
+  Ref<Kale> castle;
+  GainSource source = GainSource::Soldiers;
+  Ref<Text> label;       // its object is shown only while the popup plays
+  float showFor = 1.4f;  // seconds
+  float rise = 80;       // canvas units the label climbs while shown
+  float last = 0;        // the count at the last frame
+  float shown = 0;       // the gain on the label
+  float age = 0;         // seconds since the last gain
+
+  void OnFirstFrame() override;
+  void OnFrame() override;
+
+  static std::string GainText(float gain);
+
+ private:
+  float Count() const;
+
+  Vec2 start_;
+  float alpha_ = 1;
+  bool playing_ = false;
+};
+
+}  // namespace kale
