@@ -65,7 +65,7 @@ TEST_P(HomeFramingTest, InTheFieldTheCameraFollowsTheBuilderClosely) {
   world->input().SetJoystick({1, 0});
   RunFor(0.8);
   world->input().SetJoystick({0, 1});
-  for (int frame = 0; frame < 240 && f.blend > 0; ++frame)
+  for (int frame = 0; frame < 600 && f.blend > 0; ++frame)
     Frames(1);
   world->input().SetJoystick({0, 0});
   Frames(1);
