@@ -645,8 +645,11 @@ TagList World::FindWithTag(std::string_view tag) const {
   if (answer.list && answer.version == version) return TagList(answer.list);
   // The old answer is refilled in place when no one holds it any more.
   if (!answer.list || answer.list.use_count() > 1) {
-    answer.list = std::make_shared<std::vector<ObjectRef>>();
-    answer.list->reserve(64);  // a tag's members come and go without growing it
+    std::swap(answer.list, answer.spare);
+    if (!answer.list || answer.list.use_count() > 1) {
+      answer.list = std::make_shared<std::vector<ObjectRef>>();
+      answer.list->reserve(64);  // a tag's members come and go without growing it
+    }
   }
   std::vector<ObjectRef>& found = *answer.list;
   found.clear();
@@ -664,6 +667,14 @@ void World::TagMembershipChanged(int tagId) {
   if (tagId < 0) return;
   if (size_t(tagId) >= tagVersions_.size()) tagVersions_.resize(size_t(tagId) + 1, 0);
   ++tagVersions_[size_t(tagId)];
+  // The tag's answer is made with its first member (a frame that makes objects), so that the
+  // first search for it, however much later, allocates nothing.
+  if (size_t(tagId) >= tagAnswers_.size()) tagAnswers_.resize(size_t(tagId) + 1);
+  TagAnswer& answer = tagAnswers_[size_t(tagId)];
+  if (!answer.list) {
+    answer.list = std::make_shared<std::vector<ObjectRef>>();
+    answer.list->reserve(64);
+  }
 }
 
 Component* World::FindComponentOfType(const TypeInfo& type) const {

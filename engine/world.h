@@ -313,6 +313,9 @@ class World {
   struct TagAnswer {
     uint64_t version = ~uint64_t(0);
     std::shared_ptr<std::vector<ObjectRef>> list;
+    // The answer before, kept to be refilled once its last holder lets it go: a holder that keeps
+    // one answer across a change makes the two take turns instead of a new list each time.
+    std::shared_ptr<std::vector<ObjectRef>> spare;
   };
   mutable std::vector<TagAnswer> tagAnswers_;  // by tag id: the last answer of FindWithTag
 };

@@ -52,6 +52,15 @@ void AudioWorld::Play(const Sound& sound, float volume, const Vec3* at) {
   pending_.push_back({sound, gain});
 }
 
+void AudioWorld::Prepare() {
+  const SoundTable* table = Table();
+  if (!table) return;
+  for (const auto& [name, def] : table->sounds) {
+    byName_.try_emplace(name, Sound(def));
+    played_.try_emplace(name, 0);
+  }
+}
+
 void AudioWorld::Play(std::string_view name, const Vec3* at) {
   auto it = byName_.find(name);
   if (it == byName_.end()) {

@@ -39,6 +39,9 @@ class AudioWorld : public Service {
   void Play(std::string_view name, const Vec3* at = nullptr);
   // Asks for the named rumble; a name the sounds file lacks is logged once.
   void Rumble(std::string_view name);
+  // Looks up every sound of the sounds file now, in a frame that makes objects, so that the
+  // first play of each in the match allocates nothing. A scene with sounds asks for it.
+  void Prepare();
 
   // Mixing on makes every sound of the sounds file now, and mixes from this game time on.
   void SetMixing(bool on);

@@ -13,6 +13,7 @@ class MuteToggle : public Component {
   ObjectRef offIcon;
 
   void Toggle();
+  void OnCreate() override;
   void OnFirstFrame() override { Show(); }
   void OnFrame() override { Show(); }
 
