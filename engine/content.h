@@ -73,6 +73,20 @@ constexpr int kMaxHierarchyDepth = 32;     // levels of objects, prefabs' object
 constexpr int kMaxContentObjects = 20000;  // objects one load makes, prefabs' objects included
 constexpr int kMaxPrefabNesting = 16;      // files loaded inside the loading of another
 
+// Where the names the game asks for point. The engine has no scene or resource names of its own:
+// the game sets the resolver once at start-up, and the world and the tools read it.
+struct ContentResolver {
+  // The scene the app starts with and comes back to.
+  std::string appScene;
+  // The file of a scene name under the content root; empty when there is no such scene.
+  std::function<std::filesystem::path(const std::filesystem::path& root, std::string_view name)>
+      sceneFile;
+  // The template a resource name stands for ("levels/3" for "3"); empty when there is none.
+  std::function<std::string(std::string_view name)> resource;
+};
+void SetContentResolver(ContentResolver resolver);
+const ContentResolver& GetContentResolver();
+
 class ContentLibrary {
  public:
   struct Result {

@@ -25,7 +25,6 @@ World::World(WorldConfig config)
   destroysDue_.reserve(256);
   pendingFirstFrame_.reserve(256);
   firstFrameDue_.reserve(256);
-  sceneFiles_["1"] = content_.root() / "scenes" / "1.json";
 }
 
 World::~World() {
@@ -570,12 +569,17 @@ void World::LoadScene(std::string_view name) {
 }
 
 bool World::LoadSceneNow(std::string_view name) {
-  auto it = sceneFiles_.find(std::string(name));
-  if (it == sceneFiles_.end()) {
+  // A scene named by SetSceneFile, or else where the game's resolver points.
+  std::filesystem::path file;
+  if (auto it = sceneFiles_.find(std::string(name)); it != sceneFiles_.end())
+    file = it->second;
+  else if (const ContentResolver& resolver = GetContentResolver(); resolver.sceneFile)
+    file = resolver.sceneFile(content_.root(), name);
+  if (file.empty()) {
     LogError("there is no scene named \"", name, "\"");
     return false;
   }
-  auto loaded = content_.LoadFile(it->second);
+  auto loaded = content_.LoadFile(file);
   if (!loaded.value) {
     LogError(loaded.error);
     return false;
@@ -600,13 +604,13 @@ Template World::LoadResource(std::string_view name) {
 }
 
 Template World::TryLoadResource(std::string_view name, std::string& error) {
-  bool isLevel = !name.empty() && name[0] != '0' &&
-                 std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!isLevel) {
+  const ContentResolver& resolver = GetContentResolver();
+  std::string templateName = resolver.resource ? resolver.resource(name) : "";
+  if (templateName.empty()) {
     error = "there is no resource named \"" + std::string(name) + "\"";
     return {};
   }
-  auto loaded = content_.LoadTemplate("levels/" + std::string(name));
+  auto loaded = content_.LoadTemplate(templateName);
   if (!loaded.value) {
     error = "there is no resource named \"" + std::string(name) + "\": " + loaded.error;
     return {};

@@ -8,15 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/check/ranges.h"
 #include "apps/check/rules.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/content.h"
 #include "engine/log.h"
 #include "engine/render/material.h"
 #include "engine/world.h"
-#include "match/enums.h"
-#include "match/game_manager.h"
 
 namespace kale::check {
 
@@ -62,7 +59,7 @@ void AddLoaderError(Findings& findings, const std::string& error) {
 
 // Failures logged while the content was created: the creation step of some component stopped.
 void AddCreationFailures(Findings& findings, const std::vector<LogEntry>& entries, size_t from,
-                         const std::string& skipRoot) {
+                         const std::vector<std::string>& skipRoots) {
   static const std::regex kFailure(R"re(^(.*) in (\S+) (.+) of "(.*)"$)re");
   for (size_t i = from; i < entries.size(); ++i) {
     if (entries[i].level != LogLevel::Error) continue;
@@ -73,7 +70,10 @@ void AddCreationFailures(Findings& findings, const std::vector<LogEntry>& entrie
       continue;
     }
     std::string path = m[4];
-    if (!skipRoot.empty() && (path == skipRoot || path.starts_with(skipRoot + "/"))) continue;
+    if (std::any_of(skipRoots.begin(), skipRoots.end(), [&](const std::string& root) {
+          return path == root || path.starts_with(root + "/");
+        }))
+      continue;
     findings.Add(path,
                  std::string(m[2]) + " " + std::string(m[3]) + " fails: " + std::string(m[1]));
   }
@@ -109,12 +109,11 @@ void CheckObjectFile(World& world, World& scratch, const LogCapture& log, const 
   }
   size_t mark = log.entries().size();
   ObjectRef copy = world.Copy(loaded.value);
-  AddCreationFailures(findings, log.entries(), mark, "");
+  AddCreationFailures(findings, log.entries(), mark, {});
   if (!copy) return;
-  if (level) CheckLevelRoot(*copy, findings);
+  if (level) CheckLevelRoot(*copy, scratch, findings);
   // A template on its own answers only for what it sets itself; a level for everything.
   CheckHierarchy(*copy, /*placed=*/level, scratch, findings);
-  CheckRanges(*copy, findings);
 }
 
 // The app scene, created as at start-up; the level it loads answers in its own file.
@@ -125,23 +124,44 @@ void CheckSceneFile(World& world, World& scratch, const LogCapture& log, const f
     AddLoaderError(findings, loaded.error);
     return;
   }
-  world.SetSceneFile(std::string(kAppScene), file);
+  const std::string& scene = GetContentResolver().appScene;
+  world.SetSceneFile(scene, file);
   size_t mark = log.entries().size();
-  world.LoadSceneNow(kAppScene);
-  const GameManager* loader = world.FindObjectOfType<GameManager>();
-  const GameObject* levelCopy = loader ? loader->level.TryGet() : nullptr;
-  // A level that cannot be loaded is that level's problem, not the scene's.
+  world.LoadSceneNow(scene);
+  // What the scene loads from other files (its level) answers in those files.
+  std::vector<const GameObject*> elsewhere = LoadedElsewhere(world);
+  std::vector<std::string> skipRoots;
+  for (const GameObject* o : elsewhere)
+    skipRoots.push_back(o->Path());
   std::vector<LogEntry> entries;
   for (size_t i = mark; i < log.entries().size(); ++i)
     if (log.entries()[i].text.find("level template") == std::string::npos)
       entries.push_back(log.entries()[i]);
-  AddCreationFailures(findings, entries, 0, levelCopy ? levelCopy->name() : "");
+  AddCreationFailures(findings, entries, 0, skipRoots);
   for (const auto& o : world.objects())
-    if (!o->node().parent() && o.get() != levelCopy) {
+    if (!o->node().parent() &&
+        std::find(elsewhere.begin(), elsewhere.end(), o.get()) == elsewhere.end())
       CheckHierarchy(*o, /*placed=*/true, scratch, findings);
-      CheckRanges(*o, findings);
-    }
-  CheckScene(world, levelCopy, findings);
+  CheckScene(world, scratch, findings);
+}
+
+// The files every game loads: the app scene and levels 1 to 5. One problem per missing file.
+std::vector<Problem> CheckTree(const fs::path& content) {
+  std::vector<Problem> problems;
+  std::vector<fs::path> needed{content / "scenes" / "1.json"};
+  for (int level = 1; level <= 5; ++level)
+    needed.push_back(content / "levels" / (std::to_string(level) + ".json"));
+  for (const auto& file : needed) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+      problems.push_back(
+          {file.string(), "",
+           "missing: the game loads " +
+               std::string(file.parent_path().filename() == "scenes" ? "the app scene"
+                                                                     : "every level from 1 to 5") +
+               " from here"});
+  }
+  return problems;
 }
 
 // Without --content, a file in a content tree's own folders is checked against that tree.

@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/validation.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -75,6 +76,17 @@ void FeedbackPlayer::Complete() {
   });
 }
 
+void CheckFeedbackPlayer(const FeedbackPlayer& f, Validation& v) {
+  if (f.completeOperation.empty()) return;
+  if (!f.completeTarget)
+    v.At(f.gameObject(), "FeedbackPlayer.completeTarget",
+         "left empty; the end of every play calls " + Quoted(f.completeOperation) + " on it");
+  else if (!AnswersCall(*f.completeTarget, f.completeOperation, true))
+    v.At(f.gameObject(), "FeedbackPlayer.completeOperation",
+         Quoted(f.completeOperation) + " reaches no component of " +
+             Quoted(f.completeTarget->Path()));
+}
+
 KALE_COMPONENT(FeedbackPlayer)
     .field("duration", &FeedbackPlayer::duration)
     .field("amount", &FeedbackPlayer::amount)
@@ -82,6 +94,7 @@ KALE_COMPONENT(FeedbackPlayer)
     .field("completeTarget", &FeedbackPlayer::completeTarget)
     .field("completeOperation", &FeedbackPlayer::completeOperation)
     .operation("Play", &FeedbackPlayer::Play)
-    .operation("Stop", &FeedbackPlayer::Stop);
+    .operation("Stop", &FeedbackPlayer::Stop)
+    .validate(CheckFeedbackPlayer);
 
 }  // namespace kale
