@@ -378,7 +378,9 @@ struct FieldShape<Vec3> {
   static bool Empty(const Vec3&) { return false; }
   static void Targets(const Vec3&, std::vector<FieldTarget>&) {}
   static void Numbers(const Vec3& v, std::vector<double>& out) {
-    out.insert(out.end(), {double(v.x), double(v.y), double(v.z)});
+    out.push_back(double(v.x));
+    out.push_back(double(v.y));
+    out.push_back(double(v.z));
   }
 };
 
@@ -389,7 +391,8 @@ struct FieldShape<Vec2> {
   static bool Empty(const Vec2&) { return false; }
   static void Targets(const Vec2&, std::vector<FieldTarget>&) {}
   static void Numbers(const Vec2& v, std::vector<double>& out) {
-    out.insert(out.end(), {double(v.x), double(v.y)});
+    out.push_back(double(v.x));
+    out.push_back(double(v.y));
   }
 };
 
