@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
+#include "engine/world_access.h"
 
 namespace kale {
 
@@ -54,7 +55,7 @@ void Component::StartRoutine(Routine routine, std::string_view name) {
   run->name = std::string(name);
   handle.promise().run = run.get();
   runs_.push_back(run.get());
-  world().StartRun(std::move(run));
+  WorldAccess::StartRun(world(), std::move(run));
 }
 
 void Component::StopAllRoutines() {

@@ -178,7 +178,14 @@ void World::ReportFailure(const Component& c, std::string_view step, const std::
       (c.type_ ? c.type_->name() : std::string("component")) + " " + std::string(step);
   // Several components of one type on one object share a place; that is fine for a log.
   if (!reportedFailures_.insert({who, place}).second) return;
-  LogError(e.what(), " in ", place, " of \"", c.attached() ? c.gameObject().Path() : "?", "\"");
+  StepFailure failure{c.type_ ? c.type_->name() : std::string("component"), std::string(step),
+                      c.attached() ? c.gameObject().Path() : "?", e.what()};
+  LogError(failure.Line());
+  if (failureHook_) failureHook_(failure);
+}
+
+std::string StepFailure::Line() const {
+  return what + " in " + type + " " + step + " of \"" + objectPath + "\"";
 }
 
 void World::DeliverContact(Component& c, const Contact& contact) {

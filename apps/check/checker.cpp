@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
-#include <regex>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -57,27 +58,47 @@ void AddLoaderError(Findings& findings, const std::string& error) {
   findings.Add("", error.starts_with(prefix) ? error.substr(prefix.size()) : error);
 }
 
-// Failures logged while the content was created: the creation step of some component stopped.
-void AddCreationFailures(Findings& findings, const std::vector<LogEntry>& entries, size_t from,
-                         const std::vector<std::string>& skipRoots) {
-  static const std::regex kFailure(R"re(^(.*) in (\S+) (.+) of "(.*)"$)re");
-  for (size_t i = from; i < entries.size(); ++i) {
-    if (entries[i].level != LogLevel::Error) continue;
-    std::smatch m;
-    const std::string& text = entries[i].text;
-    if (!std::regex_match(text, m, kFailure)) {
-      findings.Add("", "while creating: " + text);
-      continue;
-    }
-    std::string path = m[4];
-    if (std::any_of(skipRoots.begin(), skipRoots.end(), [&](const std::string& root) {
-          return path == root || path.starts_with(root + "/");
-        }))
-      continue;
-    findings.Add(path,
-                 std::string(m[2]) + " " + std::string(m[3]) + " fails: " + std::string(m[1]));
+// What went wrong while the content was created: the failures the world reports (a creation
+// step that stopped), and any other error it logged.
+class CreationWatch {
+ public:
+  CreationWatch(World& world, const LogCapture& log) : world_(world), log_(log) {
+    world_.SetFailureHook([this](const StepFailure& f) { failures_.push_back(f); });
   }
-}
+  ~CreationWatch() { world_.SetFailureHook({}); }
+  void Mark() {
+    failures_.clear();
+    mark_ = log_.entries().size();
+  }
+  // Adds what went wrong since Mark, but nothing inside the objects at `skipRoots` (which
+  // answer in their own files) and no log line that `skip` accepts.
+  void AddTo(Findings& findings, const std::vector<std::string>& skipRoots,
+             const std::function<bool(const std::string&)>& skip = {}) const {
+    auto inside = [&](const std::string& path) {
+      return std::any_of(skipRoots.begin(), skipRoots.end(), [&](const std::string& root) {
+        return path == root || path.starts_with(root + "/");
+      });
+    };
+    std::set<std::string> reported;
+    for (const StepFailure& f : failures_) {
+      reported.insert(f.Line());
+      if (!inside(f.objectPath))
+        findings.Add(f.objectPath, f.type + " " + f.step + " fails: " + f.what);
+    }
+    for (size_t i = mark_; i < log_.entries().size(); ++i) {
+      const LogEntry& entry = log_.entries()[i];
+      if (entry.level != LogLevel::Error || reported.count(entry.text)) continue;
+      if (skip && skip(entry.text)) continue;
+      findings.Add("", "while creating: " + entry.text);
+    }
+  }
+
+ private:
+  World& world_;
+  const LogCapture& log_;
+  std::vector<StepFailure> failures_;
+  size_t mark_ = 0;
+};
 
 bool ReadJson(const fs::path& file, nlohmann::json& doc, Findings& findings) {
   std::ifstream in(file, std::ios::binary);
@@ -107,9 +128,10 @@ void CheckObjectFile(World& world, World& scratch, const LogCapture& log, const 
                          std::to_string(loaded.value.desc()->roots.size()));
     return;
   }
-  size_t mark = log.entries().size();
+  CreationWatch watch(world, log);
+  watch.Mark();
   ObjectRef copy = world.Copy(loaded.value);
-  AddCreationFailures(findings, log.entries(), mark, {});
+  watch.AddTo(findings, {});
   if (!copy) return;
   if (level) CheckLevelRoot(*copy, scratch, findings);
   // A template on its own answers only for what it sets itself; a level for everything.
@@ -126,18 +148,18 @@ void CheckSceneFile(World& world, World& scratch, const LogCapture& log, const f
   }
   const std::string& scene = GetContentResolver().appScene;
   world.SetSceneFile(scene, file);
-  size_t mark = log.entries().size();
+  CreationWatch watch(world, log);
+  watch.Mark();
   world.LoadSceneNow(scene);
   // What the scene loads from other files (its level) answers in those files.
   std::vector<const GameObject*> elsewhere = LoadedElsewhere(world);
   std::vector<std::string> skipRoots;
   for (const GameObject* o : elsewhere)
     skipRoots.push_back(o->Path());
-  std::vector<LogEntry> entries;
-  for (size_t i = mark; i < log.entries().size(); ++i)
-    if (log.entries()[i].text.find("level template") == std::string::npos)
-      entries.push_back(log.entries()[i]);
-  AddCreationFailures(findings, entries, 0, skipRoots);
+  // A level that cannot be loaded is that level's problem, not the scene's.
+  watch.AddTo(findings, skipRoots, [](const std::string& line) {
+    return line.find("level template") != std::string::npos;
+  });
   for (const auto& o : world.objects())
     if (!o->node().parent() &&
         std::find(elsewhere.begin(), elsewhere.end(), o.get()) == elsewhere.end())
