@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/content_desc.h"
 #include "engine/field_traits.h"
 #include "engine/registry.h"
 #include "engine/tags.h"
@@ -581,6 +582,27 @@ ContentLibrary::Result ContentLibrary::LoadText(const std::string& text, const s
     return {{}, e.text};
   } catch (const std::exception& e) {
     return {{}, file + ": " + e.what()};
+  }
+}
+
+}  // namespace kale
+
+namespace kale {
+
+std::shared_ptr<const void> ContentLibrary::LoadAnyAsset(
+    const std::string& key, std::string_view name, std::string& error,
+    const std::function<std::shared_ptr<const void>(const nlohmann::json&)>& parse) {
+  if (auto it = assets_.find(key); it != assets_.end()) return it->second;
+  nlohmann::json doc;
+  std::string file;
+  if (!ReadJson(name, doc, file, error)) return nullptr;
+  try {
+    auto asset = parse(doc);
+    assets_[key] = asset;
+    return asset;
+  } catch (const std::exception& e) {
+    error = file + ": " + e.what();
+    return nullptr;
   }
 }
 

@@ -2,7 +2,7 @@
 // through, the probes read and set, the content checker checks and an inspector shows.
 #include <sstream>
 
-#include "engine/content.h"
+#include "engine/content_desc.h"
 #include "engine/registry.h"
 #include "engine/tags.h"
 #include "engine/world.h"

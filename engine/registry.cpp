@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/component.h"
+#include "engine/content_desc.h"
 #include "engine/validation.h"
 #include "engine/world.h"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/content_desc.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/tags.h"

@@ -12,6 +12,7 @@
 #include "apps/check/rules.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/content.h"
+#include "engine/content_desc.h"
 #include "engine/log.h"
 #include "engine/render/material.h"
 #include "engine/world.h"
