@@ -106,7 +106,6 @@ struct FieldRule {
   const FieldInfo* field = nullptr;
   bool mustBeSet = false;                // left empty, that operation stops there
   std::vector<std::type_index> carries;  // components the target carries (type or subtype)
-  std::vector<std::string> triggers;     // triggers of the Animator among them
   std::string why;                       // what needs it, for the message
   SetBy by = SetBy::Placement;
   ComponentTest when;
@@ -431,15 +430,6 @@ class TypeBuilder {
                        std::function<bool(const T&)> when = {}) {
     FieldRule rule = Rule(why, by, std::move(when));
     rule.carries = {std::type_index(typeid(Components))...};
-    info_->fieldRules_.push_back(std::move(rule));
-    return *this;
-  }
-  // The animation triggers the Animator of the object the last field names must have.
-  template <class AnimatorType>
-  TypeBuilder& carriesTriggers(std::initializer_list<const char*> triggers, const char* why) {
-    FieldRule rule = Rule(why, SetBy::Placement, {});
-    rule.carries = {std::type_index(typeid(AnimatorType))};
-    rule.triggers.assign(triggers.begin(), triggers.end());
     info_->fieldRules_.push_back(std::move(rule));
     return *this;
   }
