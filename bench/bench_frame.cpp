@@ -3,7 +3,7 @@
 
 #include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "builder/builder_steps.h"
 #include "castle/bricks_fall.h"
 #include "castle/kale.h"
 #include "combat/cornerman_manager.h"
@@ -24,12 +25,8 @@ namespace kale {
 
 void AIManager::OnCreate() {
   StartPos = node().position();
-  // Both lists are copied pair by pair, so the second must be at least as long as the first.
-  for (size_t i = 0; i < collectibleTowers.size(); ++i) {
-    collectibleTowers_base.push_back(collectibleTowers[i]);
-    if (i >= collectibleTowersTransform.size()) ThrowMissing("tower in the tower lists");
-    collectibleTowersTransform_base.push_back(collectibleTowersTransform[i]);
-  }
+  KeepTowerLists(collectibleTowers, collectibleTowersTransform, collectibleTowers_base,
+                 collectibleTowersTransform_base);
   manager = world().FindObjectOfType<GameManager>();
   SimpleTrail->Init();
   rigid = GetComponent<RigidBody>();

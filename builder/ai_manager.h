@@ -7,7 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/template.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

@@ -2,7 +2,7 @@
 // nodes, brick groups and icons, the grounds it falls through, its team's tags, its castle, and
 // a chop that strikes only at a tower.
 #include "builder/ai_manager.h"
-#include "castle/builder_checks.h"
+#include "builder/builder_checks.h"
 #include "castle/kale.h"
 #include "castle/tower.h"
 #include "combat/nexus.h"
@@ -10,7 +10,7 @@
 #include "engine/registry.h"
 #include "engine/validation.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 
@@ -130,6 +130,14 @@ void CheckTeams(const AIManager& b, Validation& v) {
     v.At(self, "AIManager.kale",
          Quoted(castle->gameObject().Path()) +
              " names another builder in its aIManager; builder and castle name each other");
+  // The other way round: a castle that names this builder is the one it builds.
+  for (const auto& o : b.world().objects())
+    for (const auto& c : o->components())
+      if (const Kale* castle = dynamic_cast<const Kale*>(c.get());
+          castle && castle->aIManager.TryGet() == &b && b.kale && b.kale.TryGet() != castle)
+        v.At(castle->gameObject(), "Kale.aIManager",
+             Quoted(self.Path()) +
+                 " builds another castle (its kale); builder and castle name each other");
 }
 
 // The soldier template a builder makes its soldiers from carries its team's tag.

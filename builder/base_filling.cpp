@@ -1,6 +1,9 @@
 // Unloading at the base: the castle takes the load, the back empties brick by brick.
 #include "builder/ai_manager.h"
+#include "builder/builder_steps.h"
+#include "builder/tuning.h"
 #include "combat/nexus.h"
+#include "engine/audio/audio_world.h"
 #include "engine/physics/joystick_motor.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/world.h"
@@ -8,22 +11,12 @@
 
 namespace kale {
 
-namespace {
-constexpr float kUnloadInterval = 0.05f;
-}  // namespace
-
 Routine AIManager::FillBase() {
   // The castle reads the load in its first step, before anything here changes it.
   StartRoutine("BuildTower");
-  for (auto g = collectedBricksBehind.rbegin(); g != collectedBricksBehind.rend(); ++g) {
-    ObjectRef group = *g;
-    for (int c = group->node().childCount() - 1; c >= 0; --c) {
-      GameObject* brick = group->node().GetChild(c);
-      if (!brick || !brick->activeInHierarchy()) continue;
-      brick->SetActive(false);
-      co_await WaitSeconds{kUnloadInterval};
-    }
-    group->SetActive(false);
+  for (Unloading back(collectedBricksBehind); back.TakeNextBrick();) {
+    PlaySound(world(), "unload", node().position());
+    co_await WaitSeconds{tuning::kUnloadInterval};
   }
   if (gameManager->gameState != GameState::Start) co_return;
   if (!isPlayer()) myNexus->isAttacked = false;

@@ -1,9 +1,11 @@
 // Chopping towers and the HP tower: strikes, brick removal, icons, and where to go next.
 #include "builder/ai_manager.h"
+#include "builder/tuning.h"
 #include "castle/brick_image.h"
 #include "castle/tower.h"
 #include "combat/nexus.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_world.h"
 #include "engine/log.h"
 #include "engine/packages/feedback_player.h"
 #include "engine/physics/collider.h"
@@ -18,16 +20,7 @@
 
 namespace kale {
 
-namespace {
-constexpr int kCountedStrikes = 3;
-constexpr int kBricksPerStrike = 5;
-constexpr float kBrickInterval = 0.025f;
-constexpr int kFullLoad = 27;
-constexpr float kHPHeal = 20;
-constexpr size_t kRegrowthThreshold = 3;
-// The load with which a computer-driven builder heads home after a tower, whatever the draw.
-constexpr int kHomeLoad = 12;
-}  // namespace
+using namespace tuning;
 
 void AIManager::RePlan(int draw) {
   // Even odds alone let a builder pass its base six towers in a row and hold 18 bricks at
@@ -85,6 +78,7 @@ void AIManager::ChopTower() {
     choppedTower = selectedTower;
     ChopFeedBack->SetScaleTarget(collectibleTowersTransform[size_t(selectedTower)]);
     ChopFeedBack->Play();
+    if (isPlayer()) Rumble(world(), "chop");
   } else if (HPTower) {
     HPFeedback->SetScaleTarget(HPTower);
     HPFeedback->Play();
@@ -123,7 +117,7 @@ Routine AIManager::DisableTowerBricksIE() {
       LogInfo("myNexus.isAttacked == true");
       if (isPlayer()) co_return;
       LogInfo("midMan != MidMan.Player");
-      if (collectedBricks >= 3) {
+      if (collectedBricks >= kTowerLoad) {
         LogInfo("go base");
         Enter(PlayState::BackToBase);
         choppingTowers = false;
@@ -149,8 +143,9 @@ Routine AIManager::DisableTowerBricksIE() {
     canvas->SetActive(true);
     Require(icon.GetComponent<CanvasGroup>()).alpha = 1.0f;
     animator->SetTrigger(anim::BrickIcon(k));
+    PlaySound(world(), "brick_pop", node().position());
     brickImages.push_back(bricks.at(size_t(k)));
-    if ((collectedBricks + 1) % 3 == 0 && textNum == 0) {
+    if ((collectedBricks + 1) % kTowerLoad == 0 && textNum == 0) {
       ObjectRef label = Require(icon.GetComponent<BrickImage>()).text;
       label->SetActive(true);
       text = label;
@@ -182,7 +177,7 @@ Routine AIManager::DisableTowerBricksIE() {
     co_return;
   }
   if (isPlayer()) co_return;
-  if (myNexus->isAttacked && collectedBricks >= 3) {
+  if (myNexus->isAttacked && collectedBricks >= kTowerLoad) {
     Enter(PlayState::BackToBase);
     choppingTowers = false;
   } else {
@@ -211,13 +206,14 @@ void AIManager::ChopHP() {
   Nexus& base = *myNexus;
   base.life += kHPHeal;
   if (base.life > base.baseLife) base.life = base.baseLife;
+  PlaySound(world(), "heal");
   (isPlayer() ? gm.playerFillImage : gm.greenFillImage)->SetFillAmount(base.life / base.baseLife);
   Release();
   gm.HPTowerIsActive = false;
   if (collectibleTowers.size() <= kRegrowthThreshold) {
     StartRoutine("ReGrowTowers");
   } else if (!isPlayer()) {
-    if (base.isAttacked && collectedBricks >= 3)
+    if (base.isAttacked && collectedBricks >= kTowerLoad)
       Enter(PlayState::BackToBase);
     else if (gm.gameState == GameState::Start)
       Enter(PlayState::GoToCollect);

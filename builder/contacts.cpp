@@ -1,5 +1,6 @@
 // The builder's trigger contacts: the map's edge, obstacles and delivery pads; and getting up.
 #include "builder/ai_manager.h"
+#include "builder/tuning.h"
 #include "castle/bricks_fall.h"
 #include "engine/animation/animator.h"
 #include "engine/physics/collider.h"
@@ -9,11 +10,6 @@
 #include "match/my_game_manager.h"
 
 namespace kale {
-
-namespace {
-// A stumble drops a load of this many bricks or more.
-constexpr int kStumbleLoad = 3;
-}  // namespace
 
 void AIManager::OnTriggerEnter(const Contact& contact) {
   if (isPlayer()) {
@@ -31,7 +27,7 @@ void AIManager::OnTriggerEnter(const Contact& contact) {
     }
     if (contact.other->CompareTag(tags::kEngel)) {
       if (engel == 1) return;
-      if (collectedBricks >= kStumbleLoad) {
+      if (collectedBricks >= tuning::kTowerLoad) {
         engel = 1;
         joystickMotor->SetEnabled(false);
         joystickMotor->canMove = false;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "builder/builder_steps.h"
+#include "builder/tuning.h"
 #include "castle/tower.h"
 #include "combat/nexus.h"
 #include "engine/animation/animator.h"
@@ -16,13 +18,7 @@
 
 namespace kale {
 
-namespace {
-// Below this height the player's builder has fallen off the map for good.
-constexpr float kFallenHeight = -5;
-// Squared reach within which the player's builder starts to chop.
-constexpr float kReachSquared = 3;
-constexpr float kAgentRadius = 0.5f;
-}  // namespace
+using namespace tuning;
 
 void AIManager::SetBool(std::string_view name, bool value) {
   animator->SetBool(name, value);
@@ -36,9 +32,7 @@ void AIManager::Enter(PlayState state) {
 }
 
 bool AIManager::ArrivalTestHolds() const {
-  const NavAgent& agent = *navMeshAgent;
-  return !agent.pathPending() && agent.remainingDistance() <= agent.stoppingDistance &&
-         (!agent.hasPath() || agent.velocity() == Vec3::Zero());
+  return Arrived(*navMeshAgent);
 }
 
 void AIManager::OnFrame() {
@@ -88,7 +82,8 @@ void AIManager::ReactToMatchEnd(MyGameManager& gm) {
     if (won) node().LookAt(spawnPointMelee->node().position());
     if (isPlayer()) {
       if (won) {
-        manager->AdvanceLevel();
+        // The level loader sits above the builders: its progress rule is reached by name.
+        manager->CallOperation("AdvanceLevel");
         manager->win = true;
       } else {
         manager->lose = true;
@@ -117,9 +112,9 @@ void AIManager::HPTowerGone(MyGameManager& gm) {
     Release();
     return;
   }
-  if (collectibleTowers.size() <= 3) {
+  if (collectibleTowers.size() <= kRegrowthThreshold) {
     StartRoutine("ReGrowTowers");
-  } else if (myNexus->isAttacked && collectedBricks >= 3) {
+  } else if (myNexus->isAttacked && collectedBricks >= kTowerLoad) {
     Enter(PlayState::BackToBase);
   } else if (gm.gameState == GameState::Start) {
     Enter(PlayState::GoToCollect);
@@ -174,15 +169,7 @@ void AIManager::HeadForHPTower(MyGameManager&) {
 }
 
 bool AIManager::Pausing(float from, float to) {
-  if (calculateDelay == 0) {
-    delay = world().random().Range(from, to);
-    calculateDelay = 1;
-  }
-  if (delay > 0) {
-    delay -= world().time().deltaTime;
-    if (delay > 0) return true;
-  }
-  return false;
+  return kale::Pausing(world(), calculateDelay, delay, from, to);
 }
 
 bool AIManager::WalkToTower(MyGameManager&) {
@@ -190,7 +177,7 @@ bool AIManager::WalkToTower(MyGameManager&) {
     PlayerApproach();
     WalkAnimationRule();
   }
-  if (Pausing(0.75f, 1.0f)) return true;
+  if (Pausing(kTowerPauseFrom, kTowerPauseTo)) return true;
   if (isPlayer()) return false;
   if (shuffleTowers == 0) {
     // With no tower left standing the builder waits where it is for a regrowth.
@@ -214,7 +201,7 @@ bool AIManager::WalkToTower(MyGameManager&) {
     shuffleTowers = 2;
   }
   // The attack switch and the arrival test are both evaluated in this frame.
-  if (myNexus->isAttacked && shuffleTowers != 0 && collectedBricks >= 3)
+  if (myNexus->isAttacked && shuffleTowers != 0 && collectedBricks >= kTowerLoad)
     Enter(PlayState::BackToBase);
   if (!arrived && ArrivalTestHolds()) {
     node().LookAt(collectibleTowersTransform.at(size_t(selectedTower))->node().position());
@@ -274,7 +261,7 @@ void AIManager::WalkAnimationRule() {
 }
 
 void AIManager::WalkHome() {
-  if (Pausing(0.0f, 1.0f)) return;
+  if (Pausing(kHomePauseFrom, kHomePauseTo)) return;
   if (isPlayer()) return;
   if (shuffleTowers == 0) {
     SetBool(anim::kIdle, false);

@@ -1,5 +1,6 @@
 // Towers growing back, and the carried-brick display: the back's brick groups and the icons.
 #include "builder/ai_manager.h"
+#include "builder/tuning.h"
 #include "castle/tower.h"
 #include "combat/nexus.h"
 #include "engine/ui/canvas_group.h"
@@ -8,11 +9,9 @@
 
 namespace kale {
 
-namespace {
-constexpr float kRegrowWait = 1;
-constexpr float kRevealInterval = 0.1f;
-constexpr float kFadeStep = 0.1f;
+using namespace tuning;
 
+namespace {
 int TowerId(GameObject* o) {
   return Require(Require(o).GetComponent<Tower>()).ID;
 }
@@ -34,7 +33,7 @@ int ConsumeMatches(std::vector<int>& archive, int id) {
 Routine AIManager::ReGrowTowers() {
   regrowingTowers = true;
   int a = world().random().Range(0, 4);
-  if (collectibleTowers.size() > 3) co_return;
+  if (collectibleTowers.size() > kRegrowthThreshold) co_return;
   Node& towerNodes = towers->node();
   Node& spots = towerPos->node();
   // Re-add: a tower archived twice (apart) comes back twice.
@@ -51,7 +50,7 @@ Routine AIManager::ReGrowTowers() {
     if (ConsumeMatches(selectedTowerArchiveForTransform, record.ID) == 0) continue;
     tower->SetTag(tags::kMyTower);
     tower->SetActive(true);
-    record.life = 3;
+    record.life = kTowerLife;
     record.bricks.clear();
   }
   // Restore the bricks of every archived tower.
@@ -71,7 +70,7 @@ Routine AIManager::ReGrowTowers() {
     regrowingTowers = false;
     co_return;
   }
-  if (myNexus->isAttacked && collectedBricks >= 3) {
+  if (myNexus->isAttacked && collectedBricks >= kTowerLoad) {
     Enter(PlayState::BackToBase);
     choppingTowers = false;
   } else if (myNexus->isAttacked) {

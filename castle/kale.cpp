@@ -4,6 +4,7 @@
 
 #include "builder/ai_manager.h"
 #include "combat/cornerman_manager.h"
+#include "engine/audio/audio_world.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 #include "match/game_manager.h"
@@ -114,6 +115,7 @@ void Kale::MakeSoldier(bool produced) {
   Node& placed = copy->node();
   Vec3 at = placed.position();
   placed.SetPosition({at.x + xOffSet, at.y, at.z + zOffSet});
+  PlaySound(world(), "spawn", placed.position());
   builder.cornermenID += 1;
   CornermanManager& soldier = Require(SoldierOf(*copy));
   if (produced && !player && gameManager->videoLose) soldier.life = kVideoLoseLife;

@@ -1,6 +1,5 @@
 // A castle starts as an empty frame: its pieces on, their bricks off, each brick with a body for
-// enemy blows to knock off; and castle and builder name each other.
-#include "builder/ai_manager.h"
+// enemy blows to knock off. (That castle and builder name each other is the builder's rule.)
 #include "castle/kale.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/validation.h"
@@ -23,10 +22,6 @@ void CheckCastle(const Kale& k, Validation& v) {
         v.At(*brick, "", "a castle brick without a RigidBody; enemy blows knock it off");
     }
   }
-  if (const AIManager* b = k.aIManager.TryGet(); b && b->kale && b->kale.TryGet() != &k)
-    v.At(k.gameObject(), "Kale.aIManager",
-         Quoted(b->gameObject().Path()) +
-             " builds another castle (its kale); builder and castle name each other");
 }
 
 }  // namespace kale

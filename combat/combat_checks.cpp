@@ -9,7 +9,7 @@
 #include "engine/field_traits.h"
 #include "engine/validation.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

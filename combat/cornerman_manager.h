@@ -8,7 +8,7 @@
 #include "combat/soldier_list.h"
 #include "combat/soldier_roster.h"
 #include "engine/component.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

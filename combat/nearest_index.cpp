@@ -9,13 +9,9 @@ namespace {
 constexpr int kLeafSize = 16;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-float Axis(const Vec3& v, int axis) {
-  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 void Include(Vec3& lo, Vec3& hi, const Vec3& p) {
-  lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-  hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  lo = Min(lo, p);
+  hi = Max(hi, p);
 }
 }  // namespace
 
@@ -55,10 +51,9 @@ void NearestIndex::BuildNode(int node, int begin, int end, int level) {
   Vec3 extent = hi - lo;
   int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
   int mid = begin + (end - begin) / 2;
-  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                   [&](int a, int b) {
-                     return Axis(points_[size_t(a)], axis) < Axis(points_[size_t(b)], axis);
-                   });
+  std::nth_element(
+      order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
+      [&](int a, int b) { return points_[size_t(a)][axis] < points_[size_t(b)][axis]; });
   BuildNode(2 * node + 1, begin, mid, level + 1);
   BuildNode(2 * node + 2, mid, end, level + 1);
 }

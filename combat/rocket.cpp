@@ -4,11 +4,12 @@
 #include "combat/soldier_roster.h"
 #include "combat/weapon.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_world.h"
 #include "engine/registry.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/my_game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 
@@ -61,6 +62,7 @@ void Rocket::HitSoldier(GameObject& flying, GameObject& struck) {
   Weapon* weapon = flying.GetComponent<Weapon>();
   Require(flying.GetComponent<MeshRenderer>()).SetEnabled(false);
   Require(weapon).rocketParticle->SetActive(false);
+  PlaySound(world(), "rocket_impact", flying.node().position());
   CornermanManager& shooter = *cornerman;
   CornermanManager& enemy = Require(SoldierOf(struck));
   if (enemy.life >= 1) {

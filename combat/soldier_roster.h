@@ -17,7 +17,7 @@
 #include "combat/nearest_index.h"
 #include "combat/soldier_list.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

@@ -6,6 +6,7 @@
 #include "combat/nexus.h"
 #include "combat/rocket.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 #include "engine/render/mesh_renderer.h"
@@ -60,6 +61,8 @@ void Weapon::RocketHit(const BaseHit& hit) {
   Nexus& base = hit.base;
   if (base.life > 0) {
     base.life -= kRocketDamage;
+    PlaySound(world(), "rocket_impact", node().position());
+    if (hit.result == GameState::Lose) Rumble(world(), "base_hit");
     ShowLife(hit.fill, base);
     Flash(hit.flash);
     base.isAttacked = true;
@@ -81,6 +84,7 @@ void Weapon::MeleeHit(const BaseHit& hit) {
   if (base.life > 0 && !cornerman->attackingCreep) {
     if (!KnockOffBrick()) return;
     base.life -= kBlowDamage;
+    if (hit.result == GameState::Lose) Rumble(world(), "base_hit");
     ShowLife(hit.fill, base);
     Flash(hit.flash);
     base.isAttacked = true;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

@@ -1,12 +1,12 @@
 #include "engine/content.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <set>
-#include <sstream>
 
 #include "engine/content_desc.h"
 #include "engine/field_traits.h"
+#include "engine/file.h"
 #include "engine/registry.h"
 #include "engine/tags.h"
 
@@ -510,12 +510,10 @@ ContentLibrary::Result ContentLibrary::LoadTemplate(std::string_view name) {
             "template \"" + std::string(name) + "\": prefabs nest more than " +
                 std::to_string(kMaxPrefabNesting) + " files deep"};
   std::filesystem::path file = root_ / (std::string(name) + ".json");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {{}, file.string() + ": no such content file"};
-  std::stringstream text;
-  text << in.rdbuf();
+  std::optional<std::string> text = ReadFile(file);
+  if (!text) return {{}, file.string() + ": no such content file"};
   loading_.emplace_back(name);
-  Result r = LoadText(text.str(), file.string());
+  Result r = LoadText(*text, file.string());
   loading_.pop_back();
   if (!r.value) return r;
   auto desc = std::make_shared<PrefabDesc>(*r.value.desc());
@@ -532,14 +530,12 @@ bool ContentLibrary::ReadJson(std::string_view name, nlohmann::json& doc, std::s
   }
   std::filesystem::path path = root_ / (std::string(name) + ".json");
   file = path.string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> text = ReadFile(path);
+  if (!text) {
     error = file + ": no such content file";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (std::string why = ParseJson(text.str(), doc); !why.empty()) {
+  if (std::string why = ParseJson(*text, doc); !why.empty()) {
     error = file + ": " + why;
     return false;
   }
@@ -565,11 +561,9 @@ std::string ContentLibrary::ParseJson(const std::string& text, nlohmann::json& d
 }
 
 ContentLibrary::Result ContentLibrary::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {{}, file.string() + ": no such content file"};
-  std::stringstream text;
-  text << in.rdbuf();
-  return LoadText(text.str(), file.string());
+  std::optional<std::string> text = ReadFile(file);
+  if (!text) return {{}, file.string() + ": no such content file"};
+  return LoadText(*text, file.string());
 }
 
 ContentLibrary::Result ContentLibrary::LoadText(const std::string& text, const std::string& file) {

@@ -65,8 +65,8 @@ class CloneMap {
 
 // What a field holds. Tools walk references (the content checker follows them, an inspector
 // shows them as links) and ask whether a field is left empty by its kind, never by its text.
-enum class FieldKind { Value, Object, Component, Template, List };
-const char* FieldKindName(FieldKind kind);
+enum class ValueKind { Plain, Object, Component, Template, List };
+const char* ValueKindName(ValueKind kind);
 
 const TypeInfo* TypeInfoOf(std::type_index type);
 std::string PrintFloat(float value);
@@ -81,6 +81,8 @@ struct EnumInfo {
 };
 void DeclareEnumInfo(std::type_index type, EnumInfo info);
 const EnumInfo* FindEnumInfo(std::type_index type);
+// By the enumeration's registered name (a field's typeName()); nullptr when none has it.
+const EnumInfo* FindEnumInfo(std::string_view name);
 
 template <class E>
 bool DeclareEnum(const char* name, std::initializer_list<std::pair<const char*, E>> values) {
@@ -141,9 +143,13 @@ struct FieldTraits<int> {
   static std::string Check(nlohmann::json& v, const LoadScope&) { return CheckInt(v); }
   static void Read(const nlohmann::json& v, const InstanceScope&, int& out) { out = v.get<int>(); }
   static std::string Print(int v) { return std::to_string(v); }
+  // A refused text leaves the value as it was ("7.5" is no int, and does not set 7).
   static bool Parse(std::string_view t, World&, int& out) {
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+    int v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    out = v;
+    return true;
   }
   static FieldTarget Follow(const int&) { return {}; }
 };
@@ -355,8 +361,8 @@ struct FieldTraits<std::vector<E>> {
 // Plain values are never empty and name nothing.
 template <class T, class Enable = void>
 struct FieldShape {
-  static constexpr FieldKind kKind = FieldKind::Value;
-  static constexpr FieldKind kElement = FieldKind::Value;
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
   static bool Empty(const T&) { return false; }
   static void Targets(const T&, std::vector<FieldTarget>&) {}
   static void Numbers(const T&, std::vector<double>&) {}
@@ -364,8 +370,8 @@ struct FieldShape {
 
 template <class T>
 struct FieldShape<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
-  static constexpr FieldKind kKind = FieldKind::Value;
-  static constexpr FieldKind kElement = FieldKind::Value;
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
   static bool Empty(const T&) { return false; }
   static void Targets(const T&, std::vector<FieldTarget>&) {}
   static void Numbers(const T& v, std::vector<double>& out) { out.push_back(double(v)); }
@@ -373,8 +379,8 @@ struct FieldShape<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
 
 template <>
 struct FieldShape<Vec3> {
-  static constexpr FieldKind kKind = FieldKind::Value;
-  static constexpr FieldKind kElement = FieldKind::Value;
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
   static bool Empty(const Vec3&) { return false; }
   static void Targets(const Vec3&, std::vector<FieldTarget>&) {}
   static void Numbers(const Vec3& v, std::vector<double>& out) {
@@ -386,8 +392,8 @@ struct FieldShape<Vec3> {
 
 template <>
 struct FieldShape<Vec2> {
-  static constexpr FieldKind kKind = FieldKind::Value;
-  static constexpr FieldKind kElement = FieldKind::Value;
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
   static bool Empty(const Vec2&) { return false; }
   static void Targets(const Vec2&, std::vector<FieldTarget>&) {}
   static void Numbers(const Vec2& v, std::vector<double>& out) {
@@ -398,8 +404,8 @@ struct FieldShape<Vec2> {
 
 template <>
 struct FieldShape<ObjectRef> {
-  static constexpr FieldKind kKind = FieldKind::Object;
-  static constexpr FieldKind kElement = FieldKind::Object;
+  static constexpr ValueKind kKind = ValueKind::Object;
+  static constexpr ValueKind kElement = ValueKind::Object;
   static bool Empty(const ObjectRef& v) { return !v.TryGet(); }
   static void Targets(const ObjectRef& v, std::vector<FieldTarget>& out) {
     if (GameObject* o = v.TryGet()) out.push_back({o, nullptr});
@@ -409,8 +415,8 @@ struct FieldShape<ObjectRef> {
 
 template <class T>
 struct FieldShape<Ref<T>> {
-  static constexpr FieldKind kKind = FieldKind::Component;
-  static constexpr FieldKind kElement = FieldKind::Component;
+  static constexpr ValueKind kKind = ValueKind::Component;
+  static constexpr ValueKind kElement = ValueKind::Component;
   static bool Empty(const Ref<T>& v) { return !v.TryGet(); }
   static void Targets(const Ref<T>& v, std::vector<FieldTarget>& out) {
     if (T* c = v.TryGet()) out.push_back({nullptr, c});
@@ -420,8 +426,8 @@ struct FieldShape<Ref<T>> {
 
 template <>
 struct FieldShape<Template> {
-  static constexpr FieldKind kKind = FieldKind::Template;
-  static constexpr FieldKind kElement = FieldKind::Template;
+  static constexpr ValueKind kKind = ValueKind::Template;
+  static constexpr ValueKind kElement = ValueKind::Template;
   static bool Empty(const Template& v) { return !v; }
   static void Targets(const Template&, std::vector<FieldTarget>&) {}
   static void Numbers(const Template&, std::vector<double>&) {}
@@ -429,8 +435,8 @@ struct FieldShape<Template> {
 
 template <class E>
 struct FieldShape<std::vector<E>> {
-  static constexpr FieldKind kKind = FieldKind::List;
-  static constexpr FieldKind kElement = FieldShape<E>::kKind;
+  static constexpr ValueKind kKind = ValueKind::List;
+  static constexpr ValueKind kElement = FieldShape<E>::kKind;
   static bool Empty(const std::vector<E>& v) { return v.empty(); }
   static void Targets(const std::vector<E>& v, std::vector<FieldTarget>& out) {
     if constexpr (!std::is_same_v<E, bool>)

@@ -14,11 +14,13 @@ void Input::Steer(bool stickMoved) {
 }
 
 void Input::FingerDown(int fingerId, Vec2 position) {
+  if (listener_) Notify({InputEvent::Kind::FingerDown, fingerId, position, {}, 0, 0});
   fingers_.push_back({fingerId, position});
   Steer(stick_.Press(fingerId, position));
 }
 
 void Input::FingerMove(int fingerId, Vec2 position) {
+  if (listener_) Notify({InputEvent::Kind::FingerMove, fingerId, position, {}, 0, 0});
   for (auto& f : fingers_) {
     if (f.id == fingerId && !f.lifted) {
       f.moved = f.moved || !(f.position == position);
@@ -29,6 +31,7 @@ void Input::FingerMove(int fingerId, Vec2 position) {
 }
 
 void Input::FingerUp(int fingerId, Vec2 position) {
+  if (listener_) Notify({InputEvent::Kind::FingerUp, fingerId, position, {}, 0, 0});
   for (auto& f : fingers_) {
     if (f.id == fingerId && !f.lifted) {
       f.position = position;
@@ -39,6 +42,7 @@ void Input::FingerUp(int fingerId, Vec2 position) {
 }
 
 void Input::MouseButtonDown(Vec2 position) {
+  if (listener_) Notify({InputEvent::Kind::MouseDown, 0, position, {}, 0, 0});
   mouse_ = position;
   mousePressedPending_ = true;
   mouseHeldPending_ = true;
@@ -46,12 +50,14 @@ void Input::MouseButtonDown(Vec2 position) {
 }
 
 void Input::MouseButtonUp(Vec2 position) {
+  if (listener_) Notify({InputEvent::Kind::MouseUp, 0, position, {}, 0, 0});
   mouse_ = position;
   mouseHeldPending_ = false;
   Steer(stick_.Release(kMousePointer));
 }
 
 void Input::MouseMove(Vec2 position) {
+  if (listener_) Notify({InputEvent::Kind::MouseMove, 0, position, {}, 0, 0});
   mouse_ = position;
   Steer(stick_.Drag(kMousePointer, position));
 }
@@ -68,14 +74,18 @@ void Input::CancelPointers() {
 }
 
 void Input::KeyDown(const std::string& name) {
+  if (listener_) Notify({InputEvent::Kind::Key, 0, {}, name, 0, 0});
   keysPending_.insert(name);
 }
 
 void Input::SetJoystick(Vec2 direction) {
+  if (listener_) Notify({InputEvent::Kind::Joystick, 0, direction, {}, 0, 0});
   joystickPending_ = {std::clamp(direction.x, -1.0f, 1.0f), std::clamp(direction.y, -1.0f, 1.0f)};
 }
 
 void Input::SetScreenSize(int width, int height) {
+  if (listener_ && (width != screenWidth_ || height != screenHeight_))
+    Notify({InputEvent::Kind::Screen, 0, {}, {}, width, height});
   screenWidth_ = width;
   screenHeight_ = height;
 }

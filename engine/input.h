@@ -7,6 +7,7 @@
 // a script's joystick lines); the last of the two to change it holds.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,30 @@ struct Touch {
   int fingerId = 0;
   Vec2 position;  // screen pixels, origin top-left
   TouchPhase phase = TouchPhase::Began;
+};
+
+// One thing fed in, as a recorder of the world's input sees it: the feeding call and its
+// arguments (a joystick direction as given, before it is clamped), the screen's size when it
+// changes, and the app going to the background and coming back (from World::Pause).
+struct InputEvent {
+  enum class Kind {
+    FingerDown,
+    FingerMove,
+    FingerUp,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    Key,
+    Joystick,
+    Screen,
+    Pause,
+    Resume
+  };
+  Kind kind = Kind::Key;
+  int finger = 0;
+  Vec2 position;     // pixels; the direction of a joystick event
+  std::string key;   // a key event's name
+  int width = 0, height = 0;  // a screen event's size
 };
 
 class Input {
@@ -40,6 +65,15 @@ class Input {
   // The app went to the background: every finger down is cancelled (seen as Canceled in the next
   // frame, then gone), the mouse button counts as up and the floating joystick lets go.
   void CancelPointers();
+
+  // Hears everything fed from now on, in the order it is fed (none: nobody listens).
+  void SetListener(std::function<void(const InputEvent&)> listener) {
+    listener_ = std::move(listener);
+  }
+  // Tells the listener of what reaches the world besides this input (its pause and resume).
+  void Notify(const InputEvent& e) {
+    if (listener_) listener_(e);
+  }
 
   // Freezes what was fed since the last frame into this frame's answers.
   void Latch();
@@ -87,6 +121,7 @@ class Input {
   Vec2 joystick_;
   FloatingJoystick stick_;
   bool cursorVisible_ = true;
+  std::function<void(const InputEvent&)> listener_;
   int screenWidth_ = 1080;
   int screenHeight_ = 1920;
 };

@@ -38,6 +38,10 @@ struct Vec3 {
   // Exact comparison; use ApproxEqual for the game's "same position" rule.
   constexpr bool operator==(const Vec3&) const = default;
 
+  // Axis 0 is x, 1 is y, 2 (or any other) is z.
+  constexpr float operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
+  constexpr float& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : z; }
+
   constexpr float SqrLength() const { return x * x + y * y + z * z; }
   float Length() const { return std::sqrt(SqrLength()); }
   Vec3 Normalized() const {
@@ -57,6 +61,16 @@ constexpr Vec3 Cross(const Vec3& a, const Vec3& b) {
 }
 constexpr Vec3 Scale(const Vec3& a, const Vec3& b) {
   return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+// Per axis, as std::min, std::max and std::abs give them.
+constexpr Vec3 Min(const Vec3& a, const Vec3& b) {
+  return {b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z};
+}
+constexpr Vec3 Max(const Vec3& a, const Vec3& b) {
+  return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
+}
+inline Vec3 Abs(const Vec3& v) {
+  return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
 }
 inline float Distance(const Vec3& a, const Vec3& b) {
   return (a - b).Length();

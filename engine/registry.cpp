@@ -103,7 +103,7 @@ std::vector<std::string> Registry::SchemaErrors() const {
       if (rule.field->IsReference())
         errors.push_back(name + "." + rule.field->name() + ": a range on a reference");
     for (const FieldInfo* f : info->switchesOn_)
-      if (f->elementKind() != FieldKind::Object)
+      if (f->elementKind() != ValueKind::Object)
         errors.push_back(name + "." + f->name() + ": switches on what is not a list of objects");
   }
   for (const TagRule& rule : tagRules_)
@@ -111,17 +111,17 @@ std::vector<std::string> Registry::SchemaErrors() const {
   return errors;
 }
 
-const char* FieldKindName(FieldKind kind) {
+const char* ValueKindName(ValueKind kind) {
   switch (kind) {
-    case FieldKind::Value:
+    case ValueKind::Plain:
       return "value";
-    case FieldKind::Object:
+    case ValueKind::Object:
       return "object reference";
-    case FieldKind::Component:
+    case ValueKind::Component:
       return "component reference";
-    case FieldKind::Template:
+    case ValueKind::Template:
       return "template";
-    case FieldKind::List:
+    case ValueKind::List:
       return "list";
   }
   return "value";
@@ -160,6 +160,12 @@ void DeclareEnumInfo(std::type_index type, EnumInfo info) {
 const EnumInfo* FindEnumInfo(std::type_index type) {
   auto it = Enums().find(type);
   return it == Enums().end() ? nullptr : &it->second;
+}
+
+const EnumInfo* FindEnumInfo(std::string_view name) {
+  for (const auto& [type, info] : Enums())
+    if (info.name == name) return &info;
+  return nullptr;
 }
 
 // --- values ---

@@ -48,17 +48,22 @@ struct ObjectDesc;
 
 class FieldInfo {
  public:
-  FieldInfo(std::string name, std::string typeName, FieldKind kind, FieldKind element)
-      : name_(std::move(name)), typeName_(std::move(typeName)), kind_(kind), element_(element) {}
+  // The type's name is asked for when first needed, not at registration: an enumeration's names
+  // may be declared in a file whose registrations run after this field's.
+  FieldInfo(std::string name, std::string (*typeName)(), ValueKind kind, ValueKind element)
+      : name_(std::move(name)), typeNameOf_(typeName), kind_(kind), element_(element) {}
   virtual ~FieldInfo() = default;
 
   const std::string& name() const { return name_; }
-  const std::string& typeName() const { return typeName_; }
-  FieldKind kind() const { return kind_; }
+  const std::string& typeName() const {
+    if (typeName_.empty()) typeName_ = typeNameOf_();
+    return typeName_;
+  }
+  ValueKind kind() const { return kind_; }
   // For a list, the kind of its entries; for anything else, the field's own kind.
-  FieldKind elementKind() const { return element_; }
+  ValueKind elementKind() const { return element_; }
   // True for a reference, a template, or a list of references.
-  bool IsReference() const { return element_ != FieldKind::Value; }
+  bool IsReference() const { return element_ != ValueKind::Plain; }
   // A property: its value is read and written through the component's getter and setter.
   virtual bool IsProperty() const { return false; }
 
@@ -87,9 +92,10 @@ class FieldInfo {
 
  private:
   std::string name_;
-  std::string typeName_;
-  FieldKind kind_;
-  FieldKind element_;
+  std::string (*typeNameOf_)();
+  mutable std::string typeName_;
+  ValueKind kind_;
+  ValueKind element_;
 };
 
 // Who must set a reference that a component's operations use: whoever places the component in
@@ -163,6 +169,7 @@ class TypeInfo {
   const OperationInfo* FindOperation(std::string_view name) const;
   const RoutineInfo* FindRoutine(std::string_view name) const;
   const std::vector<std::unique_ptr<FieldInfo>>& fields() const { return fields_; }
+  // Own operations and routines, in registration order (the base type's are its own).
   const std::vector<OperationInfo>& operations() const { return operations_; }
   const std::vector<RoutineInfo>& routines() const { return routines_; }
   // What the type's operations expect of authored data; own entries only (walk base() for the
@@ -269,7 +276,7 @@ template <class T, class C, class M>
 class MemberField final : public FieldInfo {
  public:
   MemberField(std::string name, M C::*member)
-      : FieldInfo(std::move(name), FieldTraits<M>::TypeName(), FieldShape<M>::kKind,
+      : FieldInfo(std::move(name), &FieldTraits<M>::TypeName, FieldShape<M>::kKind,
                   FieldShape<M>::kElement),
         member_(member) {}
 
@@ -319,7 +326,7 @@ template <class T, class V, class Get, class Set>
 class PropertyField final : public FieldInfo {
  public:
   PropertyField(std::string name, Get get, Set set)
-      : FieldInfo(std::move(name), FieldTraits<V>::TypeName(), FieldShape<V>::kKind,
+      : FieldInfo(std::move(name), &FieldTraits<V>::TypeName, FieldShape<V>::kKind,
                   FieldShape<V>::kElement),
         get_(get),
         set_(set) {}

@@ -11,6 +11,10 @@
 
 namespace kale {
 
+// The player's own preferences are stored beside the game's level: the sound switched off (1)
+// or on (0, or no key). Stand-ins of outside SDKs keep their switches to themselves.
+inline constexpr const char* kMuteKey = "mute";
+
 class Settings {
  public:
   Settings() = default;
@@ -22,6 +26,8 @@ class Settings {
   int GetInt(const std::string& key, int fallback = 0) const;
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value) { values_[key] = value; }
+  // Every stored value by key (a replay keeps those its run started from).
+  const std::map<std::string, int>& values() const { return values_; }
   // Writes a temporary file of its own beside the target, flushes it and renames it over the
   // target, then flushes the folder. Through a symbolic link the file it names is replaced; the
   // file keeps its permissions. Returns false (and logs) when the file cannot be written, and

@@ -159,6 +159,7 @@ void World::Quit() {
 
 void World::Pause(bool paused) {
   if (paused == paused_) return;
+  input_.Notify({paused ? InputEvent::Kind::Pause : InputEvent::Kind::Resume, 0, {}, {}, 0, 0});
   paused_ = paused;
   comingBack_ = !paused;
   if (paused) input_.CancelPointers();

@@ -59,6 +59,11 @@ HARNESSES = {
     "sim_args": ([], 4096, "args.dict", {}),
     "kale_args": ([], 4096, "args.dict", {}),
     "settings": ([], 256 * 1024, "json.dict", {"deep.json": deep_array("level", SEED_DEPTH)}),
+    # The reader's small fixture whole, and the first 64 KiB of each shipped replay (its header,
+    # input lines and the start of its first check: the whole files take a tenth of a second an
+    # input under the sanitizers).
+    "replay": (["tests/replays/*.replay", "tests/fixtures/replay/*.replay"], 64 * 1024,
+               "replay.dict", {}),
 }
 
 SANITIZERS = {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string>
 
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,6 +2,7 @@
 
 #include "builder/ai_manager.h"
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_world.h"
 #include "engine/log.h"
 #include "engine/physics/joystick_motor.h"
 #include "engine/registry.h"
@@ -10,10 +11,10 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"
 #include "scenery/follow_target.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 
@@ -124,6 +125,8 @@ Routine GameManager::EndSequence(bool victory) {
     camera->SetEnabled(true);
     endText->gameObject().SetActive(true);
     endText->SetText(victory ? "VICTORY!" : "FAILED!");
+    PlaySound(world(), victory ? "victory" : "defeat");
+    Rumble(world(), "match_end");
     end = 1;
   }
   // Every run re-aims and shifts the camera once: one run per frame circles the builder.
@@ -186,6 +189,7 @@ KALE_COMPONENT(GameManager)
     .field("closeCursor", &GameManager::closeCursor)
     .field("videoLose", &GameManager::videoLose)
     .operation("LoadScene", &GameManager::LoadScene)
+    .operation("AdvanceLevel", &GameManager::AdvanceLevel)
     .routine("PlayerLose", &GameManager::PlayerLose)
     .routine("PlayerWin", &GameManager::PlayerWin)
     .validate(CheckLoader);

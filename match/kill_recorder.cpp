@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "combat/cornerman_manager.h"
 #include "engine/animation/animator.h"
 #include "engine/registry.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/text.h"
 #include "engine/validation.h"
 #include "engine/world.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"

@@ -5,7 +5,7 @@
 #include "engine/component.h"
 #include "engine/input.h"
 #include "engine/render/material.h"
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

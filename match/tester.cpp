@@ -5,8 +5,8 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/my_game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

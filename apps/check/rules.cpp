@@ -86,7 +86,7 @@ bool Applies(SetBy by, const ComponentTest& when, const Component& c, const Walk
 std::vector<const GameObject*> Targets(const Component& c, const FieldInfo& f, Walk& walk,
                                        std::string& error) {
   std::vector<const GameObject*> out;
-  if (f.kind() == FieldKind::Template) {
+  if (f.kind() == ValueKind::Template) {
     if (const GameObject* root = walk.Root(c, f.TemplateOf(c), error)) out.push_back(root);
     return out;
   }
@@ -106,7 +106,7 @@ void CheckFieldRule(const Component& c, const FieldRule& rule, Walk& walk) {
   std::vector<const GameObject*> targets = Targets(c, f, walk, error);
   if (!error.empty()) walk.At(self, at, error);
   for (const GameObject* target : targets) {
-    std::string what = f.kind() == FieldKind::Template
+    std::string what = f.kind() == ValueKind::Template
                            ? "the template " + Quoted(f.Print(c)) + " has no "
                            : Quoted(target->Path()) + " has no ";
     for (std::type_index needed : rule.carries) {

@@ -10,17 +10,25 @@
 #include <sstream>
 #include <thread>
 
-#include "apps/kale/script_feed.h"
+#include "apps/common/options.h"
+#include "apps/common/replay.h"
+#include "apps/common/script_feed.h"
+#include "apps/common/world_setup.h"
+#include "apps/kale/hot_reload.h"
+#include "apps/kale/inspector.h"
 #include "apps/sim/player_bot.h"
+#include "engine/audio/audio_world.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/log.h"
 #include "engine/packages/social_sdk.h"
 #include "engine/parse.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/renderer.h"
+#include "engine/window/sound_device.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/game_manager.h"
+#include "vocabulary/enums.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -72,8 +80,8 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr double kLatestShot = 1e6;
 constexpr const char* kUsage =
     "usage: kale [--level N] [--seed S] [--settings FILE] [--content DIR] [--player you|bot]\n"
-    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]]\n"
-    "            [--help]\n";
+    "            [--social-sdk ok|fails] [--screenshot FILE --after SECONDS [--script FILE]\n"
+    "            [--audio-out FILE.wav]] [--record FILE] [--inspector [--select NAME]] [--help]\n";
 constexpr const char* kHelp =
     "Plays the game in a window.\n"
     "  --level N          the level to start from (0 to 1000000)\n"
@@ -85,6 +93,10 @@ constexpr const char* kHelp =
     "  --screenshot FILE  play off-screen on simulated time and write a PNG of the frame\n"
     "  --after SECONDS    the game time of that frame (0 to 1000000)\n"
     "  --script FILE      timed input actions for the screenshot run, one a line\n"
+    "  --audio-out FILE   write the screenshot run's sound to a WAV file (48 kHz, 16-bit, mono)\n"
+    "  --record FILE      write a replay of the run, for kale-sim --replay FILE\n"
+    "  --inspector        open the inspector beside the game (F1 opens and closes it)\n"
+    "  --select NAME      the object the inspector shows first\n"
     "  --help, -h         print this and exit\n"
     "KALE_GLES=1 asks for an OpenGL ES 3.0 context.\n";
 
@@ -122,7 +134,11 @@ FrameOverlay JoystickOverlay(const FloatingJoystick& stick, int width) {
   return o;
 }
 
-int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
+int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot,
+         InspectorWindow& inspector, HotReload* reload, Recorder& recorder) {
+  std::unique_ptr<SoundDevice> sound = SoundDevice::Open();
+  AudioWorld& audio = world.GetService<AudioWorld>();
+  audio.SetMixing(sound->hasAudio());
   FrameClock clock;
   bool debug = false;
   double last = Window::Now();
@@ -131,6 +147,9 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     WindowEvents events = window.Pump(world.input());
     if (events.quit) break;
     if (events.toggleOverlay) debug = !debug;
+    if (events.toggleInspector)
+      if (std::string why = inspector.SetOpen(!inspector.open()); !why.empty())
+        LogLine(LogLevel::Error, why);
     if (events.pause) world.Pause(*events.pause);
     if (world.paused()) {
       // In the background: no frames and no drawing until the window comes back, and the time
@@ -139,21 +158,29 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
       first = true;
       continue;
     }
-    bot.BeforeFrame(world);
     double start = Window::Now();
+    if (reload && reload->Poll(start)) inspector.inspector().SceneReloaded();
     // The first frame starts the clock (loading is not play time), as does the first after the
     // app comes back.
     double dt = first ? kFrame : start - last;
     first = false;
     last = start;
-    world.Tick(dt);
+    // The inspector's pause, steps and speeds (with the panel closed: the wall clock's frame).
+    if (std::optional<double> length = inspector.inspector().FrameLength(dt)) {
+      bot.BeforeFrame(world);
+      recorder.BeforeFrame(*length);
+      world.Tick(*length);
+      recorder.AfterFrame();
+    }
+    sound->Feed(audio);
     double simulated = Window::Now();
-    window.SetCursorVisible(world.input().cursorVisible());
-    int w = window.drawableWidth(), h = window.drawableHeight();
+    window.SetCursorVisible(inspector.open() || world.input().cursorVisible());
+    int w = window.gameWidth(), h = window.drawableHeight();
     FrameOverlay overlay = JoystickOverlay(world.input().stick(), w);
     if (debug) overlay.debugLines = DebugLines(renderer, clock);
+    if (reload) overlay.notice = reload->error();
     renderer.Draw(world, w, h, overlay);
-    renderer.Present(w, h);
+    inspector.Present(renderer);
     clock.Add(clock.simulation, simulated - start);
     clock.Add(clock.drawing, Window::Now() - simulated);
     window.Swap();
@@ -164,12 +191,16 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot) {
     }
     clock.Add(clock.frame, dt);
   }
+  // A replay ends with the last frame, before the quit step.
+  if (std::string bad = recorder.Finish(); !bad.empty()) LogError(bad);
   world.Quit();
   return 0;
 }
 
 int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptions& o,
-               ScriptFeed& feed, PlayerBot& bot, std::ostream& out, std::ostream& err) {
+               ScriptFeed& feed, PlayerBot& bot, InspectorWindow& inspector, Recorder& recorder,
+               std::ostream& out,
+               std::ostream& err) {
   double dt = kFrame;
   // Seconds of simulation and of drawing for each of the last 60 frames.
   std::deque<std::pair<double, double>> recent;
@@ -177,16 +208,39 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
   int w = window.drawableWidth(), h = window.drawableHeight();
   const uint64_t budget = FrameBudget(*o.after);
   uint64_t frames = 0;
+  // The sound of the run's game time, from its start.
+  WavWriter wav;
+  std::vector<int16_t> samples;
+  AudioWorld& audio = world.GetService<AudioWorld>();
+  if (!o.audioOut.empty()) {
+    std::string why;
+    if (!wav.Open(o.audioOut, kSampleRate, why)) {
+      err << "kale: --audio-out: " << why << "\n";
+      return 5;
+    }
+    audio.SetMixing(true);
+  }
   do {
+    // The window's buffers take a new size (the inspector's panel) at a swap; the drawing comes
+    // after it, so the last frame stays to be read.
+    if (inspector.open()) window.Swap();
+    w = window.gameWidth();
     world.input().SetScreenSize(w, h);
     // While a script keeps the app in the background the world stands still; the picture is
     // drawn all the same, so that the run always has a frame to write.
     bool frame = feed.BeforeFrame(world, dt, err);
     if (frame) bot.BeforeFrame(world);
     double start = Window::Now();
-    if (frame) world.Tick(dt);
+    if (frame) {
+      recorder.BeforeFrame(dt);
+      world.Tick(dt);
+      recorder.AfterFrame();
+    }
+    audio.TakeSamples(samples);
+    wav.Append(samples);
     double simulated = Window::Now();
     renderer.Draw(world, w, h, {});
+    if (inspector.open()) inspector.Present(renderer);
     renderer.Finish();
     if (frame) recent.emplace_back(simulated - start, Window::Now() - simulated);
     if (recent.size() > 60) recent.pop_front();
@@ -196,8 +250,17 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
       return 2;
     }
   } while (feed.Clock(world) + slack < *o.after);
-  if (!WritePng(o.screenshot, renderer.width(), renderer.height(), renderer.ReadPixels())) {
+  // With the inspector, the whole window: the game and the panel beside it.
+  bool whole = inspector.open();
+  int shotWidth = whole ? window.drawableWidth() : renderer.width();
+  int shotHeight = whole ? window.drawableHeight() : renderer.height();
+  if (!WritePng(o.screenshot, shotWidth, shotHeight,
+                whole ? inspector.ReadWindow() : renderer.ReadPixels())) {
     err << "kale: cannot write " << o.screenshot << "\n";
+    return 5;
+  }
+  if (std::string why; !o.audioOut.empty() && !wav.Finish(why)) {
+    err << "kale: --audio-out: " << why << "\n";
     return 5;
   }
   double simulation = 0, drawing = 0;
@@ -206,62 +269,72 @@ int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptio
     drawing += draw / double(recent.size());
   }
   const DrawStats& s = renderer.stats();
-  out << "kale: wrote " << o.screenshot << " (" << renderer.width() << "x" << renderer.height()
-      << ") at " << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, "
-      << s.meshBatches << " mesh batches, " << s.meshInstances << " meshes; "
-      << Fixed(simulation * 1000, 2) << " ms simulation and " << Fixed(drawing * 1000, 2)
-      << " ms drawing per frame over the last " << recent.size() << " frames ("
-      << renderer.description() << ")\n";
+  out << "kale: wrote " << o.screenshot << " (" << shotWidth << "x" << shotHeight << ") at "
+      << Fixed(world.time().time, 2) << " s: " << s.drawCalls << " draw calls, " << s.meshBatches
+      << " mesh batches, " << s.meshInstances << " meshes; " << Fixed(simulation * 1000, 2)
+      << " ms simulation and " << Fixed(drawing * 1000, 2) << " ms drawing per frame over the last "
+      << recent.size() << " frames (" << renderer.description() << ")\n";
+  if (std::string bad = recorder.Finish(); !bad.empty()) {
+    err << "kale: " << bad << "\n";
+    return 2;
+  }
   world.Quit();
   return 0;
+}
+
+// A run's code once its replay (if one is written) is closed: a replay that cannot be finished
+// fails a run that had succeeded.
+int Finished(Recorder& recorder, int code, std::ostream& err) {
+  if (std::string bad = recorder.Finish(); !bad.empty()) {
+    err << "kale: " << bad << "\n";
+    return code ? code : 2;
+  }
+  return code;
 }
 
 }  // namespace
 
 std::string ParseKaleOptions(const std::vector<std::string>& args, KaleOptions& o) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
-    if (i + 1 >= args.size()) return a + " needs a value";
-    const std::string& v = args[++i];
-    int64_t n = 0;
+  SharedOptions shared;
+  shared.level = o.level;
+  shared.seed = o.seed;
+  auto option = [&](const std::string& a, const std::string& v) -> std::string {
     double d = 0;
-    if (a == "--level") {
-      if (std::string why = ParseInteger(v, 0, 1000000, n); !why.empty())
-        return a + ": " + why + " (a level number)";
-      o.level = int(n);
-    } else if (a == "--seed") {
-      if (std::string why = ParseUnsigned(v, UINT64_MAX, o.seed); !why.empty())
-        return a + ": " + why + " (a seed)";
-    } else if (a == "--settings") {
-      o.settings = v;
-    } else if (a == "--content") {
-      o.content = v;
-    } else if (a == "--screenshot") {
+    if (a == "--screenshot") {
       o.screenshot = v;
     } else if (a == "--after") {
-      if (std::string why = ParseNumber(v, 0, kLatestShot, d); !why.empty())
-        return a + ": " + why + " (a game time in seconds)";
-      o.after = d;
-    } else if (a == "--script") {
-      o.script = v;
+      std::string why = NumberOption(a, v, 0, kLatestShot, "a game time in seconds", d);
+      if (why.empty()) o.after = d;
+      return why;
     } else if (a == "--player") {
       if (v != "you" && v != "bot") return "--player takes you or bot";
       o.bot = v == "bot";
-    } else if (a == "--social-sdk") {
-      if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
-      o.socialSdkOk = v == "ok";
+    } else if (a == "--audio-out") {
+      o.audioOut = v;
+    } else if (a == "--select") {
+      o.select = v;
     } else {
-      return "unknown option \"" + a + "\"";
+      return kNotMine;
     }
-  }
+    return "";
+  };
+  std::string why = WalkOptions(
+      args, shared, {"--inspector"}, [&](const std::string&) { o.inspector = true; }, option);
+  o.level = shared.level;
+  o.seed = shared.seed;
+  o.settings = shared.settings;
+  o.content = shared.content;
+  o.script = shared.script;
+  o.record = shared.record;
+  o.socialSdkOk = shared.socialSdkOk;
+  o.help = o.help || shared.help;
+  if (!why.empty()) return why;
   if (o.help) return "";
   if (o.screenshot.empty() != !o.after) return "--screenshot and --after go together";
   if (!o.script.empty() && o.screenshot.empty()) return "--script drives screenshot runs only";
+  if (!o.select.empty() && !o.inspector) return "--select goes with --inspector";
+  if (!o.audioOut.empty() && o.screenshot.empty())
+    return "--audio-out records screenshot runs only (with --screenshot and --after)";
   return "";
 }
 
@@ -275,35 +348,21 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << kUsage << kHelp;
     return 0;
   }
-  ScriptFeed feed;
-  if (!o.script.empty()) {
-    std::error_code ec;
-    if (std::filesystem::exists(o.script, ec) && !std::filesystem::is_regular_file(o.script, ec)) {
-      err << "kale: --script: " << o.script << " is not a file\n";
+  std::vector<ScriptAction> actions;
+  if (!o.script.empty())
+    if (std::string bad = LoadScript(o.script, actions); !bad.empty()) {
+      err << "kale: " << bad << "\n";
       return 2;
     }
-    std::ifstream in(o.script);
-    if (!in) {
-      err << "kale: cannot read script " << o.script << "\n";
-      return 2;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    ScriptParse parsed = ParseScript(text.str());
-    if (!parsed.error.empty()) {
-      err << "kale: " << o.script << ": " << parsed.error << "\n";
-      return 2;
-    }
-    feed = ScriptFeed(std::move(parsed.actions));
-  }
+  ScriptFeed feed(std::move(actions), "kale: ");
 
-  WorldConfig config;
-  config.seed = o.seed;
-  config.settingsFile =
-      o.settings.empty() ? Settings::DefaultPath() : std::filesystem::path(o.settings);
-  if (!o.content.empty()) config.contentRoot = o.content;
-  World world(config);
-  world.GetService<SocialSdk>().SetInitSucceeds(o.socialSdkOk);
+  WorldSetup setup;
+  setup.seed = o.seed;
+  setup.settings = o.settings.empty() ? Settings::DefaultPath().string() : o.settings;
+  setup.content = o.content;
+  setup.socialSdkOk = o.socialSdkOk;
+  AppWorld app(setup);
+  World& world = app.world();
 
   WindowConfig windowConfig;
   windowConfig.hidden = !o.screenshot.empty();
@@ -320,28 +379,41 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   world.input().SetScreenSize(window->drawableWidth(), window->drawableHeight());
   // The level to start from is stored as the game stores it: a won match moves on from there.
   if (o.level) world.settings().SetInt(kLevelKey, *o.level);
+  Recorder recorder;
+  if (!o.record.empty())
+    if (std::string bad = recorder.Start(o.record, world, o.seed, o.socialSdkOk, o.content, "");
+        !bad.empty()) {
+      err << "kale: " << bad << "\n";
+      return 2;
+    }
+  feed.SetRecorder(&recorder);
   // A scene or a level that cannot be loaded ends the game at once, in one line.
-  std::vector<LogEntry> logged;
-  bool loaded;
-  {
-    LogCapture capture;
-    loaded = world.LoadSceneNow("1");
-    logged = capture.entries();
-  }
-  std::string why;
-  for (const auto& e : logged)
-    if (e.level == LogLevel::Error) why = e.text;
-  const GameManager* loader = loaded ? world.FindObjectOfType<GameManager>() : nullptr;
-  bool levelMissing = loader && (!loader->level || (o.level && *o.level != loader->currentLevel));
-  if (!loaded || levelMissing) {
-    err << "kale: " << (why.empty() ? "the app scene cannot be loaded" : why) << "\n";
+  if (std::string problem = LoadAppScene(world, o.level); !problem.empty()) {
+    err << "kale: " << problem << "\n";
     return 3;
   }
-  for (const auto& e : logged)
-    LogLine(e.level, e.text);
   PlayerBot bot(o.bot ? BotMode::Bot : BotMode::None);
-  return o.screenshot.empty() ? Play(world, *window, *renderer, bot)
-                              : Screenshot(world, *window, *renderer, o, feed, bot, out, err);
+  InspectorWindow inspector(world, *window);
+  if (o.inspector) {
+    if (std::string why = inspector.SetOpen(true); !why.empty()) {
+      err << "kale: " << why << "\n";
+      return 4;
+    }
+    if (!o.select.empty())
+      if (std::string why = inspector.inspector().SelectByName(o.select); !why.empty()) {
+        err << "kale: --select: " << why << "\n";
+        return 2;
+      }
+  }
+  if (!o.screenshot.empty())
+    return Finished(recorder, Screenshot(world, *window, *renderer, o, feed, bot, inspector,
+                                           recorder, out, err), err);
+  // Saving a content file reloads the scene; without a watch the game plays on all the same.
+  std::string unwatched;
+  std::unique_ptr<HotReload> reload = HotReload::Start(world, unwatched);
+  if (!reload) LogLine(LogLevel::Warning, "no hot reload: " + unwatched);
+  return Finished(recorder, Play(world, *window, *renderer, bot, inspector, reload.get(), recorder),
+                  err);
 }
 
 }  // namespace kale

@@ -7,9 +7,9 @@
 #include "builder/ai_manager.h"
 #include "castle/kale.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

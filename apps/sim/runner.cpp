@@ -1,28 +1,25 @@
 #include "apps/sim/runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
+#include "apps/common/options.h"
+#include "apps/common/replay.h"
+#include "apps/common/script_feed.h"
+#include "apps/common/world_setup.h"
 #include "apps/sim/frame_stats.h"
 #include "apps/sim/match_report.h"
 #include "apps/sim/player_bot.h"
-#include "apps/sim/script.h"
 #include "engine/log.h"
-#include "engine/packages/social_sdk.h"
 #include "engine/parse.h"
 #include "engine/probes.h"
-#include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
-#include "match/game_manager.h"
 
 namespace kale {
 
@@ -42,29 +39,31 @@ struct Every {
 };
 
 struct Options {
+  SharedOptions shared;  // --level, --seed, --settings, --content, --script, --social-sdk, --record
   std::string scene;
-  std::optional<int> level;
-  uint64_t seed = 1;
   double fps = 60;
   double seconds = 600;
   std::optional<int> matches;
-  std::string settings;
-  std::string script;
-  std::string content;
   bool json = false;
   bool stats = false;  // frame figures on each match line
-  bool help = false;
   BotMode player = BotMode::Bot;
-  bool socialSdkOk = true;  // --social-sdk: whether the stand-in social SDK's init succeeds
   std::vector<Probe> probes;
   std::vector<Every> every;
+  std::string replay;
+  bool why = false;  // with --replay: name what differs
+  struct Override {
+    std::string type, field, value;
+  };
+  std::vector<Override> overrides;  // with --replay: rules changed for the run
 };
 
 constexpr const char* kUsage =
     "usage: kale-sim [--scene FILE] [--level N] [--seed S] [--fps F] [--seconds T] [--matches K]\n"
     "                [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...\n"
     "                [--json] [--stats] [--content DIR] [--player bot|idle|none]\n"
-    "                [--social-sdk ok|fails] [--help]\n"
+    "                [--social-sdk ok|fails] [--record FILE] [--help]\n"
+    "       kale-sim --replay FILE [--why] [--override TYPE.FIELD=VALUE]... [--content DIR]\n"
+    "                [--scene FILE] [--probe T:EXPR]... [--every DT:EXPR]... [--json]\n"
     "Plays the game headless on simulated time and prints a line for each match.\n"
     "  --scene FILE      the app scene to load instead of content/scenes/1.json\n"
     "  --level N         the level to start from (0 to 1000000)\n"
@@ -82,36 +81,12 @@ constexpr const char* kUsage =
     "  --player MODE     bot plays the blue builder (default), idle only taps to start, none\n"
     "                    touches nothing\n"
     "  --social-sdk ok|fails  whether the stand-in social SDK's start succeeds (default: ok)\n"
+    "  --record FILE     write a replay of the run: its input, and its state every second\n"
+    "  --replay FILE     play a replay headless and check its state; exit 1 where it differs\n"
+    "  --why             with --replay: name the objects and fields that differ\n"
+    "  --override TYPE.FIELD=VALUE  with --replay: every TYPE component loaded gets FIELD =\n"
+    "                    VALUE, to see what a changed rule changes\n"
     "  --help, -h        print this and exit\n";
-
-// Why the level the scene's loader copied is not the one asked for, or "" when it is (or when
-// the scene has no level loader, as in test scenes).
-std::string LevelProblem(World& world, std::optional<int> wanted,
-                         const std::vector<LogEntry>& logged) {
-  const GameManager* loader = world.FindObjectOfType<GameManager>();
-  if (!loader) return "";
-  std::string why;
-  for (const auto& e : logged)
-    if (e.level == LogLevel::Error) why = e.text;
-  if (!loader->level) return why.empty() ? "the level cannot be loaded" : why;
-  if (wanted && *wanted != loader->currentLevel) {
-    // The game would go on with level 1; the run asked for this level, and stops.
-    const std::string fallback = "; loading level 1 instead";
-    if (why.ends_with(fallback)) why.resize(why.size() - fallback.size());
-    return "--level " + std::to_string(*wanted) + ": " +
-           (why.empty() ? "the level cannot be loaded" : why);
-  }
-  return "";
-}
-
-// A script or scene names a file, not a folder or a device.
-std::string NotAFile(const std::string& option, const std::string& path) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) return "";  // the reader says it is missing
-  if (std::filesystem::is_regular_file(status)) return "";
-  return option + ": " + path + " is not a file";
-}
 
 // Longest run and furthest probe: eleven days of game time.
 constexpr double kLongestRun = 1e6;
@@ -120,57 +95,30 @@ constexpr double kShortestEvery = 0.001;
 
 // Returns "" or the reason the arguments are refused.
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--json") {
-      o.json = true;
-      continue;
-    }
-    if (a == "--stats") {
-      o.stats = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
-    if (i + 1 >= args.size()) return a + " needs a value";
-    const std::string& v = args[++i];
+  auto flag = [&](const std::string& a) {
+    if (a == "--json") o.json = true;
+    if (a == "--stats") o.stats = true;
+    if (a == "--why") o.why = true;
+  };
+  auto option = [&](const std::string& a, const std::string& v) -> std::string {
     double d = 0;
     int64_t n = 0;
-    auto number = [&](double min, double max, const char* what) {
-      std::string why = ParseNumber(v, min, max, d);
-      return why.empty() ? why : a + ": " + why + " (" + what + ")";
-    };
-    auto whole = [&](int64_t min, int64_t max, const char* what) {
-      std::string why = ParseInteger(v, min, max, n);
-      return why.empty() ? why : a + ": " + why + " (" + what + ")";
-    };
-    std::string why;
     if (a == "--scene") {
       o.scene = v;
-    } else if (a == "--content") {
-      o.content = v;
-    } else if (a == "--level") {
-      why = whole(0, 1000000, "a level number");
-      o.level = int(n);
-    } else if (a == "--seed") {
-      if (std::string bad = ParseUnsigned(v, UINT64_MAX, o.seed); !bad.empty())
-        why = a + ": " + bad + " (a seed)";
     } else if (a == "--fps") {
-      why = number(1, kMaxFramesPerSecond, "frames per second");
+      std::string why = NumberOption(a, v, 1, kMaxFramesPerSecond, "frames per second", d);
       o.fps = d;
+      return why;
     } else if (a == "--seconds") {
-      why = number(0, kLongestRun, "a game time in seconds above 0");
+      std::string why = NumberOption(a, v, 0, kLongestRun, "a game time in seconds above 0", d);
       if (why.empty() && d <= 0)
         why = a + ": \"" + v + "\" is not above 0 (a game time in seconds above 0)";
       o.seconds = d;
+      return why;
     } else if (a == "--matches") {
-      why = whole(1, 1000000, "a count of matches");
+      std::string why = WholeOption(a, v, 1, 1000000, "a count of matches", n);
       o.matches = int(n);
-    } else if (a == "--settings") {
-      o.settings = v;
+      return why;
     } else if (a == "--player") {
       if (v == "bot")
         o.player = BotMode::Bot;
@@ -180,11 +128,6 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         o.player = BotMode::None;
       else
         return "--player takes bot, idle or none";
-    } else if (a == "--script") {
-      o.script = v;
-    } else if (a == "--social-sdk") {
-      if (v != "ok" && v != "fails") return "--social-sdk takes ok or fails";
-      o.socialSdkOk = v == "ok";
     } else if (a == "--probe" || a == "--every") {
       size_t colon = v.find(':');
       if (colon == std::string::npos || colon + 1 == v.size()) return a + " takes T:EXPR";
@@ -198,11 +141,34 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
         o.probes.push_back({d, t, v.substr(colon + 1)});
       else
         o.every.push_back({d, v.substr(colon + 1)});
+    } else if (a == "--replay") {
+      o.replay = v;
+    } else if (a == "--override") {
+      size_t dot = v.find('.'), equals = v.find('=');
+      if (dot == std::string::npos || equals == std::string::npos || dot == 0 ||
+          equals < dot + 2 || equals + 1 == v.size())
+        return "--override takes TYPE.FIELD=VALUE";
+      o.overrides.push_back({v.substr(0, dot), v.substr(dot + 1, equals - dot - 1),
+                             v.substr(equals + 1)});
     } else {
-      return "unknown option \"" + a + "\"";
+      return kNotMine;
     }
-    if (!why.empty()) return why;
+    return "";
+  };
+  if (std::string why = WalkOptions(args, o.shared, {"--json", "--stats", "--why"}, flag, option);
+      !why.empty())
+    return why;
+  if (o.shared.help) return "";
+  if (o.replay.empty()) {
+    if (o.why) return "--why goes with --replay";
+    if (!o.overrides.empty()) return "--override goes with --replay";
+    return "";
   }
+  // A replay brings its own seed, settings, input and length.
+  for (const char* mine : {"--level", "--seed", "--settings", "--script", "--social-sdk", "--fps",
+                           "--seconds", "--matches", "--player", "--record", "--stats"})
+    if (std::find(o.shared.given.begin(), o.shared.given.end(), mine) != o.shared.given.end())
+      return std::string(mine) + " does not go with --replay (the replay holds the run)";
   return "";
 }
 
@@ -213,26 +179,25 @@ std::string FormatTime(double t) {
   return s.str();
 }
 
-// A fresh settings file that goes away with the run.
-class TempSettings {
- public:
-  TempSettings() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kale-sim-XXXXXX").string();
-    if (char* dir = ::mkdtemp(pattern.data())) dir_ = dir;
-  }
-  ~TempSettings() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path file() const { return dir_.empty() ? "" : dir_ / "settings.json"; }
-
- private:
-  std::filesystem::path dir_;
-};
-
 class Printer {
  public:
   Printer(std::ostream& out, bool json) : out_(out), json_(json) {}
+  // The probes due at the run's clock `now`, and the --every lines.
+  void Due(World& world, double now, std::vector<Probe>& probes, std::vector<Every>& every) {
+    const double eps = 1e-9;
+    for (auto& p : probes) {
+      if (!p.done && now + eps >= p.time) {
+        p.done = true;
+        Value(p.timeText, p.expr, Evaluate(world, p.expr));
+      }
+    }
+    for (auto& e : every) {
+      if (now + eps >= double(e.next) * e.interval) {
+        Value(FormatTime(double(e.next) * e.interval), e.expr, Evaluate(world, e.expr));
+        e.next = long(std::floor((now + eps) / e.interval)) + 1;
+      }
+    }
+  }
   void Value(const std::string& timeText, const std::string& expr, const ProbeResult& r) {
     if (json_) {
       nlohmann::json line{{"t", timeText}, {"expr", expr}};
@@ -248,28 +213,78 @@ class Printer {
   bool json_;
 };
 
-void Apply(World& world, const ScriptAction& a, std::ostream& err) {
-  Input& in = world.input();
-  Vec2 p{a.x, a.y};
-  if (a.verb == "touch-begin")
-    in.FingerDown(0, p);
-  else if (a.verb == "touch-move")
-    in.FingerMove(0, p);
-  else if (a.verb == "touch-end")
-    in.FingerUp(0, p);
-  else if (a.verb == "click") {
-    in.MouseButtonDown(p);
-    in.MouseButtonUp(p);
-  } else if (a.verb == "key")
-    in.KeyDown(a.name);
-  else if (a.verb == "joystick")
-    in.SetJoystick(p);
-  else if (a.verb == "pause" || a.verb == "resume")
-    world.Pause(a.verb == "pause");
-  else if (a.verb == "set" || a.verb == "call") {
-    ProbeResult r = a.verb == "set" ? Assign(world, a.name, a.value) : Call(world, a.name);
-    if (!r.ok) err << "script line " << a.line << ": " << r.text << "\n";
+// Plays a replay: its world, its input frame by frame, and its checks. 0 when every check
+// matched, 1 at the first that did not, 2 for a replay that cannot be read or used.
+int PlayReplay(const Options& o, std::ostream& out, std::ostream& err, SimTotals* totals) {
+  auto refuse = [&](const std::string& why) {
+    err << "kale-sim: " << why << "\n";
+    return 2;
+  };
+  if (std::string bad = NotAFile("--replay", o.replay); !bad.empty()) return refuse(bad);
+  std::string text;
+  if (!ReadWholeFile(o.replay, text)) return refuse("cannot read replay " + o.replay);
+  Replay replay;
+  if (std::string why = ParseReplay(text, replay); !why.empty())
+    return refuse(o.replay + ":" + why.substr(5));  // "line 12: ..." as FILE:12: ...
+  WorldSetup setup;
+  setup.seed = replay.seed;
+  setup.memorySettings = true;
+  setup.content = o.shared.content.empty() ? replay.content : o.shared.content;
+  setup.scene = o.scene.empty() ? replay.scene : o.scene;
+  setup.socialSdkOk = replay.socialSdkOk;
+  setup.draws = replay.draws;
+  setup.storedValues = replay.settings;
+  setup.screenWidth = replay.screenWidth;
+  setup.screenHeight = replay.screenHeight;
+  AppWorld app(setup);
+  World& world = app.world();
+  std::string digest = ContentDigest(world.content().root().string(), setup.scene);
+  if (digest != replay.contentDigest)
+    return refuse(o.replay + ": recorded on other content (digest " + replay.contentDigest +
+                  ", this tree's " + digest + " in " + world.content().root().string() +
+                  "): record it again");
+  for (const auto& change : o.overrides)
+    world.AddLoadOverride(change.type, change.field, change.value);
+  if (std::string problem = LoadAppScene(world, std::nullopt); !problem.empty()) {
+    err << "kale-sim: " << problem << "\n";
+    return 3;
   }
+  Printer printer(out, o.json);
+  MatchWatcher watcher;
+  ReplayPlayer player(replay);
+  std::vector<Probe> probes = o.probes;
+  std::vector<Every> every = o.every;
+  for (uint64_t frame = 1; frame <= replay.frames; ++frame) {
+    double dt = player.BeforeFrame(world, frame, err);
+    world.Tick(dt);
+    if (auto r = watcher.AfterFrame(world)) out << (o.json ? r->Json() : r->Line()) << "\n";
+    double now = world.time().time;
+    printer.Due(world, now, probes, every);
+    if (auto m = player.AfterFrame(world, frame)) {
+      err << "kale-sim: " << o.replay << ": the state differs at frame " << frame
+          << " (game time " << FormatTime(world.time().time) << " s, the check of line "
+          << m->check->line << "); it last matched "
+          << (m->lastMatched ? "at frame " + std::to_string(m->lastMatched) + " (game time " +
+                                   FormatTime(m->lastMatchedTime) + " s)"
+                             : std::string("at no check before"))
+          << "\n";
+      if (o.why) {
+        WorldState recorded = RecordedState(replay, size_t(m->check - replay.checks.data()));
+        if (StateDigest(recorded) != m->check->digest)
+          err << "  (the state written at that check does not give its digest: the file is "
+                 "damaged)\n";
+        for (const std::string& line : StateDifferences(recorded, CaptureState(world)))
+          err << "  " << line << "\n";
+      }
+      return 1;
+    }
+  }
+  player.AtEnd(world, err);
+  world.Quit();
+  out << "replay " << o.replay << ": " << replay.frames << " frames, " << replay.checks.size()
+      << " checks, the same state at each\n";
+  if (totals) *totals = {world.time().time, world.time().frameCount};
+  return 0;
 }
 
 }  // namespace
@@ -281,68 +296,57 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "kale-sim: " << bad << "\n";
     return 2;
   }
-  if (o.help) {
+  if (o.shared.help) {
     out << kUsage;
     return 0;
   }
-  for (const auto& [option, path] : {std::pair{"--script", o.script}, {"--scene", o.scene}})
-    if (std::string bad = path.empty() ? "" : NotAFile(option, path); !bad.empty()) {
+  if (std::string bad = o.scene.empty() ? "" : NotAFile("--scene", o.scene); !bad.empty()) {
+    err << "kale-sim: " << bad << "\n";
+    return 2;
+  }
+  if (!o.replay.empty()) return PlayReplay(o, out, err, totals);
+  std::vector<ScriptAction> actions;
+  if (!o.shared.script.empty())
+    if (std::string bad = LoadScript(o.shared.script, actions); !bad.empty()) {
       err << "kale-sim: " << bad << "\n";
       return 2;
     }
-  std::vector<ScriptAction> actions;
-  if (!o.script.empty()) {
-    std::ifstream in(o.script);
-    if (!in) {
-      err << "kale-sim: cannot read script " << o.script << "\n";
-      return 2;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    ScriptParse parsed = ParseScript(text.str());
-    if (!parsed.error.empty()) {
-      err << "kale-sim: " << o.script << ": " << parsed.error << "\n";
-      return 2;
-    }
-    actions = std::move(parsed.actions);
-  }
 
-  TempSettings temp;
-  WorldConfig config;
-  config.seed = o.seed;
-  config.draws = false;  // nothing draws: no render or UI lists are gathered
-  config.settingsFile = o.settings.empty() ? temp.file() : std::filesystem::path(o.settings);
-  if (!o.content.empty()) config.contentRoot = o.content;
-  World world(config);
-  world.GetService<SocialSdk>().SetInitSucceeds(o.socialSdkOk);
-  world.input().SetScreenSize(1080, 1920);
-  if (!o.scene.empty()) world.SetSceneFile("1", o.scene);
-  // The level to start from is stored as the game stores it, so that a won match moves on to
-  // the next level as it would on a phone.
-  if (o.level) world.settings().SetInt(kLevelKey, *o.level);
+  WorldSetup setup;
+  setup.seed = o.shared.seed;
+  setup.draws = false;  // nothing draws: no render or UI lists are gathered
+  setup.settings = o.shared.settings;
+  setup.content = o.shared.content;
+  setup.scene = o.scene;
+  setup.socialSdkOk = o.shared.socialSdkOk;
+  setup.level = o.shared.level;
+  AppWorld app(setup);
+  World& world = app.world();
+  Recorder recorder;
+  if (!o.shared.record.empty())
+    if (std::string bad = recorder.Start(o.shared.record, world, o.shared.seed,
+                                         o.shared.socialSdkOk, o.shared.content, o.scene);
+        !bad.empty()) {
+      err << "kale-sim: " << bad << "\n";
+      return 2;
+    }
+  ScriptFeed feed(std::move(actions));
+  feed.SetRecorder(&recorder);
   std::optional<FrameStats> stats;
   if (o.stats) stats.emplace();
-  {
-    // A scene or level that cannot be loaded is reported in one line and ends the run; anything
-    // else logged during the load passes through.
-    std::vector<LogEntry> logged;
-    bool loaded;
-    {
-      LogCapture capture;
-      if (stats) stats->Before(world);
-      loaded = world.LoadSceneNow("1");
-      if (stats) stats->After(world);
-      logged = capture.entries();
-    }
-    std::string problem = loaded           ? LevelProblem(world, o.level, logged)
-                          : logged.empty() ? "cannot load the scene"
-                                           : logged.back().text;
-    if (!problem.empty()) {
-      err << "kale-sim: " << problem << "\n";
-      return 3;
-    }
-    for (const auto& e : logged)
-      LogLine(e.level, e.text);
+  // A scene or level that cannot be loaded is reported in one line and ends the run; anything
+  // else logged during the load passes through.
+  if (std::string problem = LoadAppScene(world, o.shared.level,
+                                         [&](bool done) {
+                                           if (!stats) return;
+                                           if (done)
+                                             stats->After(world);
+                                           else
+                                             stats->Before(world);
+                                         });
+      !problem.empty()) {
+    err << "kale-sim: " << problem << "\n";
+    return 3;
   }
 
   Printer printer(out, o.json);
@@ -355,69 +359,56 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << (o.json ? r->Json() : r->Line()) << "\n";
   };
   double dt = 1.0 / o.fps;
-  size_t nextAction = 0;
   int loadsAtStart = world.scenesLoaded();
   int loadsChecked = loadsAtStart;
   auto matchesEnded = [&] { return world.scenesLoaded() - loadsAtStart; };
   const double eps = 1e-9;
   // The run's clock: game time, plus the time a script kept the app in the background, where
   // the world stands still. Script lines, probes and --seconds go by it.
-  double away = 0;
-  auto clock = [&] { return world.time().time + away; };
+  auto clock = [&] { return feed.Clock(world); };
+  auto finish = [&]() -> int {
+    if (std::string bad = recorder.Finish(); !bad.empty()) {
+      err << "kale-sim: " << bad << "\n";
+      return 2;
+    }
+    return 0;
+  };
   const uint64_t budget = FrameBudget(o.seconds);
   for (uint64_t frames = 0; clock() + eps < o.seconds; ++frames) {
     if (frames == budget) {
       err << "kale-sim: the run used up its " << budget << " frames at game time "
           << FormatTime(world.time().time) << " s of " << FormatTime(o.seconds)
           << ": its frames are too short\n";
+      finish();
       return 4;
     }
-    double frameTime = clock() + std::min(dt, double(kMaxFrame));
-    while (nextAction < actions.size() && actions[nextAction].time <= frameTime + eps) {
-      const ScriptAction& a = actions[nextAction++];
-      if (a.verb == "dt") {
-        dt = a.seconds;
-        frameTime = clock() + std::min(dt, double(kMaxFrame));
-      } else {
-        Apply(world, a, err);
-      }
-    }
-    if (world.paused()) {
-      away += std::min(dt, double(kMaxFrame));
-      continue;
-    }
+    if (!feed.BeforeFrame(world, dt, err)) continue;  // in the background
     bot.BeforeFrame(world);
+    recorder.BeforeFrame(dt);
     if (stats) stats->Before(world);
     world.Tick(dt);
     if (stats) stats->After(world);
+    recorder.AfterFrame();  // a check is the recorder's time, not the frame's
     report(watcher.AfterFrame(world), true);
     // The next level of a run comes with the scene loaded after each match.
     if (world.scenesLoaded() != loadsChecked) {
       loadsChecked = world.scenesLoaded();
-      if (std::string problem = LevelProblem(world, std::nullopt, {}); !problem.empty()) {
+      if (std::string problem = LevelProblem(world, std::nullopt, ""); !problem.empty()) {
         err << "kale-sim: after match " << matchesEnded() << ": " << problem << "\n";
+        finish();
         return 3;
       }
     }
     double now = clock();
-    for (auto& p : o.probes) {
-      if (!p.done && now + eps >= p.time) {
-        p.done = true;
-        printer.Value(p.timeText, p.expr, Evaluate(world, p.expr));
-      }
-    }
-    for (auto& e : o.every) {
-      if (now + eps >= double(e.next) * e.interval) {
-        printer.Value(FormatTime(double(e.next) * e.interval), e.expr, Evaluate(world, e.expr));
-        e.next = long(std::floor((now + eps) / e.interval)) + 1;
-      }
-    }
+    printer.Due(world, now, o.probes, o.every);
     if (o.matches && matchesEnded() >= *o.matches) break;
   }
   if (!o.matches || matchesEnded() < *o.matches) report(watcher.AtCutOff(world), false);
+  // The replay ends with the last frame, before the quit step.
+  int code = finish();
   world.Quit();
   if (totals) *totals = {world.time().time, world.time().frameCount};
-  return 0;
+  return code;
 }
 
 std::string CheckSimArgs(const std::vector<std::string>& args) {

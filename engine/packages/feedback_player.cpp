@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_world.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/validation.h"
@@ -18,6 +19,10 @@ void FeedbackPlayer::Play() {
   if (GameObject* target = punched_.TryGet()) rest_ = target->node().localScale();
   elapsed_ = 0;
   playing_ = true;
+  if (sound) {
+    Vec3 at = node().position();
+    world().GetService<AudioWorld>().Play(sound, 1, &at);
+  }
 }
 
 void FeedbackPlayer::Stop() {
@@ -93,6 +98,7 @@ KALE_COMPONENT(FeedbackPlayer)
     .field("scaleTarget", &FeedbackPlayer::scaleTarget)
     .field("completeTarget", &FeedbackPlayer::completeTarget)
     .field("completeOperation", &FeedbackPlayer::completeOperation)
+    .field("sound", &FeedbackPlayer::sound)
     .operation("Play", &FeedbackPlayer::Play)
     .operation("Stop", &FeedbackPlayer::Stop)
     .validate(CheckFeedbackPlayer);

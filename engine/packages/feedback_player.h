@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "engine/audio/sound.h"
 #include "engine/component.h"
 
 namespace kale {
@@ -24,6 +25,8 @@ class FeedbackPlayer : public Component {
   // "Type.Operation" narrows it to components of that type. Empty: no completion call.
   ObjectRef completeTarget;
   std::string completeOperation;
+  // Played, from the player's place, as each play starts. None: silent.
+  Sound sound;
 
   void Play();
   // Ends a play at once: the target back to rest, no completion.

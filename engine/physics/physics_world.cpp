@@ -80,14 +80,6 @@ Pose ColliderPose(const Collider& c) {
   return {node.TransformPoint(c.center), node.rotation()};
 }
 
-Vec3 Abs(const Vec3& v) {
-  return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
-}
-
-float AxisOf(const Vec3& v, int axis) {
-  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // A collider's shape with its node's scale applied: what the Bullet shape is made from.
 struct ScaledShape {
   ColliderShape::Kind kind = ColliderShape::Kind::None;
@@ -117,8 +109,8 @@ ScaledShape ScaleShape(const ColliderShape& s, const Vec3& nodeScale) {
       break;
     case ColliderShape::Kind::Capsule: {
       out.axis = std::clamp(s.axis, 0, 2);
-      float axial = AxisOf(scale, out.axis);
-      float radial = std::max(AxisOf(scale, (out.axis + 1) % 3), AxisOf(scale, (out.axis + 2) % 3));
+      float axial = scale[out.axis];
+      float radial = std::max(scale[(out.axis + 1) % 3], scale[(out.axis + 2) % 3]);
       out.radius = std::max(std::abs(s.radius) * radial, kMinHalfExtent);
       out.halfCylinder = std::max(0.0f, std::abs(s.height) * axial * 0.5f - out.radius);
       break;

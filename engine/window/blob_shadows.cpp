@@ -29,7 +29,7 @@ std::vector<Blob> GatherBlobs(const RenderList& list, Vec3 sunTravel) {
         float sum = 0;
         for (int col = 0; col < 3; ++col)
           sum += std::abs(m.at(row, col)) * 0.5f;
-        (row == 0 ? e.x : row == 1 ? e.y : e.z) = sum;
+        e[row] = sum;
       }
       float bottom = c.y - e.y;
       if (2 * e.y < kFlat || std::max(e.x, e.z) > kHugeFootprint) continue;

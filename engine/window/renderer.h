@@ -25,6 +25,9 @@ struct FrameOverlay {
   Vec2 joystickOrigin, joystickKnob;    // screen pixels
   float joystickRadius = 0;             // full deflection, pixels
   std::vector<std::string> debugLines;  // empty: no debug readout
+  // A problem the player (or the level designer) should see, across the foot of the screen in
+  // red, wrapped at spaces; empty: none.
+  std::string notice;
 };
 
 struct DrawStats {

@@ -118,6 +118,26 @@ void UIPainter::Overlay(UIBatch& batch, const FrameOverlay& overlay, int width, 
                    Color::White());
     }
   }
+  if (!overlay.notice.empty()) {
+    float size = std::max(12.0f, float(height) * 0.017f);
+    float margin = size * 0.6f;
+    ScreenRect text{margin * 2, 0, float(width) - margin * 4, float(height)};
+    std::vector<GlyphQuad> glyphs =
+        font_.Layout(FontFace::Regular, overlay.notice, text, size, TextAlignment::UpperLeft);
+    float bottom = size;
+    for (const GlyphQuad& q : glyphs)
+      bottom = std::max(bottom, q.y1);
+    // Laid out from the top, then moved down to sit at the foot of the screen.
+    float panelHeight = bottom + margin * 2;
+    float shift = float(height) - panelHeight - margin;
+    for (GlyphQuad& q : glyphs) {
+      q.y0 += shift + margin;
+      q.y1 += shift + margin;
+    }
+    batch.RoundedRect({margin, shift, float(width) - margin * 2, panelHeight},
+                      Color{0.55f, 0.05f, 0.05f, 0.88f}, size * 0.4f);
+    batch.Glyphs(glyphs, Color::White());
+  }
 }
 
 }  // namespace kale

@@ -22,8 +22,8 @@ void WeaponSpan(const GameObject& object, Vec3& base, Vec3& tip) {
     for (int corner = 0; corner < 8; ++corner) {
       Vec3 unit{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
       Vec3 p = object.node().InverseTransformPoint(m.TransformPoint(unit));
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      lo = Min(lo, p);
+      hi = Max(hi, p);
       any = true;
     }
   }
@@ -34,12 +34,11 @@ void WeaponSpan(const GameObject& object, Vec3& base, Vec3& tip) {
   }
   Vec3 size = hi - lo;
   int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
-  auto pick = [&](const Vec3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
   Vec3 centre = (lo + hi) * 0.5f;
-  float far = std::abs(pick(hi)) >= std::abs(pick(lo)) ? pick(hi) : pick(lo);
+  float far = std::abs(hi[axis]) >= std::abs(lo[axis]) ? hi[axis] : lo[axis];
   base = centre;
   tip = centre;
-  (axis == 0 ? tip.x : axis == 1 ? tip.y : tip.z) = far;
+  tip[axis] = far;
 }
 
 }  // namespace

@@ -75,6 +75,59 @@ int Window::drawableHeight() const {
   return h;
 }
 
+void* Window::sdlWindow() const {
+  return handles_->window;
+}
+
+void* Window::glContext() const {
+  return handles_->context;
+}
+
+int Window::windowWidth() const {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(handles_->window, &ww, &wh);
+  return ww;
+}
+
+int Window::gameWidth() const {
+  if (panel_ == 0) return drawableWidth();
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(handles_->window, &ww, &wh);
+  int panelPixels = panel_ * drawableWidth() / std::max(ww, 1);
+  return std::max(1, drawableWidth() - panelPixels);
+}
+
+void Window::SetSidePanel(int width) {
+  width = std::max(0, width);
+  if (width == panel_) return;
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(handles_->window, &ww, &wh);
+  int game = ww - panel_;
+  panel_ = width;
+  SDL_SetWindowSize(handles_->window, game + panel_, wh);
+}
+
+namespace {
+bool IsInputEvent(Uint32 type) {
+  switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 Vec2 Window::FromWindow(float x, float y) const {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(handles_->window, &ww, &wh);
@@ -85,10 +138,15 @@ Vec2 Window::FromWindow(float x, float y) const {
 WindowEvents Window::Pump(Input& input) {
   WindowEvents out;
   bool wasPaused = paused();
-  int width = drawableWidth(), height = drawableHeight();
+  int width = gameWidth(), height = drawableHeight();
+  int whole = drawableWidth();
   input.SetScreenSize(width, height);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    // F1 and F3 are the window's own, whoever has the keyboard.
+    bool ownKey =
+        e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_F3);
+    if (filter_ && !ownKey && IsInputEvent(e.type) && filter_(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         out.quit = true;
@@ -131,6 +189,8 @@ WindowEvents Window::Pump(Input& input) {
           out.quit = true;
         } else if (key == SDLK_F3) {
           out.toggleOverlay = true;
+        } else if (key == SDLK_F1) {
+          out.toggleInspector = true;
         } else {
           std::string name = SDL_GetKeyName(key);
           for (char& c : name)
@@ -139,11 +199,12 @@ WindowEvents Window::Pump(Input& input) {
         }
         break;
       }
-      // Finger positions come normalised to the window.
+      // Finger positions come normalised to the whole window; the game's screen is its part.
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        Vec2 p{e.tfinger.x * float(width), e.tfinger.y * float(height)};
+        Vec2 p{e.tfinger.x * float(whole), e.tfinger.y * float(height)};
+        if (e.type == SDL_FINGERDOWN && p.x >= float(width)) break;
         int id = int(e.tfinger.fingerId);
         if (e.type == SDL_FINGERDOWN)
           input.FingerDown(id, p);

@@ -1,7 +1,9 @@
-// The builders on the shipped level: strikes, loads, stumbles, pads, regrowth, the HP tower and
-// the end of the match. The match is left waiting (no frame-step walking) unless a test starts
-// it, and contacts are delivered as the physics would deliver them.
+// The builders on a field of their own (the game's app scene and prefabs, with the level and
+// the tower of tests/fixtures/builder): strikes, loads, stumbles, pads, regrowth, the HP
+// tower and the end of the match. The match is left waiting (no frame-step walking) unless a
+// test starts it, and contacts are delivered as the physics would deliver them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -22,6 +24,40 @@
 namespace kale {
 namespace {
 
+// The fixture's field: four towers a side of ten bricks each, and bases of life 25 out of 40.
+constexpr size_t kTowersASide = 4;
+constexpr size_t kTowerBricks = 10;
+constexpr size_t kBricksPerStrike = 5;
+constexpr float kBaseLife = 40;
+constexpr float kStartFill = 25 / kBaseLife;
+
+// The game's app scene, animators, materials and prefabs, with the fixture's level and tower in
+// place of the shipped ones.
+const std::filesystem::path& FieldContent() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      namespace fs = std::filesystem;
+      path = fs::temp_directory_path() / ("kale-builder-content-" + std::to_string(::getpid()));
+      fs::remove_all(path);
+      fs::create_directories(path / "prefabs");
+      fs::path game = KALE_CONTENT_DIR;
+      fs::path own = fs::path(KALE_TEST_FIXTURES) / "builder";
+      for (const char* name : {"scenes", "animators", "materials.json", "sounds.json"})
+        fs::create_symlink(game / name, path / name);
+      fs::create_symlink(own / "levels", path / "levels");
+      for (const fs::directory_entry& prefab : fs::directory_iterator(game / "prefabs")) {
+        fs::path mine = own / "prefabs" / prefab.path().filename();
+        fs::create_symlink(fs::exists(mine) ? mine : prefab.path(),
+                           path / "prefabs" / prefab.path().filename());
+      }
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  static Folder folder;
+  return folder.path;
+}
+
 class Builders : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,8 +65,9 @@ class Builders : public ::testing::Test {
                ("kale-builder-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     std::filesystem::remove(settings);
-    world = std::make_unique<World>(WorldConfig{{}, settings, 7});
+    world = std::make_unique<World>(WorldConfig{FieldContent(), settings, 7});
     ASSERT_TRUE(world->LoadSceneNow("1"));
+    ASSERT_TRUE(world->FindByName("BuilderField"));
     match = world->FindObjectOfType<MyGameManager>();
     blue = match->blueAIManager.TryGet();
     green = match->greenAIManager.TryGet();
@@ -82,14 +119,14 @@ TEST_F(Builders, ATowerFallsAfterThreeCountedStrikesAndLoadsThreeBricks) {
   StandAt(*green, 1);
   RunFor(1.0);
   EXPECT_EQ(tower->GetComponent<Tower>()->life, 2);
-  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 10u);
+  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), kTowerBricks - kBricksPerStrike);
   RunFor(3.0);
   EXPECT_EQ(green->collectedBricks, 3);
   EXPECT_FALSE(tower->activeSelf());
   EXPECT_EQ(tower->tag(), "Untagged");
   EXPECT_TRUE(tower->GetComponent<Tower>()->bricks.empty());
-  EXPECT_EQ(green->collectibleTowersTransform.size(), 3u);
-  EXPECT_EQ(green->collectibleTowers.size(), 3u);
+  EXPECT_EQ(green->collectibleTowersTransform.size(), kTowersASide - 1);
+  EXPECT_EQ(green->collectibleTowers.size(), kTowersASide - 1);
   // Strikes after the third are not counted.
   int before = green->collectedBricks;
   green->ChopTower();
@@ -121,7 +158,7 @@ TEST_F(Builders, ThreeTowersLeftGrowTheChosenOnesBack) {
   EXPECT_TRUE(tower->activeSelf());
   EXPECT_EQ(tower->tag(), "myTower");
   EXPECT_EQ(tower->GetComponent<Tower>()->life, 3);
-  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), 15u);
+  EXPECT_EQ(tower->GetComponent<Tower>()->bricks.size(), kTowerBricks);
   EXPECT_EQ(green->collectibleTowersTransform.back(), tower);
   EXPECT_TRUE(green->selectedTowerArchive.empty());
 }
@@ -159,18 +196,17 @@ TEST_P(RegrowthArchives, EachPassTakesEveryEntryButTheOneThatMovesUp) {
   EXPECT_EQ(down.activeSelf(), GetParam().towerZeroBricks > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, RegrowthArchives,
-                         ::testing::Values(ArchiveCase{"Empty", {}, 3, {}, 0},
-                                           ArchiveCase{"Once", {0}, 4, {}, 15},
-                                           // Twice in a row: the second moves into the first's
-                                           // place and waits for the next regrowth.
-                                           ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, 15},
-                                           // Apart: both taken, and tower 0 listed twice.
-                                           ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {}, 30},
-                                           ArchiveCase{"AStandingTower", {2}, 4, {}, 0}),
-                         [](const ::testing::TestParamInfo<ArchiveCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RegrowthArchives,
+    ::testing::Values(ArchiveCase{"Empty", {}, 3, {}, 0},
+                      ArchiveCase{"Once", {0}, 4, {}, kTowerBricks},
+                      // Twice in a row: the second moves into the first's
+                      // place and waits for the next regrowth.
+                      ArchiveCase{"TwiceInARow", {0, 0}, 4, {0}, kTowerBricks},
+                      // Apart: both taken, and tower 0 listed twice.
+                      ArchiveCase{"TwiceApart", {0, 2, 0}, 6, {}, 2 * kTowerBricks},
+                      ArchiveCase{"AStandingTower", {2}, 4, {}, 0}),
+    [](const ::testing::TestParamInfo<ArchiveCase>& info) { return info.param.name; });
 
 TEST_F(Builders, ARevealOnAFullBackAddsNothing) {
   // Two strikes in quick succession start two reveals on the same group: the one that finds
@@ -283,14 +319,14 @@ TEST_P(HPTowerHeal, HealsTwentyUpToTheCapAndShowsItOnTheTeamsBar) {
   green->myNexus->life = GetParam().life;
   green->ChopHP();
   EXPECT_FLOAT_EQ(green->myNexus->life, GetParam().healed);
-  EXPECT_FLOAT_EQ(match->greenFillImage->fillAmount, GetParam().healed / 60);
+  EXPECT_FLOAT_EQ(match->greenFillImage->fillAmount, GetParam().healed / kBaseLife);
   EXPECT_TRUE(match->ChoppedHPTower);
   EXPECT_FALSE(match->HPTowerIsActive);
   EXPECT_EQ(match->HPTower->tag(), "Untagged");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lives, HPTowerHeal,
-                         ::testing::Values(HealCase{30, 50}, HealCase{50, 60}, HealCase{2, 22}),
+                         ::testing::Values(HealCase{10, 30}, HealCase{30, 40}, HealCase{2, 22}),
                          [](const auto& info) {
                            return "Life" + std::to_string(int(info.param.life)) + "To" +
                                   std::to_string(int(info.param.healed));
@@ -307,15 +343,16 @@ TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
     blue->HP = green->HP = true;
     blue->playState = PlayState::GoToCollectHP;
     green->playState = PlayState::CollectHP;
-    blue->myNexus->life = green->myNexus->life = 30;
+    blue->myNexus->life = green->myNexus->life = 15;
     AIManager& first = blueFirst ? *blue : *green;
     AIManager& second = blueFirst ? *green : *blue;
     first.ChopHP();
     Frames(1);
     second.ChopHP();
-    EXPECT_FLOAT_EQ(first.myNexus->life, 50);
-    EXPECT_FLOAT_EQ(second.myNexus->life, 30);
-    EXPECT_FLOAT_EQ((blueFirst ? match->greenFillImage : match->playerFillImage)->fillAmount, 0.5f);
+    EXPECT_FLOAT_EQ(first.myNexus->life, 35);
+    EXPECT_FLOAT_EQ(second.myNexus->life, 15);
+    EXPECT_FLOAT_EQ((blueFirst ? match->greenFillImage : match->playerFillImage)->fillAmount,
+                    kStartFill);
     EXPECT_FALSE(second.HP);
     EXPECT_NE(second.playState, PlayState::CollectHP);
     EXPECT_NE(second.playState, PlayState::GoToCollectHP);
@@ -326,7 +363,7 @@ TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
     int bricks = second.collectedBricks;
     Strike(second, 0);
     EXPECT_EQ(second.collectedBricks, bricks + 1);
-    EXPECT_FLOAT_EQ(second.myNexus->life, 30);
+    EXPECT_FLOAT_EQ(second.myNexus->life, 15);
   }
 }
 
@@ -431,7 +468,7 @@ TEST_F(Builders, AComputerWithALoadOfTwelveGoesHomeWhateverTheDraw) {
 TEST_F(Builders, ClosestTowerSkipsSwitchedOffTowersAndNoneGivesNone) {
   ObjectRef found = blue->FindClosestTower("myTower");
   ASSERT_TRUE(found);
-  EXPECT_EQ(blue->playerTowers.size(), 8u);
+  EXPECT_EQ(blue->playerTowers.size(), 2 * kTowersASide);
   for (const ObjectRef& t : blue->playerTowers)
     t->SetActive(false);
   EXPECT_FALSE(blue->FindClosestTower("myTower"));

@@ -14,8 +14,8 @@
 #include "engine/registry.h"
 #include "engine/settings.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/my_game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 namespace {

@@ -38,7 +38,7 @@ inline const std::filesystem::path& ContentRoot() {
       std::filesystem::remove_all(path);
       std::filesystem::create_directories(path);
       std::filesystem::path content = KALE_CONTENT_DIR;
-      for (const char* name : {"prefabs", "animators", "materials.json"})
+      for (const char* name : {"prefabs", "animators", "materials.json", "sounds.json"})
         std::filesystem::create_symlink(content / name, path / name);
     }
     ~Folder() { std::filesystem::remove_all(path); }

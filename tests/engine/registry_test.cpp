@@ -37,8 +37,8 @@ Template Load(World& world, const std::string& text) {
 
 struct KindCase {
   const char* field;
-  FieldKind kind;
-  FieldKind element;
+  ValueKind kind;
+  ValueKind element;
   size_t targetsWhenSet;
 };
 
@@ -63,22 +63,22 @@ TEST_P(FieldKinds, AFieldKnowsItsKindAndWhetherItIsLeftEmpty) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->kind(), c.kind);
   EXPECT_EQ(f->elementKind(), c.element);
-  EXPECT_EQ(f->IsReference(), c.element != FieldKind::Value);
+  EXPECT_EQ(f->IsReference(), c.element != ValueKind::Plain);
   const Component& before = *empty->GetComponent<Holder>();
   const Component& after = *set->GetComponent<Holder>();
-  EXPECT_EQ(f->IsEmpty(before), c.kind != FieldKind::Value);
+  EXPECT_EQ(f->IsEmpty(before), c.kind != ValueKind::Plain);
   EXPECT_FALSE(f->IsEmpty(after));
   EXPECT_EQ(f->Targets(after).size(), c.targetsWhenSet);
-  EXPECT_EQ(bool(f->TemplateOf(after)), c.kind == FieldKind::Template);
+  EXPECT_EQ(bool(f->TemplateOf(after)), c.kind == ValueKind::Template);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Registry, FieldKinds,
-    ::testing::Values(KindCase{"count", FieldKind::Value, FieldKind::Value, 0},
-                      KindCase{"object", FieldKind::Object, FieldKind::Object, 1},
-                      KindCase{"probe", FieldKind::Component, FieldKind::Component, 1},
-                      KindCase{"prefab", FieldKind::Template, FieldKind::Template, 0},
-                      KindCase{"list", FieldKind::List, FieldKind::Object, 2}),
+    ::testing::Values(KindCase{"count", ValueKind::Plain, ValueKind::Plain, 0},
+                      KindCase{"object", ValueKind::Object, ValueKind::Object, 1},
+                      KindCase{"probe", ValueKind::Component, ValueKind::Component, 1},
+                      KindCase{"prefab", ValueKind::Template, ValueKind::Template, 0},
+                      KindCase{"list", ValueKind::List, ValueKind::Object, 2}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.field); });
 
 // Switching a body kinematic stops it; content, `set` and copies go through that rule, so a

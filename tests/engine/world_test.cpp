@@ -6,8 +6,8 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "tests/engine/test_components.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 namespace {

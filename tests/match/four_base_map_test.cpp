@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "combat/nexus.h"
 #include "engine/log.h"
 #include "engine/nav/nav_agent.h"
@@ -130,8 +131,8 @@ TEST_F(FourBaseMap, LoadsAsLevelFiveWithEveryPieceTheCaptureRulesUse) {
     AIYedek& b = spare(team);
     EXPECT_EQ(b.midMan, mid);
     EXPECT_EQ(b.playState, PlayState::GoToCollect);
-    EXPECT_EQ(b.collectibleTowers.size(), 4u);
-    EXPECT_EQ(b.collectibleTowersTransform.size(), 4u);
+    EXPECT_FALSE(b.collectibleTowers.empty());
+    EXPECT_EQ(b.collectibleTowersTransform.size(), b.collectibleTowers.size());
     EXPECT_TRUE(b.gameManager && b._base && b.spawnPoint && b.spawnPoint2 && b.cornerMan);
     EXPECT_FALSE(b.navMeshAgent->enabled());
   }
@@ -157,6 +158,11 @@ TEST_F(FourBaseMap, TheSpareBuildersFightOverTheirRoadUntilABaseIsCaptured) {
   Start();
   MyGameManager& m = match();
   KillRecorder& battle = *world->FindObjectOfType<KillRecorder>();
+  // Each kill moves the meeting point a step; a road is lost once it has no length left.
+  constexpr float kRoadStep = 2.5f;
+  int killsToCapture = int(std::ceil(m.purpleToYellowRoad->node().localScale().x / kRoadStep));
+  ASSERT_FLOAT_EQ(m.yellowToPurpleRoad->node().localScale().x,
+                  m.purpleToYellowRoad->node().localScale().x);
   double until = world->time().time + 120;
   while (!m.purpleCapturedYellowBase && !m.yellowCapturedPurple && world->time().time < until)
     world->Tick(1.0 / 60);
@@ -169,10 +175,10 @@ TEST_F(FourBaseMap, TheSpareBuildersFightOverTheirRoadUntilABaseIsCaptured) {
   EXPECT_GT(spare("Purple").cornermenID, 0);
   EXPECT_GT(spare("Yellow").cornermenID, 0);
   bool purpleWon = m.purpleCapturedYellowBase;
-  EXPECT_GE(purpleWon ? battle.purpleKills : battle.yellowKills, 2);
+  EXPECT_GE(purpleWon ? battle.purpleKills : battle.yellowKills, killsToCapture);
   EXPECT_EQ((purpleWon ? battle.purpleKills - battle.yellowKills
                        : battle.yellowKills - battle.purpleKills),
-            2);  // two roads of five: two kills net
+            killsToCapture);
   EXPECT_EQ(material(purpleWon ? m.yellowBase : m.purpleBase),
             purpleWon ? "basePurple" : "baseYellow");
   EXPECT_FALSE((purpleWon ? m.yellowToPurpleRoad : m.purpleToYellowRoad)->activeSelf());

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "builder/ai_manager.h"
-#include "castle/ai_yedek.h"
+#include "builder/ai_yedek.h"
 #include "combat/cornerman_manager.h"
 #include "engine/log.h"
 #include "engine/render/mesh_renderer.h"

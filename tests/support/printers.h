@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "match/enums.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

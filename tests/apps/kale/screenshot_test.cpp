@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/sim/runner.h"
 #include "tests/apps/kale/png_reader.h"
 
 namespace kale::test {
@@ -189,6 +190,35 @@ TEST_F(KaleWindow, PlaysUntilClosedThenStoresTheLevel) {
   EXPECT_EQ(UnderX("play", "timeout --preserve-status -s TERM 3", ""), 0) << log;
   std::string stored = ReadFile(dir / "settings.json");
   EXPECT_NE(stored.find("\"level\""), std::string::npos) << stored;
+}
+
+// What the window fed the game, recorded with --record, plays back exactly in the headless
+// runner: on the wall clock until the window is closed, and on simulated time with a script
+// that taps, drags and goes to the background.
+TEST_F(KaleWindow, ARunRecordedInTheWindowPlaysBackInTheRunner) {
+  std::ofstream(dir / "drag.txt") << "0.3 click 540 960\n"
+                                     "0.4 touch-begin 540 1200\n"
+                                     "0.5 touch-move 540 1000\n"
+                                     "0.8 pause\n"
+                                     "1 resume\n"
+                                     "1.2 touch-end 540 1000\n";
+  struct Run {
+    const char* name;
+    const char* prefix;
+    std::string args;
+  } runs[] = {
+      {"play", "timeout --preserve-status -s TERM 3", ""},
+      {"script", "", "--screenshot " + (dir / "shot.png").string() + " --after 1.5 --script " +
+                         (dir / "drag.txt").string()},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    fs::path replay = dir / (std::string(run.name) + ".replay");
+    ASSERT_EQ(UnderX(run.name, run.prefix, run.args + " --record " + replay.string()), 0) << log;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSim({"--replay", replay.string()}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("the same state at each"), std::string::npos) << out.str();
+  }
 }
 
 // A level that cannot be loaded ends the game at once with code 3, never a window on nothing.

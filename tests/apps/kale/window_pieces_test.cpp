@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "apps/kale/kale_app.h"
-#include "apps/kale/script_feed.h"
+#include "apps/common/script_feed.h"
 #include "engine/animation/animator.h"
 #include "engine/packages/weapon_trail.h"
 #include "engine/render/mesh_renderer.h"
@@ -413,6 +413,8 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{}, ""},
       {{"--level", "2", "--seed", "7", "--settings", "s.json", "--content", "c"}, ""},
       {{"--screenshot", "a.png", "--after", "2.5", "--script", "s.txt"}, ""},
+      {{"--record", "run.replay"}, ""},
+      {{"--record"}, "--record needs a value"},
       {{"--level", "two"}, "--level: \"two\" is not a whole number (a level number)"},
       {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number of 0 or more (a seed)"},
       {{"--seed", "18446744073709551615"}, ""},
@@ -437,6 +439,10 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{"--level"}, "--level needs a value"},
       {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
       {{"play"}, "unexpected argument \"play\""},
+      {{"--inspector"}, ""},
+      {{"--inspector", "--select", "BlueBuilder"}, ""},
+      {{"--select", "BlueBuilder"}, "--select goes with --inspector"},
+      {{"--inspector", "--select"}, "--select needs a value"},
   };
   for (const Case& c : cases) {
     KaleOptions o;
@@ -456,8 +462,9 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
 TEST(KaleOptions, HelpListsEveryOptionAndExitsZeroWithoutAWindow) {
   std::ostringstream out, err;
   EXPECT_EQ(RunKale({"--help"}, out, err), 0) << err.str();
-  for (const char* option : {"--level", "--seed", "--settings", "--content", "--player",
-                             "--social-sdk", "--screenshot", "--after", "--script", "--help"})
+  for (const char* option :
+       {"--level", "--seed", "--settings", "--content", "--player", "--social-sdk", "--screenshot",
+        "--after", "--script", "--record", "--inspector", "--select", "--help"})
     EXPECT_NE(out.str().find(option), std::string::npos) << option;
 }
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "apps/sim/runner.h"
-#include "apps/sim/script.h"
+#include "apps/common/script.h"
 #include "engine/log.h"
 
 namespace kale {
@@ -284,7 +284,8 @@ TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
     EXPECT_EQ(RunSim({help}, out, err), 0) << err.str();
     for (const char* option : {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches",
                                "--settings", "--script", "--probe", "--every", "--json", "--stats",
-                               "--content", "--player", "--social-sdk", "--help"})
+                               "--content", "--player", "--social-sdk", "--record", "--replay",
+                               "--why", "--override", "--help"})
       EXPECT_NE(out.str().find(option), std::string::npos) << option;
   }
 }

@@ -17,8 +17,8 @@
 #include "apps/sim/alloc_count.h"
 #include "apps/sim/player_bot.h"
 #include "engine/world.h"
-#include "match/enums.h"
 #include "match/my_game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace {
 
