@@ -11,6 +11,8 @@
 
 namespace kale {
 
+class Validation;
+
 class JoystickMotor;
 class RigidBody;
 class MyGameManager;
@@ -168,5 +170,8 @@ class AIManager : public Component {
 
   int r = 0;
 };
+
+// What content must hold for a team builder beyond its single references (ai_manager_checks.cpp).
+void CheckBuilder(const AIManager& b, Validation& v);
 
 }  // namespace kale

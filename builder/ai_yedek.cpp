@@ -4,6 +4,7 @@
 #include "builder/builder_steps.h"
 #include "builder/tuning.h"
 #include "castle/tower.h"
+#include "combat/cornerman_manager.h"
 #include "engine/animation/animator.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/packages/feedback_player.h"
@@ -109,14 +110,21 @@ void AIYedek::WalkToTower() {
 KALE_COMPONENT(AIYedek)
     .field("reGrowFeedBacks", &AIYedek::reGrowFeedBacks)
     .field("ChopFeedBack", &AIYedek::ChopFeedBack)
+    .required("every chop plays it")
     .field("cornerFeedback", &AIYedek::cornerFeedback)
+    .required("every soldier made alone plays it")
     .field("bricks", &AIYedek::bricks)
     .field("brickImages", &AIYedek::brickImages)
     .field("bricksPos", &AIYedek::bricksPos)
     .field("_base", &AIYedek::_base)
+    .required("the builder walks there to unload")
     .field("spawnPoint", &AIYedek::spawnPoint)
+    .required("soldiers are made there")
     .field("spawnPoint2", &AIYedek::spawnPoint2)
+    .required("with two spawn points soldiers are also made there", SetBy::Placement,
+              [](const AIYedek& b) { return b.numOfSpawnPoints != 1; })
     .field("SimpleTrail", &AIYedek::SimpleTrail)
+    .required("its creation step and every chop use it")
     .field("midMan", &AIYedek::midMan)
     .field("animator", &AIYedek::animator)
     .field("navMeshAgent", &AIYedek::navMeshAgent)
@@ -134,12 +142,15 @@ KALE_COMPONENT(AIYedek)
     .field("cornermenID", &AIYedek::cornermenID)
     .field("cornermen2ID", &AIYedek::cornermen2ID)
     .field("numOfSpawnPoints", &AIYedek::numOfSpawnPoints)
+    .range(1, 1000, "soldiers are made at that many pads")
     .field("textNum", &AIYedek::textNum)
     .field("delay", &AIYedek::delay)
     .field("arrived", &AIYedek::arrived)
     .field("goToBricks", &AIYedek::goToBricks)
     .field("playState", &AIYedek::playState)
     .field("cornerMan", &AIYedek::cornerMan)
+    .required("every unloading makes soldiers from it")
+    .carries<CornermanManager>("every soldier made sets it")
     .field("cornerManPlaces", &AIYedek::cornerManPlaces)
     .field("cornerManPlaces_base", &AIYedek::cornerManPlaces_base)
     .field("selectedTowerArchive", &AIYedek::selectedTowerArchive)
@@ -152,6 +163,12 @@ KALE_COMPONENT(AIYedek)
     .routine("DisableTowerBricksIE", &AIYedek::DisableTowerBricksIE)
     .routine("FillBase", &AIYedek::FillBase)
     .routine("ReGrowTowers", &AIYedek::ReGrowTowers)
-    .routine("SetCanvasGroupAlpha", &AIYedek::SetCanvasGroupAlpha);
+    .routine("SetCanvasGroupAlpha", &AIYedek::SetCanvasGroupAlpha)
+    .needs<NavAgent>("its walks use it")
+    .drivesAnimator({{std::string(anim::kWalk), std::string(anim::kIdle), std::string(anim::kChop)},
+                     {},
+                     SetBy::Placement,
+                     anim::BrickIcon(0).substr(0, 1)})
+    .validate(CheckSpareBuilder);
 
 }  // namespace kale

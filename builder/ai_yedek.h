@@ -11,6 +11,8 @@
 
 namespace kale {
 
+class Validation;
+
 class FeedbackPlayer;
 class WeaponTrail;
 class Animator;
@@ -97,5 +99,8 @@ class AIYedek : public Component {
   // the template's offset from it and gets the corner feedback.
   CornermanManager& MakeSoldier(bool second, bool placed);
 };
+
+// What content must hold for the spare builder beyond its single references.
+void CheckSpareBuilder(const AIYedek& b, Validation& v);
 
 }  // namespace kale

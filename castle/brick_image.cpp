@@ -4,6 +4,8 @@
 
 namespace kale {
 
-KALE_COMPONENT(BrickImage).field("text", &BrickImage::text);
+KALE_COMPONENT(BrickImage)
+    .field("text", &BrickImage::text)
+    .required("every third brick carried shows it", SetBy::Template);
 
 }  // namespace kale

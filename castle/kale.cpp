@@ -133,10 +133,6 @@ void Kale::MakeSoldier(bool produced) {
                    builder.meleeCount);
 }
 
-struct KaleFields {
-  static constexpr auto ProduceMan() { return &Kale::ProduceMan; }
-};
-
 KALE_COMPONENT(Kale)
     .field("lines", &Kale::lines)
     .field("wall1", &Kale::wall1)
@@ -149,15 +145,24 @@ KALE_COMPONENT(Kale)
     .field("kule4", &Kale::kule4)
     .field("aLL", &Kale::aLL)
     .field("duvar1", &Kale::duvar1)
+    .required("the castle raises piece 2 from its children")
     .field("duvar2", &Kale::duvar2)
+    .required("the castle raises piece 4 from its children")
     .field("duvar3", &Kale::duvar3)
+    .required("the castle raises piece 6 from its children")
     .field("duvar4", &Kale::duvar4)
+    .required("the castle raises piece 8 from its children")
     .field("tower1", &Kale::tower1)
+    .required("the castle raises piece 1 from its children")
     .field("tower2", &Kale::tower2)
+    .required("the castle raises piece 3 from its children")
     .field("tower3", &Kale::tower3)
+    .required("the castle raises piece 5 from its children")
     .field("tower4", &Kale::tower4)
+    .required("the castle raises piece 7 from its children")
     .field("kaleParts", &Kale::kaleParts)
     .field("aIManager", &Kale::aIManager)
+    .required("soldier production reads its builder")
     .field("xOffSet", &Kale::xOffSet)
     .field("zOffSet", &Kale::zOffSet)
     .field("delay", &Kale::delay)
@@ -165,6 +170,12 @@ KALE_COMPONENT(Kale)
     .field("gameManager", &Kale::gameManager)
     .operation("OnCreep", &Kale::OnCreep)
     .operation("OnFirstSoldiers", &Kale::OnFirstSoldiers)
-    .routine("ProduceMan", KaleFields::ProduceMan());
+    .describe()
+    .validate(CheckCastle);
+
+// The soldier production is private: only its routine, started by name, reaches it.
+void Kale::Describe(TypeBuilder<Kale>& type) {
+  type.routine("ProduceMan", &Kale::ProduceMan);
+}
 
 }  // namespace kale

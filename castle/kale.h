@@ -7,8 +7,12 @@
 
 namespace kale {
 
+class Validation;
+
 class AIManager;
 class GameManager;
+template <class T>
+class TypeBuilder;
 
 // A team's castle: eight pieces raised brick by brick from delivered bricks, and the soldiers
 // it sends out.
@@ -51,10 +55,14 @@ class Kale : public Component {
   void SetDelayForParts(int parts);
 
  private:
-  friend struct KaleFields;
+  friend class TypeBuilder<Kale>;
+  static void Describe(TypeBuilder<Kale>& type);
 
   Routine ProduceMan();
   void MakeSoldier(bool produced);
 };
+
+// A castle's pieces start on with their bricks off, and castle and builder name each other.
+void CheckCastle(const Kale& k, Validation& v);
 
 }  // namespace kale

@@ -84,10 +84,6 @@ ObjectRef CornermanManager::FindFirend(std::string_view tag, FightWhom _fightWho
   return friend_;
 }
 
-struct CornermanManagerFields {
-  static constexpr auto CanWaitShoot() { return &CornermanManager::canWaitShoot; }
-};
-
 KALE_COMPONENT(CornermanManager)
     .field("fightWhom", &CornermanManager::fightWhom)
     .field("cornerman", &CornermanManager::cornerman)
@@ -97,6 +93,7 @@ KALE_COMPONENT(CornermanManager)
     .field("leftQ", &CornermanManager::leftQ)
     .field("ID", &CornermanManager::ID)
     .field("life", &CornermanManager::life)
+    .range(1, 1000000, "a soldier with no life falls at the first blow")
     .field("attack", &CornermanManager::attack)
     .field("setOffset", &CornermanManager::setOffset)
     .field("calculateDelay", &CornermanManager::calculateDelay)
@@ -124,10 +121,25 @@ KALE_COMPONENT(CornermanManager)
     .field("friends", &CornermanManager::friends)
     .field("enemyBase", &CornermanManager::enemyBase)
     .field("rocket", &CornermanManager::rocket)
+    .required("a ranged soldier fires through it", SetBy::Template,
+              [](const CornermanManager& s) { return s.isRanged(); })
     .field("aIManager", &CornermanManager::aIManager)
-    .field("canWaitShoot", CornermanManagerFields::CanWaitShoot())
+    .required(
+        "a soldier placed in a level reaches its builder through it at the base and at the end")
+    .describe()
     .operation("Hit", &CornermanManager::Hit)
     .operation("ShootM", &CornermanManager::ShootM)
-    .routine("CanShoot", &CornermanManager::CanShoot);
+    .routine("CanShoot", &CornermanManager::CanShoot)
+    .drivesAnimator({{std::string(anim::kRun), std::string(anim::kAttack),
+                      std::string(anim::kSoldierIdle)},
+                     {std::string(anim::kVictory), std::string(anim::kDefeat)},
+                     SetBy::Template,
+                     ""})
+    .validate(CheckSoldier);
+
+// The shot's turn flag is private: written only by the soldier's own shots and routine.
+void CornermanManager::Describe(TypeBuilder<CornermanManager>& type) {
+  type.field("canWaitShoot", &CornermanManager::canWaitShoot);
+}
 
 }  // namespace kale

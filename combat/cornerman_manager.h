@@ -12,11 +12,15 @@
 
 namespace kale {
 
+class Validation;
+
 class Animator;
 class MyGameManager;
 class Text;
 class AIManager;
 class Rocket;
+template <class T>
+class TypeBuilder;
 
 class CornermanManager : public Component {
  public:
@@ -85,7 +89,8 @@ class CornermanManager : public Component {
 
  private:
   friend class SoldierRoster;
-  friend struct CornermanManagerFields;
+  friend class TypeBuilder<CornermanManager>;
+  static void Describe(TypeBuilder<CornermanManager>& type);
 
   // The enemy search; the roster it searched stays valid until the next change of the battle.
   const SoldierRoster::Team& SearchEnemies(std::string_view tag);
@@ -121,5 +126,8 @@ class CornermanManager : public Component {
 CornermanManager* SoldierOf(const GameObject& object);
 // A team's soldier-count label shows `count` and pulses ("scale").
 void ShowSoldierCount(Text& label, int count);
+
+// A soldier carries its team's tag (combat_checks.cpp).
+void CheckSoldier(const CornermanManager& s, Validation& v);
 
 }  // namespace kale

@@ -18,8 +18,13 @@ Routine Nexus::Nex() {
 
 KALE_COMPONENT(Nexus)
     .field("life", &Nexus::life)
+    .above(0, 1e6,
+           "a base with no life is lost before the match begins, and one with more than a million "
+           "never falls to soldiers' blows, so the level cannot be won")
     .field("baseLife", &Nexus::baseLife)
+    .above(0, 1e6, "the base's bar shows its life against it")
     .field("isAttacked", &Nexus::isAttacked)
-    .routine("Nex", &Nexus::Nex);
+    .routine("Nex", &Nexus::Nex)
+    .validate(CheckBaseLife);
 
 }  // namespace kale

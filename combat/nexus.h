@@ -4,6 +4,8 @@
 
 namespace kale {
 
+class Validation;
+
 class MyGameManager;
 
 // A team's base life. A plain record: every change to it is made by the hits, the HP tower and
@@ -21,5 +23,8 @@ class Nexus : public Component {
  private:
   Ref<kale::MyGameManager> MyGameManager;
 };
+
+// A base starts within its full life (combat_checks.cpp).
+void CheckBaseLife(const Nexus& n, Validation& v);
 
 }  // namespace kale

@@ -82,15 +82,22 @@ void Rocket::HitSoldier(GameObject& flying, GameObject& struck) {
 
 KALE_COMPONENT(Rocket)
     .field("cornerman", &Rocket::cornerman)
+    .required("every launch reads its soldier", SetBy::Template)
     .field("target", &Rocket::target)
     .field("rocketPos", &Rocket::rocketPos)
+    .required("rockets are launched there", SetBy::Template)
     .field("particlePos", &Rocket::particlePos)
+    .required("the launch effect is made there", SetBy::Template)
     .field("rocket", &Rocket::rocket)
     .field("rocketPrefab", &Rocket::rocketPrefab)
+    .required("every launch copies it", SetBy::Template)
+    .carries<Weapon, MeshRenderer>("a rocket hits and hides through them", SetBy::Template)
     .field("particle", &Rocket::particle)
+    .required("every launch copies it as the launch effect", SetBy::Template)
     .field("shoot", &Rocket::shoot)
     .field("shooting", &Rocket::shooting)
     .field("summon", &Rocket::summon)
-    .field("waitTime", &Rocket::waitTime);
+    .field("waitTime", &Rocket::waitTime)
+    .validate(CheckLauncher);
 
 }  // namespace kale

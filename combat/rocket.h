@@ -7,6 +7,8 @@
 
 namespace kale {
 
+class Validation;
+
 class CornermanManager;
 
 class Rocket : public Component {
@@ -31,5 +33,8 @@ class Rocket : public Component {
   void Fly(GameObject& flying, GameObject& aim);
   void HitSoldier(GameObject& flying, GameObject& struck);
 };
+
+// A launcher's rockets are ranged weapons of its soldier's team (combat_checks.cpp).
+void CheckLauncher(const Rocket& r, Validation& v);
 
 }  // namespace kale

@@ -134,11 +134,16 @@ Routine Weapon::RangedDelay() {
 KALE_COMPONENT(Weapon)
     .field("midMan", &Weapon::midMan)
     .field("rocketParticle", &Weapon::rocketParticle)
+    .required("a rocket shows and hides its flame", SetBy::Template,
+              [](const Weapon& w) { return w.ranged; })
     .field("particle", &Weapon::particle)
     .field("cornerman", &Weapon::cornerman)
+    .required("a blow on a base reads its soldier", SetBy::Template,
+              [](const Weapon& w) { return !w.ranged; })
     .field("rocket", &Weapon::rocket)
     .field("ranged", &Weapon::ranged)
     .field("brick", &Weapon::brick)
-    .routine("RangedDelay", &Weapon::RangedDelay);
+    .routine("RangedDelay", &Weapon::RangedDelay)
+    .validate(CheckWeapon);
 
 }  // namespace kale

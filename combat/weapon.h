@@ -7,6 +7,8 @@
 
 namespace kale {
 
+class Validation;
+
 class CornermanManager;
 class Rocket;
 class Nexus;
@@ -46,5 +48,8 @@ class Weapon : public Component {
 
   bool releasing_ = false;
 };
+
+// A blade serves its own soldier's team (combat_checks.cpp).
+void CheckWeapon(const Weapon& w, Validation& v);
 
 }  // namespace kale

@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
+#include "engine/world_access.h"
 
 namespace kale {
 
@@ -48,13 +49,13 @@ void Component::StartRoutine(Routine routine, std::string_view name) {
   }
   Routine::Handle handle = routine.Release();
   if (!handle) return;
-  std::unique_ptr<RoutineRun> run = world().NewRun();
+  std::unique_ptr<RoutineRun> run = WorldAccess::NewRun(world());
   run->handle = handle;
   run->owner = this;
   run->name.assign(name);
   handle.promise().run = run.get();
   LinkRun(*run);
-  world().StartRun(std::move(run));
+  WorldAccess::StartRun(world(), std::move(run));
 }
 
 void Component::LinkRun(RoutineRun& run) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/content_desc.h"
 #include "engine/field_traits.h"
 #include "engine/file.h"
 #include "engine/registry.h"
@@ -33,17 +34,6 @@ std::string LineAndColumn(const std::string& text, size_t bytes) {
     }
   }
   return "line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
-// "" or what is wrong with the numbers of a placement (`shape` says what was expected).
-std::string ReadVec3(const nlohmann::json& j, Vec3& out, const std::string& shape) {
-  if (!j.is_array() || j.size() != 3) return "expected " + shape;
-  for (const auto& e : j)
-    if (!e.is_number()) return "expected " + shape;
-  for (const auto& e : j)
-    if (std::string err = CheckFloat(e); !err.empty()) return err;
-  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-  return "";
 }
 
 // The byte (counted from 1) at which the text first nests deeper than `limit`, or 0.
@@ -270,34 +260,19 @@ class FileLoader : public LoadScope {
     return parent.empty() ? name : parent + "/" + name;
   }
 
+  // The object's own properties, as the registry's table of them reads each authored key.
   void ReadPlacement(const nlohmann::json& j, ObjectDesc& d, const std::string& where) {
-    if (j.contains("name")) {
-      if (!j["name"].is_string()) Fail(where, "name: expected a string");
-      d.name = j["name"].get<std::string>();
+    for (const ObjectProperty& p : ObjectProperties()) {
+      if (p.contentKey.empty() || !j.contains(p.contentKey)) continue;
+      if (std::string err = p.read(j[p.contentKey], d); !err.empty())
+        Fail(where, p.contentKey + ": " + err);
     }
-    if (j.contains("tag")) {
-      if (!j["tag"].is_string()) Fail(where, "tag: expected a string");
-      int tag = FindTag(j["tag"].get<std::string>());
-      if (tag < 0)
-        Fail(where, "tag: \"" + j["tag"].get<std::string>() + "\" is not a declared tag");
-      d.tag = tag;
-    }
-    if (j.contains("active")) {
-      if (!j["active"].is_boolean()) Fail(where, "active: expected true or false");
-      d.active = j["active"].get<bool>();
-    }
-    if (j.contains("position"))
-      if (std::string err = ReadVec3(j["position"], d.position, "[x, y, z]"); !err.empty())
-        Fail(where, "position: " + err);
-    if (j.contains("rotation")) {
-      Vec3 euler;
-      if (std::string err = ReadVec3(j["rotation"], euler, "Euler degrees [x, y, z]"); !err.empty())
-        Fail(where, "rotation: " + err);
-      d.rotation = Quat::Euler(euler);
-    }
-    if (j.contains("scale"))
-      if (std::string err = ReadVec3(j["scale"], d.scale, "[x, y, z]"); !err.empty())
-        Fail(where, "scale: " + err);
+  }
+
+  static bool IsPropertyKey(const std::string& key) {
+    for (const ObjectProperty& p : ObjectProperties())
+      if (!p.contentKey.empty() && p.contentKey == key) return true;
+    return false;
   }
 
   void AddComponents(const nlohmann::json& list, int node, const std::string& where) {
@@ -337,12 +312,9 @@ class FileLoader : public LoadScope {
 
   int LoadObject(const nlohmann::json& j, int parent, const std::string& parentPath) {
     if (!j.is_object()) Fail(parentPath, "expected an object entry");
-    static const std::set<std::string> kPlainKeys{"id",       "name",     "tag",   "active",
-                                                  "position", "rotation", "scale", "components",
-                                                  "children", "comment"};
-    static const std::set<std::string> kPrefabKeys{
-        "prefab", "id",         "name",     "tag", "active",  "position", "rotation",
-        "scale",  "components", "children", "set", "objects", "comment"};
+    static const std::set<std::string> kPlainKeys{"id", "components", "children", "comment"};
+    static const std::set<std::string> kPrefabKeys{"prefab", "id",      "components", "children",
+                                                   "set",    "objects", "comment"};
     bool isPrefab = j.contains("prefab");
     std::string guessName = j.contains("name") && j["name"].is_string()
                                 ? j["name"].get<std::string>()
@@ -350,7 +322,7 @@ class FileLoader : public LoadScope {
                                                                   : "object";
     std::string where = ChildPath(parentPath, guessName);
     for (auto it = j.begin(); it != j.end(); ++it)
-      if (!(isPrefab ? kPrefabKeys : kPlainKeys).count(it.key()))
+      if (!(isPrefab ? kPrefabKeys : kPlainKeys).count(it.key()) && !IsPropertyKey(it.key()))
         Fail(where, "unknown key \"" + it.key() + "\"");
 
     int node;
@@ -427,9 +399,7 @@ class FileLoader : public LoadScope {
         if (!it.value().is_object())
           Fail(childWhere, "objects: expected {\"active\": ..., \"components\": [...], ...}");
         for (auto k = it.value().begin(); k != it.value().end(); ++k)
-          if (k.key() != "name" && k.key() != "tag" && k.key() != "active" &&
-              k.key() != "position" && k.key() != "rotation" && k.key() != "scale" &&
-              k.key() != "components")
+          if (!IsPropertyKey(k.key()) && k.key() != "components")
             Fail(childWhere, "unknown key \"" + k.key() + "\"");
         ReadPlacement(it.value(), desc_.nodes[size_t(n)], childWhere);
         if (it.value().contains("components"))
@@ -491,6 +461,21 @@ void ContentLibrary::SetRoot(std::filesystem::path root) {
   root_ = std::move(root);
   cache_.clear();
   assets_.clear();
+}
+
+namespace {
+ContentResolver& Resolver() {
+  static ContentResolver resolver;
+  return resolver;
+}
+}  // namespace
+
+void SetContentResolver(ContentResolver resolver) {
+  Resolver() = std::move(resolver);
+}
+
+const ContentResolver& GetContentResolver() {
+  return Resolver();
 }
 
 std::filesystem::path ContentLibrary::DefaultRoot() {
@@ -591,6 +576,27 @@ ContentLibrary::Result ContentLibrary::LoadText(const std::string& text, const s
     return {{}, e.text};
   } catch (const std::exception& e) {
     return {{}, file + ": " + e.what()};
+  }
+}
+
+}  // namespace kale
+
+namespace kale {
+
+std::shared_ptr<const void> ContentLibrary::LoadAnyAsset(
+    const std::string& key, std::string_view name, std::string& error,
+    const std::function<std::shared_ptr<const void>(const nlohmann::json&)>& parse) {
+  if (auto it = assets_.find(key); it != assets_.end()) return it->second;
+  nlohmann::json doc;
+  std::string file;
+  if (!ReadJson(name, doc, file, error)) return nullptr;
+  try {
+    auto asset = parse(doc);
+    assets_[key] = asset;
+    return asset;
+  } catch (const std::exception& e) {
+    error = file + ": " + e.what();
+    return nullptr;
   }
 }
 

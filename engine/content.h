@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/math.h"
 #include "engine/template.h"
@@ -35,36 +35,7 @@ namespace kale {
 class FieldInfo;
 class TypeInfo;
 
-struct FieldInit {
-  const FieldInfo* field = nullptr;
-  nlohmann::json value;  // as checked, with references resolved to node indices
-};
-
-struct ComponentDesc {
-  const TypeInfo* type = nullptr;
-  bool enabled = true;
-  std::vector<FieldInit> fields;
-};
-
-struct ObjectDesc {
-  std::string name;
-  int tag = 0;
-  bool active = true;
-  Vec3 position;
-  Quat rotation;
-  Vec3 scale = Vec3::One();
-  int parent = -1;
-  std::vector<int> children;
-  std::vector<ComponentDesc> components;
-};
-
-struct PrefabDesc {
-  std::string name;  // content name, or the file path for files loaded by path
-  std::string file;  // for messages
-  std::vector<ObjectDesc> nodes;
-  std::vector<int> roots;
-  int depth = 0;  // levels of objects, the roots' own included
-};
+struct PrefabDesc;
 
 // What one content file may hold, so that no file can exhaust the stack, the memory or the
 // time of the game that loads it (engine/README.md gives the reasons).
@@ -72,6 +43,20 @@ constexpr int kMaxContentNesting = 64;     // levels of JSON objects and lists i
 constexpr int kMaxHierarchyDepth = 32;     // levels of objects, prefabs' objects included
 constexpr int kMaxContentObjects = 20000;  // objects one load makes, prefabs' objects included
 constexpr int kMaxPrefabNesting = 16;      // files loaded inside the loading of another
+
+// Where the names the game asks for point. The engine has no scene or resource names of its own:
+// the game sets the resolver once at start-up, and the world and the tools read it.
+struct ContentResolver {
+  // The scene the app starts with and comes back to.
+  std::string appScene;
+  // The file of a scene name under the content root; empty when there is no such scene.
+  std::function<std::filesystem::path(const std::filesystem::path& root, std::string_view name)>
+      sceneFile;
+  // The template a resource name stands for ("levels/3" for "3"); empty when there is none.
+  std::function<std::string(std::string_view name)> resource;
+};
+void SetContentResolver(ContentResolver resolver);
+const ContentResolver& GetContentResolver();
 
 class ContentLibrary {
  public:
@@ -99,19 +84,9 @@ class ContentLibrary {
       std::string_view name, std::string& error,
       const std::function<std::shared_ptr<const T>(const nlohmann::json&)>& parse) {
     std::string key = std::string(typeid(T).name()) + ":" + std::string(name);
-    if (auto it = assets_.find(key); it != assets_.end())
-      return std::static_pointer_cast<const T>(it->second);
-    nlohmann::json doc;
-    std::string file;
-    if (!ReadJson(name, doc, file, error)) return nullptr;
-    try {
-      auto asset = parse(doc);
-      assets_[key] = asset;
-      return asset;
-    } catch (const std::exception& e) {
-      error = file + ": " + e.what();
-      return nullptr;
-    }
+    return std::static_pointer_cast<const T>(LoadAnyAsset(
+        key, name, error,
+        [&parse](const nlohmann::json& doc) -> std::shared_ptr<const void> { return parse(doc); }));
   }
 
   // Parses JSON content text, refusing it deeper than kMaxContentNesting. Returns "" or one line
@@ -131,6 +106,9 @@ class ContentLibrary {
   std::map<std::string, std::shared_ptr<const void>> assets_;
 
   bool ReadJson(std::string_view name, nlohmann::json& doc, std::string& file, std::string& error);
+  std::shared_ptr<const void> LoadAnyAsset(
+      const std::string& key, std::string_view name, std::string& error,
+      const std::function<std::shared_ptr<const void>(const nlohmann::json&)>& parse);
 };
 
 }  // namespace kale

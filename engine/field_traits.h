@@ -1,5 +1,7 @@
-// How each kind of field value is read from content, printed by probes and parsed by `set`.
-// A component's registered fields may be of any type with a FieldTraits specialisation.
+// How each kind of field value is read from content, printed by probes and parsed by `set`, and
+// what shape it has (FieldShape: a plain value, a reference to an object or a component, a
+// template, or a list of one of these). A component's registered fields may be of any type with
+// a FieldTraits specialisation.
 #pragma once
 
 #include <charconv>
@@ -60,6 +62,11 @@ class CloneMap {
   virtual ~CloneMap() = default;
   virtual GameObject* Map(GameObject* original) const = 0;
 };
+
+// What a field holds. Tools walk references (the content checker follows them, an inspector
+// shows them as links) and ask whether a field is left empty by its kind, never by its text.
+enum class ValueKind { Plain, Object, Component, Template, List };
+const char* ValueKindName(ValueKind kind);
 
 const TypeInfo* TypeInfoOf(std::type_index type);
 std::string PrintFloat(float value);
@@ -348,6 +355,95 @@ struct FieldTraits<std::vector<E>> {
   }
   static bool Parse(std::string_view, World&, std::vector<E>&) { return false; }
   static FieldTarget Follow(const std::vector<E>&) { return {}; }
+};
+
+// The shape of a field's value: its kind, whether it is empty, what it names, and its numbers.
+// Plain values are never empty and name nothing.
+template <class T, class Enable = void>
+struct FieldShape {
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
+  static bool Empty(const T&) { return false; }
+  static void Targets(const T&, std::vector<FieldTarget>&) {}
+  static void Numbers(const T&, std::vector<double>&) {}
+};
+
+template <class T>
+struct FieldShape<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
+  static bool Empty(const T&) { return false; }
+  static void Targets(const T&, std::vector<FieldTarget>&) {}
+  static void Numbers(const T& v, std::vector<double>& out) { out.push_back(double(v)); }
+};
+
+template <>
+struct FieldShape<Vec3> {
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
+  static bool Empty(const Vec3&) { return false; }
+  static void Targets(const Vec3&, std::vector<FieldTarget>&) {}
+  static void Numbers(const Vec3& v, std::vector<double>& out) {
+    out.push_back(double(v.x));
+    out.push_back(double(v.y));
+    out.push_back(double(v.z));
+  }
+};
+
+template <>
+struct FieldShape<Vec2> {
+  static constexpr ValueKind kKind = ValueKind::Plain;
+  static constexpr ValueKind kElement = ValueKind::Plain;
+  static bool Empty(const Vec2&) { return false; }
+  static void Targets(const Vec2&, std::vector<FieldTarget>&) {}
+  static void Numbers(const Vec2& v, std::vector<double>& out) {
+    out.push_back(double(v.x));
+    out.push_back(double(v.y));
+  }
+};
+
+template <>
+struct FieldShape<ObjectRef> {
+  static constexpr ValueKind kKind = ValueKind::Object;
+  static constexpr ValueKind kElement = ValueKind::Object;
+  static bool Empty(const ObjectRef& v) { return !v.TryGet(); }
+  static void Targets(const ObjectRef& v, std::vector<FieldTarget>& out) {
+    if (GameObject* o = v.TryGet()) out.push_back({o, nullptr});
+  }
+  static void Numbers(const ObjectRef&, std::vector<double>&) {}
+};
+
+template <class T>
+struct FieldShape<Ref<T>> {
+  static constexpr ValueKind kKind = ValueKind::Component;
+  static constexpr ValueKind kElement = ValueKind::Component;
+  static bool Empty(const Ref<T>& v) { return !v.TryGet(); }
+  static void Targets(const Ref<T>& v, std::vector<FieldTarget>& out) {
+    if (T* c = v.TryGet()) out.push_back({nullptr, c});
+  }
+  static void Numbers(const Ref<T>&, std::vector<double>&) {}
+};
+
+template <>
+struct FieldShape<Template> {
+  static constexpr ValueKind kKind = ValueKind::Template;
+  static constexpr ValueKind kElement = ValueKind::Template;
+  static bool Empty(const Template& v) { return !v; }
+  static void Targets(const Template&, std::vector<FieldTarget>&) {}
+  static void Numbers(const Template&, std::vector<double>&) {}
+};
+
+template <class E>
+struct FieldShape<std::vector<E>> {
+  static constexpr ValueKind kKind = ValueKind::List;
+  static constexpr ValueKind kElement = FieldShape<E>::kKind;
+  static bool Empty(const std::vector<E>& v) { return v.empty(); }
+  static void Targets(const std::vector<E>& v, std::vector<FieldTarget>& out) {
+    if constexpr (!std::is_same_v<E, bool>)
+      for (const E& e : v)
+        FieldShape<E>::Targets(e, out);
+  }
+  static void Numbers(const std::vector<E>&, std::vector<double>&) {}
 };
 
 }  // namespace kale

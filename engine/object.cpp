@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/tags.h"
 #include "engine/world.h"
+#include "engine/world_access.h"
 
 namespace kale {
 
@@ -23,7 +24,7 @@ ObjectRef::ObjectRef(const GameObject* object) {
 }
 
 GameObject* ObjectRef::TryGet() const {
-  return world_ ? world_->ResolveSlot(index_, generation_) : nullptr;
+  return world_ ? WorldAccess::ResolveSlot(*world_, index_, generation_) : nullptr;
 }
 
 // --- nodes ---
@@ -98,7 +99,7 @@ void Node::SetParent(GameObject* parent, bool keepWorldPlacement) {
     SetRotation(worldRot);
   }
   bool isActive = owner_->activeInHierarchy();
-  if (wasActive != isActive) owner_->world().OnActiveChanged(*owner_, isActive);
+  if (wasActive != isActive) WorldAccess::OnActiveChanged(owner_->world(), *owner_, isActive);
 }
 
 GameObject* Node::GetChild(int i) const {
@@ -129,8 +130,8 @@ void GameObject::SetTag(std::string_view tag) {
     return;
   }
   if (id == tag_) return;
-  world_->TagMembershipChanged(tag_);
-  world_->TagMembershipChanged(id);
+  WorldAccess::TagMembershipChanged(*world_, tag_);
+  WorldAccess::TagMembershipChanged(*world_, id);
   tag_ = id;
 }
 
@@ -151,13 +152,13 @@ void GameObject::SetActive(bool active) {
   activeSelf_ = active;
   if (parentActive) {
     RefreshActive();
-    world_->OnActiveChanged(*this, active);
+    WorldAccess::OnActiveChanged(*world_, *this, active);
   }
 }
 
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component& c = *component;
-  world_->AttachComponent(*this, std::move(component));
+  WorldAccess::AttachComponent(*world_, *this, std::move(component));
   return c;
 }
 

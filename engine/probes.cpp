@@ -30,8 +30,7 @@ struct Place {
 };
 
 bool IsObjectProperty(std::string_view p) {
-  return p == "position" || p == "localPosition" || p == "localScale" || p == "rotation" ||
-         p == "active" || p == "activeSelf" || p == "tag" || p == "name" || p == "childCount";
+  return FindObjectProperty(p) != nullptr;
 }
 
 Component* FindComponent(GameObject& o, std::string_view typeName) {
@@ -98,16 +97,9 @@ Place Locate(World& world, std::string_view expr) {
 }
 
 ProbeResult ReadProperty(GameObject& o, const std::string& p) {
-  if (p == "position") return {true, FieldTraits<Vec3>::Print(o.node().position())};
-  if (p == "localPosition") return {true, FieldTraits<Vec3>::Print(o.node().localPosition())};
-  if (p == "localScale") return {true, FieldTraits<Vec3>::Print(o.node().localScale())};
-  if (p == "rotation") return {true, FieldTraits<Vec3>::Print(o.node().eulerAngles())};
-  if (p == "active") return {true, o.activeInHierarchy() ? "true" : "false"};
-  if (p == "activeSelf") return {true, o.activeSelf() ? "true" : "false"};
-  if (p == "tag") return {true, o.tag()};
-  if (p == "name") return {true, o.name()};
-  if (p == "childCount") return {true, std::to_string(o.node().childCount())};
-  return {false, "objects have no property \"" + p + "\""};
+  const ObjectProperty* property = FindObjectProperty(p);
+  if (!property) return {false, "objects have no property \"" + p + "\""};
+  return {true, property->print(o)};
 }
 
 }  // namespace
@@ -125,28 +117,11 @@ ProbeResult Assign(World& world, std::string_view expr, std::string_view value) 
   Place place = Locate(world, expr);
   if (!place.error.empty()) return {false, place.error};
   if (place.object) {
-    GameObject& o = *place.object;
-    if (place.member == "active" || place.member == "activeSelf") {
-      bool b;
-      if (!FieldTraits<bool>::Parse(value, world, b)) return {false, "expected true or false"};
-      o.SetActive(b);
-      return {true, ""};
-    }
-    if (place.member == "tag") {
-      o.SetTag(value);
-      return {o.tag() == value, o.tag() == value ? "" : "undeclared tag"};
-    }
-    Vec3 v;
-    if (!FieldTraits<Vec3>::Parse(value, world, v)) return {false, "expected x,y,z"};
-    if (place.member == "position")
-      o.node().SetPosition(v);
-    else if (place.member == "localPosition")
-      o.node().SetLocalPosition(v);
-    else if (place.member == "localScale")
-      o.node().SetLocalScale(v);
-    else
-      return {false, "cannot set \"" + place.member + "\""};
-    return {true, ""};
+    const ObjectProperty* property = FindObjectProperty(place.member);
+    if (!property) return {false, "objects have no property \"" + place.member + "\""};
+    if (!property->set) return {false, "cannot set \"" + place.member + "\""};
+    std::string error = property->set(*place.object, value, world);
+    return {error.empty(), error};
   }
   const FieldInfo* f = place.component->type().FindField(place.member);
   if (!f) return {false, place.component->type().name() + " has no field \"" + place.member + "\""};

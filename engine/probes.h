@@ -3,8 +3,9 @@
 //   Type.field              a field of the scene's single component of that type
 //   Type.ref.field          a chain through reference fields
 //   #name/Type.field        a field of a named object's component
-//   #name.position          the object itself: position, localPosition, localScale, rotation,
-//                           active, activeSelf, tag, name, childCount
+//   #name.position          the object itself: any of its registered properties (position,
+//                           localPosition, rotation, localRotation, localScale, active,
+//                           activeSelf, tag, name, childCount)
 // Values print as probes show them: lists as [a, b], references as the object's name or none,
 // enums by name, bools as true/false, vectors as (x, y, z).
 #pragma once
@@ -22,7 +23,7 @@ struct ProbeResult {
 };
 
 ProbeResult Evaluate(World& world, std::string_view expr);
-// Sets a field (or an object's position, localScale, active or tag) from text.
+// Sets a field, or a property of an object that has a setter, from text.
 ProbeResult Assign(World& world, std::string_view expr, std::string_view value);
 // Calls an operation by name: "tester.Reset", "#Play/Button.Click".
 ProbeResult Call(World& world, std::string_view expr);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "engine/component.h"
+#include "engine/content_desc.h"
+#include "engine/validation.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -79,6 +81,50 @@ std::vector<const TypeInfo*> Registry::All() const {
   for (const auto& [name, info] : byName_)
     all.push_back(info.get());
   return all;
+}
+
+std::vector<std::string> Registry::SchemaErrors() const {
+  std::vector<std::string> errors;
+  auto known = [&](std::type_index type, const std::string& where) {
+    if (!Find(type)) errors.push_back(where + ": names a component type that is not registered");
+  };
+  for (const auto& [name, info] : byName_) {
+    if (info->base_) known(*info->base_, name + " base");
+    for (const FieldRule& rule : info->fieldRules_) {
+      std::string where = name + "." + rule.field->name();
+      if (!rule.field->IsReference())
+        errors.push_back(where + ": holds a " + rule.field->typeName() + ", not a reference");
+      for (std::type_index t : rule.carries)
+        known(t, where);
+    }
+    for (const SiblingRule& rule : info->siblingRules_)
+      known(rule.type, name);
+    for (const RangeRule& rule : info->rangeRules_)
+      if (rule.field->IsReference())
+        errors.push_back(name + "." + rule.field->name() + ": a range on a reference");
+    for (const FieldInfo* f : info->switchesOn_)
+      if (f->elementKind() != ValueKind::Object)
+        errors.push_back(name + "." + f->name() + ": switches on what is not a list of objects");
+  }
+  for (const TagRule& rule : tagRules_)
+    known(rule.type, "tag " + rule.tag);
+  return errors;
+}
+
+const char* ValueKindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Plain:
+      return "value";
+    case ValueKind::Object:
+      return "object reference";
+    case ValueKind::Component:
+      return "component reference";
+    case ValueKind::Template:
+      return "template";
+    case ValueKind::List:
+      return "list";
+  }
+  return "value";
 }
 
 const TypeInfo* TypeInfoOf(std::type_index type) {
@@ -257,6 +303,52 @@ Component* RemapComponent(Component* c, const CloneMap& map) {
 
 void RemapClone(Template& v, const CloneMap& map) {
   if (GameObject* o = v.source().TryGet()) v = Template(ObjectRef(map.Map(o)));
+}
+
+}  // namespace kale
+
+namespace kale {
+
+// --- validation helpers ---
+
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string s;
+  for (const auto& n : names)
+    s += (s.empty() ? "" : ", ") + Quoted(n);
+  return s;
+}
+
+std::string FieldPath(const Component& c, std::string_view field) {
+  return c.type().name() + "." + std::string(field);
+}
+
+std::string FieldPath(const Component& c, std::string_view field, size_t index) {
+  return FieldPath(c, field) + "[" + std::to_string(index) + "]";
+}
+
+const Component* FindOfType(const GameObject& object, const TypeInfo& type) {
+  for (const auto& c : object.components())
+    if (type.Accepts(c->type())) return c.get();
+  return nullptr;
+}
+
+bool AnswersCall(const GameObject& receiver, std::string_view operation, bool routines) {
+  std::string_view op = operation;
+  const TypeInfo* only = nullptr;
+  if (size_t dot = op.find('.'); dot != std::string_view::npos) {
+    only = Registry::Get().Find(op.substr(0, dot));
+    if (!only) return false;
+    op = op.substr(dot + 1);
+  }
+  for (const auto& c : receiver.components()) {
+    if (only && !only->Accepts(c->type())) continue;
+    if (c->type().FindOperation(op) || (routines && c->type().FindRoutine(op))) return true;
+  }
+  return false;
 }
 
 }  // namespace kale

@@ -86,6 +86,17 @@ class TagList {
   std::shared_ptr<const std::vector<ObjectRef>> list_;
 };
 
+// A failure that ended one step, call, contact or routine of a component: what tools hear
+// through World::SetFailureHook, as the world logs it once per component and place.
+struct StepFailure {
+  std::string type;        // the component's registered type
+  std::string step;        // "creation step", "frame step", "routine Name", ...
+  std::string objectPath;  // "Arena/BlueBuilder"; "?" for a component on no object
+  std::string what;        // the exception's message
+  // The line the world logs for it.
+  std::string Line() const;
+};
+
 struct WorldConfig {
   std::filesystem::path contentRoot;   // empty: the project's content folder
   std::filesystem::path settingsFile;  // empty: settings kept in memory only
@@ -206,8 +217,21 @@ class World {
   }
   void DeliverContact(Component& c, const Contact& contact);
   void ReportFailure(const Component& c, std::string_view step, const std::exception& e);
+  // Every failure the world reports from now on also reaches `hook` (the content checker reads
+  // them this way, not from the log's text). An empty hook stops it.
+  void SetFailureHook(std::function<void(const StepFailure&)> hook) {
+    failureHook_ = std::move(hook);
+  }
 
-  // Internal to the engine: object slots and routine scheduling.
+  int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
+  // Changes whenever a node changes parent (services keep what they found up the tree).
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
+
+ private:
+  // Object slots, activation, components and routine scheduling: reached by handles, objects
+  // and components through WorldAccess (engine/world_access.h), not by game code.
+  friend struct WorldAccess;
   GameObject* ResolveSlot(uint32_t index, uint32_t generation) const {
     return index < slots_.size() && slots_[index].generation == generation ? slots_[index].object
                                                                            : nullptr;
@@ -217,13 +241,8 @@ class World {
   std::unique_ptr<RoutineRun> NewRun();
   void OnActiveChanged(GameObject& root, bool active);
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
-  int waitingRoutines() const { return int(waiting_.size() + fresh_.size()); }
-  // Changes whenever a node changes parent (services keep what they found up the tree).
-  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
-  void HierarchyChanged() { ++hierarchyVersion_; }
   void TagMembershipChanged(int tagId);
 
- private:
   struct Slot {
     GameObject* object = nullptr;
     uint32_t generation = 1;
@@ -309,6 +328,7 @@ class World {
   std::vector<std::unique_ptr<Service>> services_;
   std::unordered_map<std::type_index, size_t> serviceIndex_;
   std::set<std::pair<uint64_t, std::string>> reportedFailures_;
+  std::function<void(const StepFailure&)> failureHook_;
   std::vector<uint64_t> tagVersions_;  // by tag id
   struct TagAnswer {
     uint64_t version = ~uint64_t(0);

@@ -6,6 +6,8 @@
 
 namespace kale {
 
+class Validation;
+
 class Animator;
 class VirtualCamera;
 class Camera;
@@ -63,5 +65,8 @@ class GameManager : public Component {
   void HandOverToLevel();
   Routine EndSequence(bool victory);
 };
+
+// The banner starts off, every listed object is set, and the labels pulse (match_checks.cpp).
+void CheckLoader(const GameManager& g, Validation& v);
 
 }  // namespace kale

@@ -7,6 +7,7 @@ namespace kale {
 
 KALE_COMPONENT(Level)
     .field("manager", &Level::manager)
+    .required("the loader hands the level over to it")
     .field("playerFill", &Level::playerFill)
     .field("greenFill", &Level::greenFill);
 

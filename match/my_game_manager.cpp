@@ -2,6 +2,7 @@
 
 #include "builder/ai_manager.h"
 #include "engine/animation/animator.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/joystick_motor.h"
 #include "engine/registry.h"
 #include "engine/render/camera.h"
@@ -11,6 +12,8 @@
 #include "engine/ui/text.h"
 #include "engine/world.h"
 #include "match/tester.h"
+#include "scenery/follow_target.h"
+#include "scenery/rotate_diamond.h"
 
 namespace kale {
 
@@ -103,7 +106,10 @@ KALE_COMPONENT(MyGameManager)
     .field("purpleAIManager", &MyGameManager::purpleAIManager)
     .field("yellowAIManager", &MyGameManager::yellowAIManager)
     .field("greenAIManager", &MyGameManager::greenAIManager)
+    .required("the defeat camera looks at this builder")
     .field("blueAIManager", &MyGameManager::blueAIManager)
+    .required("the start and the loader move this builder")
+    .carries<JoystickMotor>("the start of the match lets it move")
     .field("purpleBaseMat", &MyGameManager::purpleBaseMat)
     .field("yellowBaseMat", &MyGameManager::yellowBaseMat)
     .field("playerCornerMen", &MyGameManager::playerCornerMen)
@@ -165,6 +171,7 @@ KALE_COMPONENT(MyGameManager)
     .field("purpleToYellowTroops", &MyGameManager::purpleToYellowTroops)
     .field("yellowToPurpleTroops", &MyGameManager::yellowToPurpleTroops)
     .field("closedObjects", &MyGameManager::closedObjects)
+    .switchesOn()
     .field("toCloseObjects", &MyGameManager::toCloseObjects)
     .field("startAnim", &MyGameManager::startAnim)
     .field("greenMeleeCreepText", &MyGameManager::greenMeleeCreepText)
@@ -173,13 +180,20 @@ KALE_COMPONENT(MyGameManager)
     .field("blueRangedCreepText", &MyGameManager::blueRangedCreepText)
     .field("HPTowerIsActive", &MyGameManager::HPTowerIsActive)
     .field("HPTower", &MyGameManager::HPTower)
+    .required("the match shows it at 30 s")
+    .carries<BoxCollider, MeshRenderer, RotateDiamond>("chopping the HP tower switches these off")
     .field("crossImage", &MyGameManager::crossImage)
     .field("ChoppedHPTower", &MyGameManager::ChoppedHPTower)
     .field("ready", &MyGameManager::ready)
     .field("AICamera", &MyGameManager::AICamera)
+    .required("the defeat sequence films through it")
+    .carries<FollowTarget>("the defeat sequence stops it")
     .field("PlayerCamera", &MyGameManager::PlayerCamera)
+    .required("the victory sequence films through it")
+    .carries<FollowTarget>("the victory sequence stops it")
     .field("enemies", &MyGameManager::enemies)
     .operation("LoadScene", &MyGameManager::LoadScene)
-    .operation("SetRoads", &MyGameManager::SetRoads);
+    .operation("SetRoads", &MyGameManager::SetRoads)
+    .validate(CheckMatch);
 
 }  // namespace kale

@@ -9,6 +9,8 @@
 
 namespace kale {
 
+class Validation;
+
 class AIManager;
 class Animator;
 class VirtualCamera;
@@ -113,5 +115,8 @@ class MyGameManager : public Component {
  private:
   void StartMatch();
 };
+
+// The HP tower starts off and every listed object is set (match_checks.cpp).
+void CheckMatch(const MyGameManager& m, Validation& v);
 
 }  // namespace kale

@@ -22,6 +22,7 @@ KALE_COMPONENT(FollowTarget)
     .field("xoffset", &FollowTarget::xoffset)
     .field("zoffset", &FollowTarget::zoffset)
     .field("target", &FollowTarget::target)
+    .required("the camera follows it")
     .field("follow", &FollowTarget::follow);
 
 }  // namespace kale

@@ -1,5 +1,8 @@
 #include "vocabulary/enums.h"
 
+#include <algorithm>
+
+#include "engine/content.h"
 #include "engine/registry.h"
 #include "engine/tags.h"
 
@@ -13,6 +16,22 @@ void DeclareGameTags() {
 namespace {
 // Tags must exist before any content is read.
 [[maybe_unused]] const bool kTagsDeclared = (DeclareGameTags(), true);
+
+// The app scene is content/scenes/1.json; resource "N" (decimal, no leading zero) is the level
+// template content/levels/N.json.
+[[maybe_unused]] const bool kResolverSet =
+    (SetContentResolver(ContentResolver{
+         std::string(kAppScene),
+         [](const std::filesystem::path& root, std::string_view name) {
+           return name == kAppScene ? root / "scenes" / "1.json" : std::filesystem::path();
+         },
+         [](std::string_view name) {
+           bool isLevel =
+               !name.empty() && name[0] != '0' &&
+               std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+           return isLevel ? "levels/" + std::string(name) : std::string();
+         }}),
+     true);
 
 [[maybe_unused]] const bool kEnumsDeclared =
     DeclareEnum<MidMan>("MidMan", {{"Player", MidMan::Player},

@@ -2,21 +2,20 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
-#include <regex>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "apps/check/ranges.h"
 #include "apps/check/rules.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/content.h"
+#include "engine/content_desc.h"
 #include "engine/log.h"
 #include "engine/render/material.h"
 #include "engine/world.h"
-#include "match/game_manager.h"
-#include "vocabulary/enums.h"
 
 namespace kale::check {
 
@@ -60,24 +59,47 @@ void AddLoaderError(Findings& findings, const std::string& error) {
   findings.Add("", error.starts_with(prefix) ? error.substr(prefix.size()) : error);
 }
 
-// Failures logged while the content was created: the creation step of some component stopped.
-void AddCreationFailures(Findings& findings, const std::vector<LogEntry>& entries, size_t from,
-                         const std::string& skipRoot) {
-  static const std::regex kFailure(R"re(^(.*) in (\S+) (.+) of "(.*)"$)re");
-  for (size_t i = from; i < entries.size(); ++i) {
-    if (entries[i].level != LogLevel::Error) continue;
-    std::smatch m;
-    const std::string& text = entries[i].text;
-    if (!std::regex_match(text, m, kFailure)) {
-      findings.Add("", "while creating: " + text);
-      continue;
-    }
-    std::string path = m[4];
-    if (!skipRoot.empty() && (path == skipRoot || path.starts_with(skipRoot + "/"))) continue;
-    findings.Add(path,
-                 std::string(m[2]) + " " + std::string(m[3]) + " fails: " + std::string(m[1]));
+// What went wrong while the content was created: the failures the world reports (a creation
+// step that stopped), and any other error it logged.
+class CreationWatch {
+ public:
+  CreationWatch(World& world, const LogCapture& log) : world_(world), log_(log) {
+    world_.SetFailureHook([this](const StepFailure& f) { failures_.push_back(f); });
   }
-}
+  ~CreationWatch() { world_.SetFailureHook({}); }
+  void Mark() {
+    failures_.clear();
+    mark_ = log_.entries().size();
+  }
+  // Adds what went wrong since Mark, but nothing inside the objects at `skipRoots` (which
+  // answer in their own files) and no log line that `skip` accepts.
+  void AddTo(Findings& findings, const std::vector<std::string>& skipRoots,
+             const std::function<bool(const std::string&)>& skip = {}) const {
+    auto inside = [&](const std::string& path) {
+      return std::any_of(skipRoots.begin(), skipRoots.end(), [&](const std::string& root) {
+        return path == root || path.starts_with(root + "/");
+      });
+    };
+    std::set<std::string> reported;
+    for (const StepFailure& f : failures_) {
+      reported.insert(f.Line());
+      if (!inside(f.objectPath))
+        findings.Add(f.objectPath, f.type + " " + f.step + " fails: " + f.what);
+    }
+    for (size_t i = mark_; i < log_.entries().size(); ++i) {
+      const LogEntry& entry = log_.entries()[i];
+      if (entry.level != LogLevel::Error || reported.count(entry.text)) continue;
+      if (skip && skip(entry.text)) continue;
+      findings.Add("", "while creating: " + entry.text);
+    }
+  }
+
+ private:
+  World& world_;
+  const LogCapture& log_;
+  std::vector<StepFailure> failures_;
+  size_t mark_ = 0;
+};
 
 bool ReadJson(const fs::path& file, nlohmann::json& doc, Findings& findings) {
   std::ifstream in(file, std::ios::binary);
@@ -107,14 +129,14 @@ void CheckObjectFile(World& world, World& scratch, const LogCapture& log, const 
                          std::to_string(loaded.value.desc()->roots.size()));
     return;
   }
-  size_t mark = log.entries().size();
+  CreationWatch watch(world, log);
+  watch.Mark();
   ObjectRef copy = world.Copy(loaded.value);
-  AddCreationFailures(findings, log.entries(), mark, "");
+  watch.AddTo(findings, {});
   if (!copy) return;
-  if (level) CheckLevelRoot(*copy, findings);
+  if (level) CheckLevelRoot(*copy, scratch, findings);
   // A template on its own answers only for what it sets itself; a level for everything.
   CheckHierarchy(*copy, /*placed=*/level, scratch, findings);
-  CheckRanges(*copy, findings);
 }
 
 // The app scene, created as at start-up; the level it loads answers in its own file.
@@ -125,23 +147,44 @@ void CheckSceneFile(World& world, World& scratch, const LogCapture& log, const f
     AddLoaderError(findings, loaded.error);
     return;
   }
-  world.SetSceneFile(std::string(kAppScene), file);
-  size_t mark = log.entries().size();
-  world.LoadSceneNow(kAppScene);
-  const GameManager* loader = world.FindObjectOfType<GameManager>();
-  const GameObject* levelCopy = loader ? loader->level.TryGet() : nullptr;
+  const std::string& scene = GetContentResolver().appScene;
+  world.SetSceneFile(scene, file);
+  CreationWatch watch(world, log);
+  watch.Mark();
+  world.LoadSceneNow(scene);
+  // What the scene loads from other files (its level) answers in those files.
+  std::vector<const GameObject*> elsewhere = LoadedElsewhere(world);
+  std::vector<std::string> skipRoots;
+  for (const GameObject* o : elsewhere)
+    skipRoots.push_back(o->Path());
   // A level that cannot be loaded is that level's problem, not the scene's.
-  std::vector<LogEntry> entries;
-  for (size_t i = mark; i < log.entries().size(); ++i)
-    if (log.entries()[i].text.find("level template") == std::string::npos)
-      entries.push_back(log.entries()[i]);
-  AddCreationFailures(findings, entries, 0, levelCopy ? levelCopy->name() : "");
+  watch.AddTo(findings, skipRoots, [](const std::string& line) {
+    return line.find("level template") != std::string::npos;
+  });
   for (const auto& o : world.objects())
-    if (!o->node().parent() && o.get() != levelCopy) {
+    if (!o->node().parent() &&
+        std::find(elsewhere.begin(), elsewhere.end(), o.get()) == elsewhere.end())
       CheckHierarchy(*o, /*placed=*/true, scratch, findings);
-      CheckRanges(*o, findings);
-    }
-  CheckScene(world, levelCopy, findings);
+  CheckScene(world, scratch, findings);
+}
+
+// The files every game loads: the app scene and levels 1 to 5. One problem per missing file.
+std::vector<Problem> CheckTree(const fs::path& content) {
+  std::vector<Problem> problems;
+  std::vector<fs::path> needed{content / "scenes" / "1.json"};
+  for (int level = 1; level <= 5; ++level)
+    needed.push_back(content / "levels" / (std::to_string(level) + ".json"));
+  for (const auto& file : needed) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+      problems.push_back(
+          {file.string(), "",
+           "missing: the game loads " +
+               std::string(file.parent_path().filename() == "scenes" ? "the app scene"
+                                                                     : "every level from 1 to 5") +
+               " from here"});
+  }
+  return problems;
 }
 
 // Without --content, a file in a content tree's own folders is checked against that tree.

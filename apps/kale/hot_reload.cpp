@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content.h"
 #include "engine/file_watch.h"
 #include "engine/log.h"

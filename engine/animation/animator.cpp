@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/animation_world.h"
+#include "engine/animation/animator_checks.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -335,6 +336,11 @@ void Animator::Restore(int binding) {
   }
 }
 
-KALE_COMPONENT(Animator).field("controller", &Animator::controller);
+KALE_COMPONENT(Animator).field("controller", &Animator::controller).validate(CheckAnimatorEvents);
+
+// Every component that registers the parameters it sets is checked against its object's
+// Animator.
+[[maybe_unused]] const bool kDrivenParametersChecked =
+    (Registry::Get().DeclareComponentRule(CheckDrivenParameters), true);
 
 }  // namespace kale

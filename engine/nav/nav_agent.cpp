@@ -59,10 +59,12 @@ void NavAgent::OnDestroy() {
 
 KALE_COMPONENT(NavAgent)
     .field("speed", &NavAgent::speed)
+    .range(0, 1e6, "an agent walks at that speed")
     .field("angularSpeed", &NavAgent::angularSpeed)
     .field("acceleration", &NavAgent::acceleration)
     .field("stoppingDistance", &NavAgent::stoppingDistance)
     .field("radius", &NavAgent::radius)
+    .above(0, 1e6, "an agent with no radius walks through others")
     .operation("ResetPath", &NavAgent::ResetPath);
 
 }  // namespace kale

@@ -4,6 +4,8 @@
 
 namespace kale {
 
-KALE_COMPONENT(NavSurface).field("size", &NavSurface::size);
+KALE_COMPONENT(NavSurface)
+    .field("size", &NavSurface::size)
+    .above(0, 1e6, "the walkable area has no extent");
 
 }  // namespace kale

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_world.h"
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/validation.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -80,6 +81,17 @@ void FeedbackPlayer::Complete() {
   });
 }
 
+void CheckFeedbackPlayer(const FeedbackPlayer& f, Validation& v) {
+  if (f.completeOperation.empty()) return;
+  if (!f.completeTarget)
+    v.At(f.gameObject(), "FeedbackPlayer.completeTarget",
+         "left empty; the end of every play calls " + Quoted(f.completeOperation) + " on it");
+  else if (!AnswersCall(*f.completeTarget, f.completeOperation, true))
+    v.At(f.gameObject(), "FeedbackPlayer.completeOperation",
+         Quoted(f.completeOperation) + " reaches no component of " +
+             Quoted(f.completeTarget->Path()));
+}
+
 KALE_COMPONENT(FeedbackPlayer)
     .field("duration", &FeedbackPlayer::duration)
     .field("amount", &FeedbackPlayer::amount)
@@ -88,6 +100,7 @@ KALE_COMPONENT(FeedbackPlayer)
     .field("completeOperation", &FeedbackPlayer::completeOperation)
     .field("sound", &FeedbackPlayer::sound)
     .operation("Play", &FeedbackPlayer::Play)
-    .operation("Stop", &FeedbackPlayer::Stop);
+    .operation("Stop", &FeedbackPlayer::Stop)
+    .validate(CheckFeedbackPlayer);
 
 }  // namespace kale

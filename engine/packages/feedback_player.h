@@ -14,6 +14,8 @@
 
 namespace kale {
 
+class Validation;
+
 class FeedbackPlayer : public Component {
  public:
   float duration = 0.2f;  // seconds of the punch
@@ -47,5 +49,8 @@ class FeedbackPlayer : public Component {
   Vec3 rest_;
   bool reportedNoReceiver_ = false;
 };
+
+// The operation called at the end of every play reaches a component of its target.
+void CheckFeedbackPlayer(const FeedbackPlayer& f, Validation& v);
 
 }  // namespace kale

@@ -49,12 +49,20 @@ KALE_COMPONENT(Collider)
     .field("center", &Collider::center)
     .field("layer", &Collider::layer)
     .field("ignoreLayers", &Collider::ignoreLayers);
-KALE_COMPONENT(BoxCollider).base<Collider>().field("size", &BoxCollider::size);
-KALE_COMPONENT(SphereCollider).base<Collider>().field("radius", &SphereCollider::radius);
+KALE_COMPONENT(BoxCollider)
+    .base<Collider>()
+    .field("size", &BoxCollider::size)
+    .above(0, 1e6, "a box with no size has nothing to touch");
+KALE_COMPONENT(SphereCollider)
+    .base<Collider>()
+    .field("radius", &SphereCollider::radius)
+    .above(0, 1e6, "a sphere with no radius has nothing to touch");
 KALE_COMPONENT(CapsuleCollider)
     .base<Collider>()
     .field("radius", &CapsuleCollider::radius)
+    .above(0, 1e6, "a capsule with no radius has nothing to touch")
     .field("height", &CapsuleCollider::height)
+    .range(0, 1e6, "a capsule's height cannot be negative")
     .field("direction", &CapsuleCollider::direction);
 KALE_COMPONENT(MeshCollider).base<Collider>().field("size", &MeshCollider::size);
 

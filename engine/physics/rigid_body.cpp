@@ -57,18 +57,13 @@ void RigidBody::OnDestroy() {
   OnDisable();
 }
 
-// The registry binds members by pointer; these are private so that the kinematic switch and
-// velocity go through their rules in game code.
-struct RigidBodyFields {
-  static constexpr auto Kinematic() { return &RigidBody::kinematic_; }
-  static constexpr auto Velocity() { return &RigidBody::velocity_; }
-};
-
 KALE_COMPONENT(RigidBody)
     .field("mass", &RigidBody::mass)
     .field("useGravity", &RigidBody::useGravity)
-    .field("isKinematic", RigidBodyFields::Kinematic())
-    .field("velocity", RigidBodyFields::Velocity())
+    // The kinematic switch and the velocity keep their rules wherever they are written from:
+    // switching stops the body, and a kinematic body takes no velocity.
+    .property("isKinematic", &RigidBody::isKinematic, &RigidBody::SetKinematic)
+    .property("velocity", &RigidBody::velocity, &RigidBody::SetVelocity)
     .field("freezePositionX", &RigidBody::freezePositionX)
     .field("freezePositionY", &RigidBody::freezePositionY)
     .field("freezePositionZ", &RigidBody::freezePositionZ)

@@ -51,7 +51,6 @@ class RigidBody : public Component {
 
  private:
   friend class PhysicsWorld;
-  friend struct RigidBodyFields;
 
   float effectiveMass() const { return mass > 1e-4f ? mass : 1e-4f; }
 

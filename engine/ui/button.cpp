@@ -6,6 +6,7 @@
 #include "engine/registry.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/ui_world.h"
+#include "engine/validation.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -45,10 +46,21 @@ void Button::OnDisable() {
   if (auto* ui = world().FindService<UIWorld>()) ui->Remove(*this);
 }
 
+void CheckButton(const Button& b, Validation& v) {
+  if (b.operation.empty()) return;
+  if (!b.target)
+    v.At(b.gameObject(), "Button.target",
+         "left empty; a click calls " + Quoted(b.operation) + " on it");
+  else if (!AnswersCall(*b.target, b.operation, false))
+    v.At(b.gameObject(), "Button.operation",
+         Quoted(b.operation) + " is an operation of no component of " + Quoted(b.target->Path()));
+}
+
 KALE_COMPONENT(Button)
     .field("target", &Button::target)
     .field("operation", &Button::operation)
     .field("interactable", &Button::interactable)
-    .operation("Click", &Button::Click);
+    .operation("Click", &Button::Click)
+    .validate(CheckButton);
 
 }  // namespace kale

@@ -11,6 +11,8 @@
 
 namespace kale {
 
+class Validation;
+
 class Button : public Component {
  public:
   ObjectRef target;
@@ -24,5 +26,8 @@ class Button : public Component {
   void OnEnable() override;
   void OnDisable() override;
 };
+
+// A button's operation reaches a component of its target.
+void CheckButton(const Button& b, Validation& v);
 
 }  // namespace kale

@@ -54,6 +54,7 @@ KALE_COMPONENT(Canvas)
     .field("referenceResolution", &Canvas::referenceResolution)
     .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
     .field("sortOrder", &Canvas::sortOrder)
-    .field("scale", &Canvas::scale);
+    .field("scale", &Canvas::scale)
+    .above(0, 1e6, "a canvas of no scale shows nothing");
 
 }  // namespace kale

@@ -20,6 +20,7 @@ namespace {
 KALE_COMPONENT(Text)
     .field("text", &Text::text)
     .field("fontSize", &Text::fontSize)
+    .above(0, 10000, "text of no size cannot be read")
     .field("color", &Text::color)
     .field("alignment", &Text::alignment)
     .field("outlineWidth", &Text::outlineWidth)

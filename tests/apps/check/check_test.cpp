@@ -12,6 +12,9 @@
 
 #include "apps/check/checker.h"
 #include "apps/check/rules.h"
+#include "engine/registry.h"
+#include "engine/validation.h"
+#include "engine/world.h"
 
 namespace kale::check {
 namespace {
@@ -78,6 +81,49 @@ TEST(CheckRules, EveryRuleNamesARegisteredField) {
   for (const auto& e : errors)
     all += e + "\n";
   EXPECT_TRUE(errors.empty()) << all;
+}
+
+// A component the checker has never heard of: its rules come with its registration.
+class Lantern : public Component {
+ public:
+  ObjectRef wick;
+  float brightness = 1;
+  int flames = 1;
+  int wicks = 1;
+};
+
+void CheckLantern(const Lantern& l, Validation& v) {
+  if (l.flames > l.wicks) v.At(l.gameObject(), "Lantern.flames", "more flames than wicks");
+}
+
+KALE_COMPONENT(Lantern)
+    .field("wick", &Lantern::wick)
+    .required("a lantern lights through its wick", SetBy::Template)
+    .field("brightness", &Lantern::brightness)
+    .above(0, 10, "a dark lantern shows nothing")
+    .field("flames", &Lantern::flames)
+    .field("wicks", &Lantern::wicks)
+    .validate(CheckLantern);
+
+TEST(CheckRules, AComponentsOwnRulesAreCheckedWithoutTheCheckerNamingThem) {
+  ContentCopy copy("lantern");
+  copy.Write("prefabs/lantern.json", R"({"objects": [{"name": "Lantern", "components": [
+      {"type": "Lantern", "brightness": 0, "flames": 2}]}]})");
+  std::vector<Problem> problems = CheckFile(copy.root(), copy.root() / "prefabs/lantern.json");
+  std::string head = (copy.root() / "prefabs/lantern.json").string() + ": Lantern/Lantern.";
+  struct Expected {
+    const char* field;
+    const char* what;
+  };
+  for (const Expected& e : {Expected{"wick", "left empty; a lantern lights through its wick"},
+                            Expected{"brightness", "is 0, not above 0 up to 10"},
+                            Expected{"flames", "more flames than wicks"}}) {
+    std::string start = head + e.field + ": ";
+    bool found = std::any_of(problems.begin(), problems.end(), [&](const Problem& p) {
+      return p.Line().starts_with(start) && p.Line().find(e.what) != std::string::npos;
+    });
+    EXPECT_TRUE(found) << start << e.what << "\ngot:\n" << Lines(problems);
+  }
 }
 
 TEST(CheckContent, TheCleanTreePasses) {
