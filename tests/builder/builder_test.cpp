@@ -347,13 +347,12 @@ TEST_F(Builders, OnlyTheFirstBlowOnTheHPTowerHeals) {
     AIManager& first = blueFirst ? *blue : *green;
     AIManager& second = blueFirst ? *green : *blue;
     Image& secondBar = *(blueFirst ? match->greenFillImage : match->playerFillImage);
-    const float secondFill = secondBar.fillAmount;
     first.ChopHP();
     Frames(1);
     second.ChopHP();
     EXPECT_FLOAT_EQ(first.myNexus->life, 35);
     EXPECT_FLOAT_EQ(second.myNexus->life, 15);
-    EXPECT_FLOAT_EQ(secondBar.fillAmount, secondFill);
+    EXPECT_FLOAT_EQ(secondBar.fillAmount, kStartFill);
     EXPECT_FALSE(second.HP);
     EXPECT_NE(second.playState, PlayState::CollectHP);
     EXPECT_NE(second.playState, PlayState::GoToCollectHP);
