@@ -14,10 +14,10 @@
 
 #include <time.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/log.h"
 #include "engine/world.h"

@@ -44,8 +44,8 @@ struct InputEvent {
   };
   Kind kind = Kind::Key;
   int finger = 0;
-  Vec2 position;     // pixels; the direction of a joystick event
-  std::string key;   // a key event's name
+  Vec2 position;              // pixels; the direction of a joystick event
+  std::string key;            // a key event's name
   int width = 0, height = 0;  // a screen event's size
 };
 

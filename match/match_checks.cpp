@@ -13,11 +13,11 @@
 #include "engine/ui/text.h"
 #include "engine/validation.h"
 #include "engine/world.h"
-#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 #include "match/level.h"
 #include "match/my_game_manager.h"
 #include "match/tester.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

@@ -72,14 +72,14 @@ std::string WalkOptions(const std::vector<std::string>& args, SharedOptions& sha
   return "";
 }
 
-std::string NumberOption(const std::string& name, const std::string& value, double min,
-                         double max, const char* what, double& out) {
+std::string NumberOption(const std::string& name, const std::string& value, double min, double max,
+                         const char* what, double& out) {
   std::string why = ParseNumber(value, min, max, out);
   return why.empty() ? why : name + ": " + why + " (" + what + ")";
 }
 
-std::string WholeOption(const std::string& name, const std::string& value, int64_t min,
-                        int64_t max, const char* what, int64_t& out) {
+std::string WholeOption(const std::string& name, const std::string& value, int64_t min, int64_t max,
+                        const char* what, int64_t& out) {
   std::string why = ParseInteger(value, min, max, out);
   return why.empty() ? why : name + ": " + why + " (" + what + ")";
 }

@@ -22,7 +22,7 @@ struct SharedOptions {
   std::string settings;  // empty: the app's default
   std::string content;   // empty: the project's content folder
   std::string script;
-  std::string record;      // where to write a replay of the run; empty: none
+  std::string record;       // where to write a replay of the run; empty: none
   bool socialSdkOk = true;  // whether the stand-in social SDK's start succeeds
   bool help = false;
   std::vector<std::string> given;  // every option and flag named, in order
@@ -43,10 +43,10 @@ std::string WalkOptions(const std::vector<std::string>& args, SharedOptions& sha
 
 // The readings of an option's number, with the option and what it is in the refusal:
 // "--fps: \"0\" is out of range: from 1 to 10000 (frames per second)".
-std::string NumberOption(const std::string& name, const std::string& value, double min,
-                         double max, const char* what, double& out);
-std::string WholeOption(const std::string& name, const std::string& value, int64_t min,
-                        int64_t max, const char* what, int64_t& out);
+std::string NumberOption(const std::string& name, const std::string& value, double min, double max,
+                         const char* what, double& out);
+std::string WholeOption(const std::string& name, const std::string& value, int64_t min, int64_t max,
+                        const char* what, int64_t& out);
 
 // A script, scene or replay names a file, not a folder or a device: "" (also when it does not
 // exist: its reader says so) or "--script: PATH is not a file".

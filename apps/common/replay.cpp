@@ -71,12 +71,23 @@ bool Unescape(std::string_view text, std::string& out) {
     }
     if (++i == text.size()) return false;
     switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 's': out += ' '; break;
-      default: return false;
+      case '\\':
+        out += '\\';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 's':
+        out += ' ';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -206,7 +217,8 @@ std::string ContentDigest(const std::string& contentRoot, const std::string& sce
   std::error_code ec;
   fs::path root = contentRoot;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) files.emplace_back(it->path().lexically_relative(root).generic_string(), it->path());
+    if (it->is_regular_file(ec))
+      files.emplace_back(it->path().lexically_relative(root).generic_string(), it->path());
   std::sort(files.begin(), files.end());
   if (!sceneFile.empty()) files.emplace_back("scene:", sceneFile);
   std::string bytes;
@@ -400,20 +412,24 @@ class Parser {
                                : why;
     }
     int version = 0;
-    if (!ReadInt(v, 0, 1000000, version)) return At("the format version " + Quote(v) + " is not a number");
+    if (!ReadInt(v, 0, 1000000, version))
+      return At("the format version " + Quote(v) + " is not a number");
     if (version != kReplayVersion)
-      return At("a replay of format version " + std::to_string(version) + "; this build reads version " +
-                std::to_string(kReplayVersion) + " (record it again)");
+      return At("a replay of format version " + std::to_string(version) +
+                "; this build reads version " + std::to_string(kReplayVersion) +
+                " (record it again)");
     r_.version = version;
     if (!Expect("seed", v, why)) return why;
-    if (!ReadUnsigned(v, UINT64_MAX, r_.seed)) return At("the seed " + Quote(v) + " is not a whole number");
+    if (!ReadUnsigned(v, UINT64_MAX, r_.seed))
+      return At("the seed " + Quote(v) + " is not a whole number");
     if (!Expect("content-digest", v, why)) return why;
     if (v.size() != 16 || v.find_first_not_of("0123456789abcdef") != std::string_view::npos)
       return At("the content digest " + Quote(v) + " is not 16 hex digits");
     r_.contentDigest = std::string(v);
     for (auto [name, path] : {std::pair{"content", &r_.content}, {"scene", &r_.scene}}) {
       if (!Expect(name, v, why)) return why;
-      if (v != "-" && !Unescape(v, *path)) return At(std::string("the ") + name + " path has a bad escape");
+      if (v != "-" && !Unescape(v, *path))
+        return At(std::string("the ") + name + " path has a bad escape");
       if (v.empty()) return At(std::string("the ") + name + " path is empty (\"-\" for none)");
     }
     if (!Expect("social-sdk", v, why)) return why;
@@ -459,15 +475,18 @@ class Parser {
     std::string_view rest;
     auto w = Words(line, 2, &rest);
     StateChange c;
-    if (w.size() < 2 || !ReadUnsigned(w[1], UINT64_MAX, c.id)) return "expected an object's number after " + Quote(w[0]);
+    if (w.size() < 2 || !ReadUnsigned(w[1], UINT64_MAX, c.id))
+      return "expected an object's number after " + Quote(w[0]);
     if (w[0] == "*" || w[0] == "-") {
-      if (line.size() != w[0].size() + 1 + w[1].size()) return "nothing may follow the object's number";
+      if (line.size() != w[0].size() + 1 + w[1].size())
+        return "nothing may follow the object's number";
       c.op = w[0] == "*" ? StateChange::Op::List : StateChange::Op::Drop;
     } else {
       c.op = StateChange::Op::Set;
       std::string_view value;
       auto kv = Words(rest, 1, &value);
-      if (kv.empty() || kv[0].empty() || line.size() <= w[0].size() + w[1].size() + 2 + kv[0].size())
+      if (kv.empty() || kv[0].empty() ||
+          line.size() <= w[0].size() + w[1].size() + 2 + kv[0].size())
         return "= takes an object's number, a key and a value";
       if (!Unescape(kv[0], c.key) || !Unescape(value, c.value)) return "a bad escape";
     }
@@ -492,7 +511,8 @@ class Parser {
         return "end takes the number of frames, up to " + std::to_string(kMaxReplayFrames);
       if (r_.frames + 1 < frame_) return "the end comes before frame " + std::to_string(frame_ - 1);
       if (!r_.checks.empty() && r_.checks.back().frame > r_.frames) return "a check after the end";
-      if (!r_.lengths.empty() && r_.lengths.back().first > r_.frames) return "a frame length after the end";
+      if (!r_.lengths.empty() && r_.lengths.back().first > r_.frames)
+        return "a frame length after the end";
       ended_ = true;
       return "";
     }
@@ -500,7 +520,8 @@ class Parser {
     if (!ReadUnsigned(w[0], kMaxReplayFrames + 1, frame) || frame == 0)
       return "expected a frame number from 1 to " + std::to_string(kMaxReplayFrames + 1) +
              " or a state line, found " + Quote(w[0]);
-    if (frame < frame_) return "frame " + std::to_string(frame) + " comes after frame " + std::to_string(frame_);
+    if (frame < frame_)
+      return "frame " + std::to_string(frame) + " comes after frame " + std::to_string(frame_);
     frame_ = frame;
     if (w.size() < 2) return "expected what reached the world after the frame number";
     std::string_view verb = w[1];
@@ -511,9 +532,11 @@ class Parser {
       e.kind = verb == "set" ? ReplayEvent::Kind::Set : ReplayEvent::Kind::Call;
       std::string_view value;
       auto ex = Words(rest, 1, &value);
-      if (ex.empty() || ex[0].empty() || !Unescape(ex[0], e.expr)) return std::string(verb) + " takes an expression";
+      if (ex.empty() || ex[0].empty() || !Unescape(ex[0], e.expr))
+        return std::string(verb) + " takes an expression";
       if (e.kind == ReplayEvent::Kind::Call && !value.empty()) return "call takes one expression";
-      if (e.kind == ReplayEvent::Kind::Set && (rest.size() == ex[0].size() || !Unescape(value, e.value)))
+      if (e.kind == ReplayEvent::Kind::Set &&
+          (rest.size() == ex[0].size() || !Unescape(value, e.value)))
         return "set takes an expression and a value";
       r_.events.push_back(std::move(e));
       return "";
@@ -523,7 +546,8 @@ class Parser {
       double length = 0;
       if (!count(1) || !ReadFloat(args[0], length) || length <= 0 || length > kLongestFrame)
         return "dt takes a frame length in seconds " + RangeText(0, kLongestFrame, false);
-      if (!r_.lengths.empty() && r_.lengths.back().first == frame) return "a second frame length for frame " + std::to_string(frame);
+      if (!r_.lengths.empty() && r_.lengths.back().first == frame)
+        return "a second frame length for frame " + std::to_string(frame);
       if (frame > kMaxReplayFrames) return "a frame length after the last frame";
       r_.lengths.emplace_back(frame, length);
       return "";
@@ -536,7 +560,8 @@ class Parser {
           args[1].find_first_not_of("0123456789abcdef") != std::string_view::npos)
         return "check takes a game time and a digest of 16 hex digits";
       c.digest = std::stoull(std::string(args[1]), nullptr, 16);
-      if (!r_.checks.empty() && r_.checks.back().frame >= frame) return "a second check of frame " + std::to_string(frame);
+      if (!r_.checks.empty() && r_.checks.back().frame >= frame)
+        return "a second check of frame " + std::to_string(frame);
       if (frame > kMaxReplayFrames) return "a check after the last frame";
       r_.checks.push_back(std::move(c));
       inCheck_ = true;
@@ -550,8 +575,9 @@ class Parser {
       return ReadFloat(args[at], in.position.x) && ReadFloat(args[at + 1], in.position.y);
     };
     const std::pair<const char*, K> pointers[] = {
-        {"finger-down", K::FingerDown}, {"finger-move", K::FingerMove}, {"finger-up", K::FingerUp},
-        {"mouse-down", K::MouseDown},   {"mouse-up", K::MouseUp},       {"mouse-move", K::MouseMove},
+        {"finger-down", K::FingerDown}, {"finger-move", K::FingerMove},
+        {"finger-up", K::FingerUp},     {"mouse-down", K::MouseDown},
+        {"mouse-up", K::MouseUp},       {"mouse-move", K::MouseMove},
         {"joystick", K::Joystick}};
     bool known = false;
     for (const auto& [name, kind] : pointers) {
@@ -566,7 +592,8 @@ class Parser {
     if (known) {
     } else if (verb == "key") {
       in.kind = K::Key;
-      if (!count(1) || args[0].empty() || !Unescape(args[0], in.key)) return "key takes one key name";
+      if (!count(1) || args[0].empty() || !Unescape(args[0], in.key))
+        return "key takes one key name";
     } else if (verb == "screen") {
       in.kind = K::Screen;
       if (!count(2) || !ReadInt(args[0], 1, kLargestScreen, in.width) ||
@@ -615,9 +642,8 @@ Recorder::~Recorder() {
   if (world_) world_->input().SetListener({});
 }
 
-std::string Recorder::Start(const std::string& path, World& world, uint64_t seed,
-                            bool socialSdkOk, const std::string& content,
-                            const std::string& scene) {
+std::string Recorder::Start(const std::string& path, World& world, uint64_t seed, bool socialSdkOk,
+                            const std::string& content, const std::string& scene) {
   path_ = path;
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) return "cannot write replay " + path;
@@ -638,19 +664,39 @@ std::string Recorder::Start(const std::string& path, World& world, uint64_t seed
     using K = InputEvent::Kind;
     auto at = [&] { return Num(e.position.x) + " " + Num(e.position.y); };
     switch (e.kind) {
-      case K::FingerDown: Line("finger-down " + std::to_string(e.finger) + " " + at()); break;
-      case K::FingerMove: Line("finger-move " + std::to_string(e.finger) + " " + at()); break;
-      case K::FingerUp: Line("finger-up " + std::to_string(e.finger) + " " + at()); break;
-      case K::MouseDown: Line("mouse-down " + at()); break;
-      case K::MouseUp: Line("mouse-up " + at()); break;
-      case K::MouseMove: Line("mouse-move " + at()); break;
-      case K::Key: Line("key " + Escape(e.key, true)); break;
-      case K::Joystick: Line("joystick " + at()); break;
+      case K::FingerDown:
+        Line("finger-down " + std::to_string(e.finger) + " " + at());
+        break;
+      case K::FingerMove:
+        Line("finger-move " + std::to_string(e.finger) + " " + at());
+        break;
+      case K::FingerUp:
+        Line("finger-up " + std::to_string(e.finger) + " " + at());
+        break;
+      case K::MouseDown:
+        Line("mouse-down " + at());
+        break;
+      case K::MouseUp:
+        Line("mouse-up " + at());
+        break;
+      case K::MouseMove:
+        Line("mouse-move " + at());
+        break;
+      case K::Key:
+        Line("key " + Escape(e.key, true));
+        break;
+      case K::Joystick:
+        Line("joystick " + at());
+        break;
       case K::Screen:
         Line("screen " + std::to_string(e.width) + " " + std::to_string(e.height));
         break;
-      case K::Pause: Line("pause"); break;
-      case K::Resume: Line("resume"); break;
+      case K::Pause:
+        Line("pause");
+        break;
+      case K::Resume:
+        Line("resume");
+        break;
     }
   });
   return "";
@@ -712,8 +758,7 @@ void Recorder::Check() {
       for (size_t n = 0; n < b.values.size(); ++n)
         if (a.values[n].second != b.values[n].second)
           out_ << "= " << b.id << " " << Escape(b.values[n].first, true) << " "
-               << Escape(b.values[n].second)
-               << "\n";
+               << Escape(b.values[n].second) << "\n";
     }
   }
   previous_ = std::move(now);
@@ -740,25 +785,47 @@ double ReplayPlayer::BeforeFrame(World& world, uint64_t frame, std::ostream& err
   while (nextEvent_ < events.size() && events[nextEvent_].frame <= frame) {
     const ReplayEvent& e = events[nextEvent_++];
     if (e.kind != ReplayEvent::Kind::Input) {
-      ProbeResult r = e.kind == ReplayEvent::Kind::Set ? Assign(world, e.expr, e.value)
-                                                       : Call(world, e.expr);
+      ProbeResult r =
+          e.kind == ReplayEvent::Kind::Set ? Assign(world, e.expr, e.value) : Call(world, e.expr);
       if (!r.ok) err << "replay frame " << e.frame << ": " << r.text << "\n";
       continue;
     }
     const InputEvent& i = e.input;
     using K = InputEvent::Kind;
     switch (i.kind) {
-      case K::FingerDown: in.FingerDown(i.finger, i.position); break;
-      case K::FingerMove: in.FingerMove(i.finger, i.position); break;
-      case K::FingerUp: in.FingerUp(i.finger, i.position); break;
-      case K::MouseDown: in.MouseButtonDown(i.position); break;
-      case K::MouseUp: in.MouseButtonUp(i.position); break;
-      case K::MouseMove: in.MouseMove(i.position); break;
-      case K::Key: in.KeyDown(i.key); break;
-      case K::Joystick: in.SetJoystick(i.position); break;
-      case K::Screen: in.SetScreenSize(i.width, i.height); break;
-      case K::Pause: world.Pause(true); break;
-      case K::Resume: world.Pause(false); break;
+      case K::FingerDown:
+        in.FingerDown(i.finger, i.position);
+        break;
+      case K::FingerMove:
+        in.FingerMove(i.finger, i.position);
+        break;
+      case K::FingerUp:
+        in.FingerUp(i.finger, i.position);
+        break;
+      case K::MouseDown:
+        in.MouseButtonDown(i.position);
+        break;
+      case K::MouseUp:
+        in.MouseButtonUp(i.position);
+        break;
+      case K::MouseMove:
+        in.MouseMove(i.position);
+        break;
+      case K::Key:
+        in.KeyDown(i.key);
+        break;
+      case K::Joystick:
+        in.SetJoystick(i.position);
+        break;
+      case K::Screen:
+        in.SetScreenSize(i.width, i.height);
+        break;
+      case K::Pause:
+        world.Pause(true);
+        break;
+      case K::Resume:
+        world.Pause(false);
+        break;
     }
   }
   const auto& lengths = replay_.lengths;

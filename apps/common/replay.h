@@ -97,7 +97,7 @@ struct Replay {
   bool draws = false;
   int screenWidth = 1080, screenHeight = 1920;
   std::map<std::string, int> settings;
-  std::vector<ReplayEvent> events;                    // in the order they were fed
+  std::vector<ReplayEvent> events;                   // in the order they were fed
   std::vector<std::pair<uint64_t, double>> lengths;  // frame lengths from each frame on
   std::vector<ReplayCheck> checks;
   uint64_t frames = 0;

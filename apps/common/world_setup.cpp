@@ -7,8 +7,8 @@
 #include "engine/log.h"
 #include "engine/packages/social_sdk.h"
 #include "engine/world.h"
-#include "vocabulary/enums.h"
 #include "match/game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

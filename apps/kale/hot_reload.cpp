@@ -11,8 +11,8 @@
 #include "engine/file_watch.h"
 #include "engine/log.h"
 #include "engine/world.h"
-#include "vocabulary/enums.h"
 #include "match/game_manager.h"
+#include "vocabulary/enums.h"
 
 namespace kale {
 

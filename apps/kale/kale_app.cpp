@@ -15,7 +15,7 @@
 #include "apps/common/script_feed.h"
 #include "apps/common/world_setup.h"
 #include "apps/kale/hot_reload.h"
-#include "apps/kale/inspector.h"
+#include "apps/kale/object_panel.h"
 #include "apps/sim/player_bot.h"
 #include "engine/audio/audio_world.h"
 #include "engine/audio/wav_writer.h"
@@ -200,8 +200,7 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot,
 
 int Screenshot(World& world, Window& window, Renderer& renderer, const KaleOptions& o,
                ScriptFeed& feed, PlayerBot& bot, InspectorWindow& inspector, Recorder& recorder,
-               std::ostream& out,
-               std::ostream& err) {
+               std::ostream& out, std::ostream& err) {
   double dt = kFrame;
   // Seconds of simulation and of drawing for each of the last 60 frames.
   std::deque<std::pair<double, double>> recent;
@@ -409,8 +408,9 @@ int RunKale(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       }
   }
   if (!o.screenshot.empty())
-    return Finished(recorder, Screenshot(world, *window, *renderer, o, feed, bot, inspector,
-                                           recorder, out, err), err);
+    return Finished(
+        recorder,
+        Screenshot(world, *window, *renderer, o, feed, bot, inspector, recorder, out, err), err);
   // Saving a content file reloads the scene; without a watch the game plays on all the same.
   std::string unwatched;
   std::unique_ptr<HotReload> reload = HotReload::Start(world, unwatched);

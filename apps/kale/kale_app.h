@@ -11,7 +11,7 @@
 // frame at game time SECONDS as a PNG, then exits. The environment variable KALE_GLES=1 asks for
 // an OpenGL ES 3.0 context, the phone's. --social-sdk fails makes the stand-in social SDK's
 // initialisation fail, to see the game carry on without it. --inspector opens the inspector beside
-// the game (F1 does in any run; apps/kale/inspector.h), --select NAME selects an object in it.
+// the game (F1 does in any run; apps/kale/object_panel.h), --select NAME selects an object in it.
 // While the window runs, saving a file under the content folder reloads the scene
 // (apps/kale/hot_reload.h).
 // Sound plays through the machine's audio device where it has one (silently where not);

@@ -151,11 +151,11 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.replay = v;
     } else if (a == "--override") {
       size_t dot = v.find('.'), equals = v.find('=');
-      if (dot == std::string::npos || equals == std::string::npos || dot == 0 ||
-          equals < dot + 2 || equals + 1 == v.size())
+      if (dot == std::string::npos || equals == std::string::npos || dot == 0 || equals < dot + 2 ||
+          equals + 1 == v.size())
         return "--override takes TYPE.FIELD=VALUE";
-      o.overrides.push_back({v.substr(0, dot), v.substr(dot + 1, equals - dot - 1),
-                             v.substr(equals + 1)});
+      o.overrides.push_back(
+          {v.substr(0, dot), v.substr(dot + 1, equals - dot - 1), v.substr(equals + 1)});
     } else {
       return kNotMine;
     }
@@ -267,9 +267,9 @@ int PlayReplay(const Options& o, std::ostream& out, std::ostream& err, SimTotals
     double now = world.time().time;
     printer.Due(world, now, probes, every);
     if (auto m = player.AfterFrame(world, frame)) {
-      err << "kale-sim: " << o.replay << ": the state differs at frame " << frame
-          << " (game time " << FormatTime(world.time().time) << " s, the check of line "
-          << m->check->line << "); it last matched "
+      err << "kale-sim: " << o.replay << ": the state differs at frame " << frame << " (game time "
+          << FormatTime(world.time().time) << " s, the check of line " << m->check->line
+          << "); it last matched "
           << (m->lastMatched ? "at frame " + std::to_string(m->lastMatched) + " (game time " +
                                    FormatTime(m->lastMatchedTime) + " s)"
                              : std::string("at no check before"))

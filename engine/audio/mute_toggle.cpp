@@ -7,7 +7,9 @@
 namespace kale {
 
 // The scene's sound switch readies the sounds for its match.
-void MuteToggle::OnCreate() { world().GetService<AudioWorld>().Prepare(); }
+void MuteToggle::OnCreate() {
+  world().GetService<AudioWorld>().Prepare();
+}
 
 void MuteToggle::Toggle() {
   AudioWorld& audio = world().GetService<AudioWorld>();

@@ -19,7 +19,8 @@ constexpr size_t kMostLayers = 16;
 
 using Fail = std::function<void(const std::string&)>;
 
-float Number(const nlohmann::json& v, const std::string& key, float lo, float hi, const Fail& fail) {
+float Number(const nlohmann::json& v, const std::string& key, float lo, float hi,
+             const Fail& fail) {
   if (!v.is_number())
     fail(key + ": expected a number from " + PrintFloat(lo) + " to " + PrintFloat(hi));
   double d = v.get<double>();
@@ -40,10 +41,10 @@ void RefuseUnknownKeys(const nlohmann::json& entry, std::initializer_list<std::s
 
 Wave ParseWave(const nlohmann::json& v, const Fail& fail) {
   static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine},
-                                                         {"square", Wave::Square},
-                                                         {"triangle", Wave::Triangle},
-                                                         {"saw", Wave::Saw},
-                                                         {"noise", Wave::Noise}};
+                                                        {"square", Wave::Square},
+                                                        {"triangle", Wave::Triangle},
+                                                        {"saw", Wave::Saw},
+                                                        {"noise", Wave::Noise}};
   if (v.is_string())
     for (const auto& [name, wave] : kWaves)
       if (v.get<std::string>() == name) return wave;

@@ -56,7 +56,8 @@ std::unique_ptr<SoundDevice> SoundDevice::Open() {
   }
   if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
     SDL_Haptic* haptic = SDL_HapticOpen(0);
-    if (haptic && SDL_HapticRumbleSupported(haptic) == SDL_TRUE && SDL_HapticRumbleInit(haptic) == 0)
+    if (haptic && SDL_HapticRumbleSupported(haptic) == SDL_TRUE &&
+        SDL_HapticRumbleInit(haptic) == 0)
       d->haptic_ = haptic;
     else if (haptic)
       SDL_HapticClose(haptic);

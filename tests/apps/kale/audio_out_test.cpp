@@ -52,7 +52,8 @@ class KaleSound : public ::testing::Test {
     // Servers are numbered apart from those of parallel test processes.
     cmd << "xvfb-run -a -n " << (200 + int(::getpid() % 4000) * 8 + runs++)
         << " -s '-screen 0 1280x1024x24' " << prefix << " " << KALE_APP_BINARY << " --settings "
-        << dir / "settings.json" << " " << args << " > " << logFile << " 2>&1";
+        << dir / "settings.json"
+        << " " << args << " > " << logFile << " 2>&1";
     int status = std::system(cmd.str().c_str());
     std::stringstream text;
     text << std::ifstream(logFile).rdbuf();
@@ -66,9 +67,8 @@ class KaleSound : public ::testing::Test {
     std::ofstream(dir / (name + ".txt")) << script;
     fs::path wav = dir / (name + ".wav");
     std::ostringstream args;
-    args << "--level 1 --seed 1 --player bot --script " << dir / (name + ".txt")
-         << " --screenshot " << dir / (name + ".png") << " --after " << seconds
-         << " --audio-out " << wav;
+    args << "--level 1 --seed 1 --player bot --script " << dir / (name + ".txt") << " --screenshot "
+         << dir / (name + ".png") << " --after " << seconds << " --audio-out " << wav;
     EXPECT_EQ(UnderX("", args.str()), 0) << log;
     return ReadWav(wav);
   }
@@ -78,11 +78,11 @@ class KaleSound : public ::testing::Test {
   double FirstFrameOf(const std::string& name, const std::string& expr, const std::string& value,
                       double seconds) {
     std::ostringstream out, err;
-    int code = RunSim({"--level", "1", "--seed", "1", "--player", "bot", "--settings",
-                       (dir / "sim-settings.json").string(), "--script",
-                       (dir / (name + ".txt")).string(), "--seconds", std::to_string(seconds),
-                       "--every", "0.001:" + expr},
-                      out, err);
+    int code =
+        RunSim({"--level", "1", "--seed", "1", "--player", "bot", "--settings",
+                (dir / "sim-settings.json").string(), "--script", (dir / (name + ".txt")).string(),
+                "--seconds", std::to_string(seconds), "--every", "0.001:" + expr},
+               out, err);
     EXPECT_EQ(code, 0) << err.str();
     std::istringstream lines(out.str());
     std::string line;
@@ -187,8 +187,8 @@ TEST_F(KaleSound, TheSoundSwitchSilencesTheMixAndIsStored) {
 
 TEST_F(KaleSound, AWavFileThatCannotBeWrittenEndsTheRunInOneLine) {
   std::ostringstream args;
-  args << "--screenshot " << dir / "x.png" << " --after 0.1 --audio-out "
-       << dir / "no-such-folder" / "x.wav";
+  args << "--screenshot " << dir / "x.png"
+       << " --after 0.1 --audio-out " << dir / "no-such-folder" / "x.wav";
   EXPECT_EQ(UnderX("", args.str()), 5) << log;
   EXPECT_NE(log.find("kale: --audio-out: cannot write "), std::string::npos) << log;
 }
@@ -221,8 +221,7 @@ TEST(KaleAudioOptions, TheWavIsWrittenOfScreenshotRunsOnlyAndTheHelpSaysSo) {
     const char* refusal;
   } cases[] = {
       {{"--screenshot", "a.png", "--after", "2", "--audio-out", "a.wav"}, ""},
-      {{"--screenshot", "a.png", "--after", "2", "--script", "s.txt", "--audio-out", "a.wav"},
-       ""},
+      {{"--screenshot", "a.png", "--after", "2", "--script", "s.txt", "--audio-out", "a.wav"}, ""},
       {{"--audio-out", "a.wav"},
        "--audio-out records screenshot runs only (with --screenshot and --after)"},
       {{"--audio-out"}, "--audio-out needs a value"},

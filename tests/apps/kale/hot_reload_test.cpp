@@ -15,9 +15,9 @@
 #include "engine/window/renderer.h"
 #include "engine/window/window.h"
 #include "engine/world.h"
-#include "vocabulary/enums.h"
 #include "match/game_manager.h"
 #include "tests/apps/kale/under_x.h"
+#include "vocabulary/enums.h"
 
 namespace kale::test {
 namespace {

@@ -218,8 +218,9 @@ TEST_F(KaleWindow, ARunRecordedInTheWindowPlaysBackInTheRunner) {
     std::string args;
   } runs[] = {
       {"play", "timeout --preserve-status -s TERM 3", ""},
-      {"script", "", "--screenshot " + (dir / "shot.png").string() + " --after 1.5 --script " +
-                         (dir / "drag.txt").string()},
+      {"script", "",
+       "--screenshot " + (dir / "shot.png").string() + " --after 1.5 --script " +
+           (dir / "drag.txt").string()},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.name);

@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/input.h"
 #include "engine/window/window.h"
+#include "tests/apps/kale/under_x.h"
 
 namespace kale::test {
 namespace {
@@ -31,34 +27,8 @@ struct Step {
   std::optional<bool> pause;  // what the pump reports
 };
 
-// Runs this test's own binary, filtered to `filter`, under an X server of its own.
-int UnderX(const std::string& filter, std::string& log) {
-  auto logFile = std::filesystem::temp_directory_path() /
-                 ("kale-window-events-" + std::to_string(::getpid()) + ".log");
-  int server = 100 + int(::getpid() % 4000) * 8 + 7;
-  std::ostringstream cmd;
-  // As for the game's own window runs: SDL leaks the error of a D-Bus session it cannot open.
-  cmd << "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" xvfb-run -a -n " << server
-      << " -s '-screen 0 1280x1024x24' " << std::filesystem::read_symlink("/proc/self/exe")
-      << " --gtest_filter=" << filter << " > " << logFile << " 2>&1";
-  int status = std::system(cmd.str().c_str());
-  std::ifstream in(logFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  log = text.str();
-  std::filesystem::remove(logFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(WindowEvents, MinimiseFocusAndTheBackgroundPauseAndResumeTheApp) {
-  if (!std::getenv("DISPLAY")) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
-      GTEST_SKIP() << "no display and xvfb-run is not installed";
-    std::string log;
-    EXPECT_EQ(UnderX("WindowEvents.*", log), 0) << log;
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    return;
-  }
+  KALE_RUN_UNDER_X();
   WindowConfig config;
   config.hidden = true;
   std::string error;

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "apps/kale/kale_app.h"
 #include "apps/common/script_feed.h"
+#include "apps/kale/kale_app.h"
 #include "engine/animation/animator.h"
 #include "engine/packages/weapon_trail.h"
 #include "engine/render/mesh_renderer.h"

@@ -100,13 +100,26 @@ TEST_F(Replays, ARecordedRunPlaysBackWithTheSameStateAtEveryCheck) {
     if (e.kind == ReplayEvent::Kind::Call) kinds.push_back("call");
     if (e.kind != ReplayEvent::Kind::Input) continue;
     switch (e.input.kind) {
-      case InputEvent::Kind::FingerDown: kinds.push_back("finger-down"); break;
-      case InputEvent::Kind::MouseDown: kinds.push_back("mouse-down"); break;
-      case InputEvent::Kind::Key: kinds.push_back("key " + e.input.key); break;
-      case InputEvent::Kind::Joystick: kinds.push_back("joystick"); break;
-      case InputEvent::Kind::Pause: kinds.push_back("pause"); break;
-      case InputEvent::Kind::Resume: kinds.push_back("resume"); break;
-      default: break;
+      case InputEvent::Kind::FingerDown:
+        kinds.push_back("finger-down");
+        break;
+      case InputEvent::Kind::MouseDown:
+        kinds.push_back("mouse-down");
+        break;
+      case InputEvent::Kind::Key:
+        kinds.push_back("key " + e.input.key);
+        break;
+      case InputEvent::Kind::Joystick:
+        kinds.push_back("joystick");
+        break;
+      case InputEvent::Kind::Pause:
+        kinds.push_back("pause");
+        break;
+      case InputEvent::Kind::Resume:
+        kinds.push_back("resume");
+        break;
+      default:
+        break;
     }
   }
   EXPECT_EQ(kinds, (std::vector<std::string>{"finger-down", "mouse-down", "key space", "joystick",
@@ -172,8 +185,9 @@ TEST_F(Replays, WhatCannotBePlayedIsRefusedInOneLine) {
        "run.replay: recorded on other content (digest "},
       {{"--replay", newer.string()},
        "newer.replay:1: a replay of format version 2; this build reads version 1"},
-      {{"--replay", cut.string()}, "cut.replay:" + std::to_string(Lines(text).size() - 1) +
-                                       ": the replay ends without its \"end\" line"},
+      {{"--replay", cut.string()},
+       "cut.replay:" + std::to_string(Lines(text).size() - 1) +
+           ": the replay ends without its \"end\" line"},
       {{"--replay", badLine.string()},
        "bad.replay:" + badLineNumber + ": dt takes a frame length in seconds"},
       {{"--replay", (kFixtures + "/spawner_scene.json")}, "spawner_scene.json:1: not a replay"},
@@ -300,14 +314,14 @@ TEST(ReplayState, DifferencesNameTheObjectAndTheValue) {
   world.CreateObject("New");
   WorldState after = CaptureState(world);
   EXPECT_NE(StateDigest(before), StateDigest(after));
-  EXPECT_EQ(StateDifferences(before, after),
-            (std::vector<std::string>{"#1 Kept position: recorded 0 0 0, now 1 2 3",
-                                      "#2 Gone: recorded, now gone",
-                                      "#3 New: now there, not recorded"}));
+  EXPECT_EQ(
+      StateDifferences(before, after),
+      (std::vector<std::string>{"#1 Kept position: recorded 0 0 0, now 1 2 3",
+                                "#2 Gone: recorded, now gone", "#3 New: now there, not recorded"}));
   EXPECT_EQ(StateDifferences(after, after), std::vector<std::string>{});
-  EXPECT_EQ(StateDifferences(before, after, 1),
-            (std::vector<std::string>{"#1 Kept position: recorded 0 0 0, now 1 2 3",
-                                      "... and 2 more"}));
+  EXPECT_EQ(
+      StateDifferences(before, after, 1),
+      (std::vector<std::string>{"#1 Kept position: recorded 0 0 0, now 1 2 3", "... and 2 more"}));
 }
 
 }  // namespace

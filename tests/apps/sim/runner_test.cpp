@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/sim/runner.h"
 #include "apps/common/script.h"
+#include "apps/sim/runner.h"
 #include "engine/log.h"
 
 namespace kale {
@@ -282,10 +282,11 @@ TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
   for (const char* help : {"--help", "-h"}) {
     std::ostringstream out, err;
     EXPECT_EQ(RunSim({help}, out, err), 0) << err.str();
-    for (const char* option : {"--scene", "--level", "--seed", "--fps", "--seconds", "--matches",
-                               "--settings", "--script", "--probe", "--every", "--json", "--stats",
-                               "--content", "--player", "--social-sdk", "--record", "--replay",
-                               "--why", "--override", "--timeline", "--help"})
+    for (const char* option :
+         {"--scene",    "--level",    "--seed",       "--fps",    "--seconds", "--matches",
+          "--settings", "--script",   "--probe",      "--every",  "--json",    "--stats",
+          "--content",  "--player",   "--social-sdk", "--record", "--replay",  "--why",
+          "--override", "--timeline", "--help"})
       EXPECT_NE(out.str().find(option), std::string::npos) << option;
   }
 }

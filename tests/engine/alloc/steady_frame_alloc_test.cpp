@@ -110,7 +110,8 @@ class SteadyFrame : public ::testing::Test {
       }
       ++t.steadyFrames;
       t.steadyAllocations += n;
-      if (tracing && (traceFrame <= 1 || traceFrame == world->time().frameCount)) PrintTraces(world->time().frameCount);
+      if (tracing && (traceFrame <= 1 || traceFrame == world->time().frameCount))
+        PrintTraces(world->time().frameCount);
       if (n > t.worstFrame) {
         t.worstFrame = n;
         t.worstFrameNumber = world->time().frameCount;

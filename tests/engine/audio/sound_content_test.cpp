@@ -92,7 +92,8 @@ TEST(SoundsFile, ADamagedSoundsFileRefusesTheContentThatNamesIt) {
        "distance: far must be beyond near"},
       {R"({"sounds": {"beep": )", "syntax error"},
   };
-  auto root = std::filesystem::temp_directory_path() / ("kale-sounds-" + std::to_string(::getpid()));
+  auto root =
+      std::filesystem::temp_directory_path() / ("kale-sounds-" + std::to_string(::getpid()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::filesystem::remove_all(root);

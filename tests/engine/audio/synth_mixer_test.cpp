@@ -136,8 +136,8 @@ TEST_P(VoiceLimits, ASoundKeepsToItsVoicesAndCooldown) {
   std::vector<int16_t> out;
   int accepted = 0;
   for (int i = 0; i < c.starts; ++i) {
-    accepted += mixer.Play({loud, loud.get(), 0.01f, c.voices,
-                            int64_t(std::llround(c.cooldown * kSampleRate))});
+    accepted += mixer.Play(
+        {loud, loud.get(), 0.01f, c.voices, int64_t(std::llround(c.cooldown * kSampleRate))});
     mixer.Mix(size_t(std::llround(c.apart * kSampleRate)), out);
   }
   EXPECT_EQ(accepted, c.accepted);

@@ -210,8 +210,8 @@ TEST_F(NavMeshTest, DestroyedAgentsAndReplacedScenesLeaveNothingBehind) {
 // A level loaded again asks for the boxes the mesh was built from: it takes that mesh, with
 // its obstacles as the new scene has them; another level builds its own.
 TEST_F(NavMeshTest, SceneLoadedAgainTakesTheMeshItLeftAndAnotherBuildsItsOwn) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("kale_nav_reload_" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("kale_nav_reload_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "yard.json") << R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 0],

@@ -1,4 +1,4 @@
-#include "apps/kale/inspector.h"
+#include "apps/kale/object_panel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "apps/kale/inspector.h"
+#include "apps/kale/object_panel.h"
 #include "engine/registry.h"
 #include "engine/render/render_world.h"
 #include "engine/render/selection_outline.h"

@@ -1,6 +1,6 @@
 // The inspector: how it reads the registry, the edits its panel makes, its control of time, and
 // the panel itself beside the game in a window under a virtual display.
-#include "apps/kale/inspector.h"
+#include "apps/kale/object_panel.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
