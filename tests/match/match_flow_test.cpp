@@ -11,36 +11,16 @@
 #include "match/game_manager.h"
 #include "match/my_game_manager.h"
 #include "match/tester.h"
+#include "tests/support/app_scene.h"
 #include "tests/support/ticks.h"
 
 namespace kale {
 namespace {
 
-class MatchFlow : public ::testing::Test {
+// The app scene's fixture, launched without its first frame and started by a click.
+class MatchFlow : public test::AppScene {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("kale-match-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    settingsFile = dir / "settings.json";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  // A fresh app (a new world on the same stored settings), with the app scene loaded.
-  World& Launch(std::optional<int> stored = std::nullopt) {
-    if (stored) {
-      Settings s(settingsFile);
-      s.SetInt("level", *stored);
-      s.Save();
-    }
-    world = std::make_unique<World>(WorldConfig{{}, settingsFile, 1});
-    world->input().SetScreenSize(1080, 1920);
-    EXPECT_TRUE(world->LoadSceneNow("1"));
-    return *world;
-  }
-  void Frames(int n, double dt = 1.0 / 60) { test::TickFrames(*world, n, dt); }
+  World& Launch(std::optional<int> stored = std::nullopt) { return Open(stored); }
   void RunFor(double seconds, double dt = 1.0 / 60) { test::TickFor(*world, seconds, dt); }
   void Click() {
     world->input().MouseButtonDown({540, 960});
@@ -52,13 +32,8 @@ class MatchFlow : public ::testing::Test {
     Frames(1, 0.02);
     ASSERT_EQ(match().gameState, GameState::Start);
   }
-  GameManager& gm() { return *world->FindObjectOfType<GameManager>(); }
-  MyGameManager& match() { return *world->FindObjectOfType<MyGameManager>(); }
   tester& clock() { return *world->FindObjectOfType<tester>(); }
   int Stored() { return Settings(settingsFile).GetInt("level", -1); }
-
-  std::filesystem::path dir, settingsFile;
-  std::unique_ptr<World> world;
 };
 
 TEST_F(MatchFlow, WithNothingStoredLevelOneIsLoadedAndWaitsForTheFirstTouch) {

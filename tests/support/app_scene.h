@@ -30,8 +30,9 @@ class AppScene : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // A fresh app on the same stored settings, with the app scene loaded and its first frame run.
-  World& Launch(std::optional<int> stored = std::nullopt) {
+  // A fresh app (a new world on the same stored settings) with the app scene loaded, before
+  // its first frame.
+  World& Open(std::optional<int> stored = std::nullopt) {
     if (stored) {
       Settings s(settingsFile);
       s.SetInt("level", *stored);
@@ -40,6 +41,11 @@ class AppScene : public ::testing::Test {
     world = std::make_unique<World>(WorldConfig{{}, settingsFile, 1});
     world->input().SetScreenSize(1080, 1920);
     EXPECT_TRUE(world->LoadSceneNow("1"));
+    return *world;
+  }
+  // The same, with its first frame run.
+  World& Launch(std::optional<int> stored = std::nullopt) {
+    Open(stored);
     Frames(1);
     return *world;
   }
