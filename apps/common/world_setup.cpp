@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/content.h"
 #include "engine/log.h"
 #include "engine/packages/social_sdk.h"
 #include "engine/world.h"
@@ -62,7 +63,7 @@ std::string LoadAppScene(World& world, std::optional<int> level,
   {
     LogCapture capture;
     if (measure) measure(false);
-    loaded = world.LoadSceneNow("1");
+    loaded = world.LoadSceneNow(GetContentResolver().appScene);
     if (measure) measure(true);
     logged = capture.entries();
   }
