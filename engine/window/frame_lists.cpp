@@ -51,7 +51,8 @@ void FrameLists::Build(World& world, int width, int height, const FrameOverlay& 
   if (list.camera.present) {
     trails.Append(worldBatch);
     // Canvases far to near, so nearer icons blend over farther ones.
-    std::vector<int> order;
+    std::vector<int>& order = canvasOrder_;
+    order.clear();
     for (int i = 0; i < int(ui.canvases.size()); ++i)
       if (!ui.canvases[size_t(i)].screenSpace) order.push_back(i);
     auto distance = [&](int i) {
@@ -67,7 +68,8 @@ void FrameLists::Build(World& world, int width, int height, const FrameOverlay& 
     worldBatch.SetTransform(Matrix4::Identity());
   }
   ScreenRect screen{0, 0, float(width), float(height)};
-  std::vector<ImageFlash> flashes = FindFlashes(world);
+  flashes_ = FindFlashes(world);
+  const std::vector<ImageFlash>& flashes = flashes_;
   for (const UIElement& e : ui.elements)
     if (e.canvas < int(ui.canvases.size()) && ui.canvases[size_t(e.canvas)].screenSpace)
       painter.Element(screenBatch, e, &screen, flashes);
@@ -81,7 +83,7 @@ void FrameLists::Build(World& world, int width, int height, const FrameOverlay& 
   main.data.clear();
   main.counts.clear();
   if (list.camera.present) {
-    blobs = GatherBlobs(list, sun.travel);
+    GatherBlobs(list, sun.travel, blobs);
     Vec3 focus = list.camera.position + list.camera.rotation * Vec3::Forward() * 15.0f;
     blobArea = BlobBounds(blobs, focus, kBlobAreaMax);
     CullInstances(list, list.camera.projection * list.camera.view, main);

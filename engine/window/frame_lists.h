@@ -16,6 +16,7 @@
 #include "engine/window/font_atlas.h"
 #include "engine/window/renderer.h"
 #include "engine/window/ui_batch.h"
+#include "engine/window/ui_painter.h"
 #include "engine/window/weapon_trails.h"
 
 namespace kale {
@@ -50,6 +51,8 @@ class FrameLists {
 
  private:
   FontAtlas& font_;
+  std::vector<int> canvasOrder_;  // world canvases, far to near
+  std::vector<ImageFlash> flashes_;
 };
 
 // The scene's sun: its first enabled light, or the look's own.
