@@ -4,6 +4,7 @@
 
 #include "builder/ai_manager.h"
 #include "combat/cornerman_manager.h"
+#include "combat/soldier_roster.h"
 #include "engine/audio/audio_world.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -29,6 +30,11 @@ void Kale::OnCreate() {
   // Every brick of the castle, some listed twice: room for them all before the match.
   aLL.reserve(256);
   gameManager = world().FindObjectOfType<GameManager>();
+  // The castle's soldiers search the rosters of both sides: made with the castle, so that the
+  // first soldier switched on or searching allocates nothing.
+  SoldierRoster& roster = world().GetService<SoldierRoster>();
+  roster.Expect(tags::kBlue);
+  roster.Expect(tags::kGreen);
 }
 
 NodeRef Kale::Piece(int number) const {

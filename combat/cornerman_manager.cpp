@@ -28,6 +28,10 @@ CornermanManager* SoldierOf(const GameObject& object) {
 void CornermanManager::OnCreate() {
   animator = GetComponent<Animator>();
   gameManager = world().FindObjectOfType<MyGameManager>();
+  // The rosters soldiers search are made with the first soldier, not in its first search.
+  SoldierRoster& roster = world().GetService<SoldierRoster>();
+  roster.Expect(tags::kBlue);
+  roster.Expect(tags::kGreen);
 }
 
 ObjectRef CornermanManager::FindClosestEnemy(std::string_view tag) {

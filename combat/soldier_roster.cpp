@@ -17,10 +17,7 @@ constexpr int kCountingSpan = 1024;
 constexpr int kRefitsPerBuild = 15;
 }  // namespace
 
-const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
-  static const Team kNoTeam;
-  int id = FindTag(tag);
-  if (id < 0) return kNoTeam;
+SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
   while (size_t(id) >= teams_.size()) {
     teams_.emplace_back();
     Team& fresh = teams_.back();
@@ -29,7 +26,22 @@ const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
     fresh.kinds.reserve(kRoom);
     fresh.index.Reserve(kRoom);
   }
-  Team& team = teams_[size_t(id)];
+  return teams_[size_t(id)];
+}
+
+void SoldierRoster::Expect(std::string_view tag) {
+  int id = FindTag(tag);
+  if (id < 0) return;
+  TeamAt(id);
+  // The engine's answer for the tag is made with its first search, and refilled in place after.
+  world_.FindWithTag(tag);
+}
+
+const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
+  static const Team kNoTeam;
+  int id = FindTag(tag);
+  if (id < 0) return kNoTeam;
+  Team& team = TeamAt(id);
   uint64_t frame = world_.time().frameCount;
   uint64_t version = world_.tagVersion(id);
   bool newMembers = !team.built || team.version != version;
@@ -133,12 +145,15 @@ void SoldierRoster::Order(Team& team) {
       for (size_t i : slot)
         ordered.push_back(team.found[i]);
     } else {
+      // Search order breaks ties, so a plain sort (which, unlike a stable one, takes no
+      // buffer of its own) gives the stable order.
       std::vector<size_t>& idx = slots_;
       idx.resize(n);
       std::iota(idx.begin(), idx.end(), size_t(0));
-      std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+      std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
         if (team.kinds[a] != team.kinds[b]) return team.kinds[a] < team.kinds[b];
-        return team.lives[a] < team.lives[b];
+        if (team.lives[a] != team.lives[b]) return team.lives[a] < team.lives[b];
+        return a < b;
       });
       for (size_t i : idx)
         ordered.push_back(team.found[i]);

@@ -54,13 +54,20 @@ class SoldierRoster : public Service {
     scratch_.reserve(kRoom);
     starts_.reserve(2 * kRoom + 1);
     slots_.reserve(kRoom);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kPooledLists; ++i) {
       lists_.push_back(std::make_shared<SoldierList::Items>());
       lists_.back()->reserve(kRoom);
     }
   }
   // The soldiers a team has room for before its lists grow.
   static constexpr size_t kRoom = 256;
+  // Lists made with the roster: the teams' own, and those soldiers still look at from an
+  // earlier frame.
+  static constexpr int kPooledLists = 16;
+
+  // Makes the team of `tag` now, with its room, so that its first use in a frame allocates
+  // nothing; a soldier's creation step calls it for its own tag and the one it searches.
+  void Expect(std::string_view tag);
 
   // The roster of `tag`, up to date.
   const Team& Current(std::string_view tag);
@@ -73,6 +80,7 @@ class SoldierRoster : public Service {
   void OnSceneCleared() override;
 
  private:
+  Team& TeamAt(int id);
   void Gather(Team& team, std::string_view tag);
   bool ReadLives(Team& team);
   void Order(Team& team);

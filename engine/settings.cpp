@@ -1,6 +1,7 @@
 #include "engine/settings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,8 +83,108 @@ bool ReadValue(const nlohmann::json& v, int& out) {
 
 }  // namespace
 
+namespace {
+constexpr int kSpareKeys = 8;
+constexpr size_t kKeyRoom = 48;
+constexpr size_t kTextRoom = 4096;
+}  // namespace
+
+Settings::Settings() {
+  MakeRoom();
+}
+
 Settings::Settings(std::filesystem::path path) : path_(std::move(path)) {
+  MakeRoom();
   Read();
+}
+
+void Settings::MakeRoom() {
+  std::map<std::string, int> made;
+  for (int i = 0; i < kSpareKeys; ++i) {
+    std::string key(1, char('a' + i));
+    key.reserve(kKeyRoom);
+    made.emplace(std::move(key), 0);
+  }
+  while (!made.empty())
+    spare_.push_back(made.extract(made.begin()));
+  text_.reserve(kTextRoom);
+  if (path_.empty()) return;
+  folder_ = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+  pattern_ = (folder_ / ("." + path_.filename().string() + ".XXXXXX")).string();
+  temporary_.reserve(pattern_.size());
+}
+
+void Settings::SetInt(const std::string& key, int value) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    it->second = value;
+    return;
+  }
+  if (spare_.empty() || key.size() > kKeyRoom) {
+    values_[key] = value;
+    return;
+  }
+  auto node = std::move(spare_.back());
+  spare_.pop_back();
+  node.key() = key;
+  node.mapped() = value;
+  values_.insert(std::move(node));
+}
+
+// The text nlohmann's dump(2) gives for an object of integers, written into the kept buffer.
+void Settings::FormatText() const {
+  std::string& t = text_;
+  t.clear();
+  if (values_.empty()) {
+    t += "{}\n";
+    return;
+  }
+  t += "{\n";
+  bool first = true;
+  for (const auto& [key, value] : values_) {
+    if (!first) t += ",\n";
+    first = false;
+    t += "  \"";
+    for (char c : key) {
+      switch (c) {
+        case '"':
+          t += "\\\"";
+          break;
+        case '\\':
+          t += "\\\\";
+          break;
+        case '\b':
+          t += "\\b";
+          break;
+        case '\f':
+          t += "\\f";
+          break;
+        case '\n':
+          t += "\\n";
+          break;
+        case '\r':
+          t += "\\r";
+          break;
+        case '\t':
+          t += "\\t";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            t += "\\u00";
+            t += kHex[(c >> 4) & 0xF];
+            t += kHex[c & 0xF];
+          } else {
+            t += c;
+          }
+      }
+    }
+    t += "\": ";
+    char digits[16];
+    auto done = std::to_chars(digits, digits + sizeof digits, value);
+    t.append(digits, done.ptr);
+  }
+  t += "\n}\n";
 }
 
 void Settings::Read() {
@@ -160,19 +261,22 @@ bool Settings::Save() const {
   if (!saving_) return false;      // warned when read
   std::error_code ec;
   // Through a link, the file it names is replaced, and the link stays.
-  std::filesystem::path target = path_;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ec))) {
-    target = std::filesystem::weakly_canonical(path_, ec);
+  struct stat st {};
+  bool linked = ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  std::filesystem::path resolved, resolvedFolder;
+  if (linked) {
+    resolved = std::filesystem::weakly_canonical(path_, ec);
     if (ec) {
       LogError("cannot save stored settings to ", path_.string(), " (", ec.message(), ")");
       return false;
     }
+    resolvedFolder = resolved.has_parent_path() ? resolved.parent_path() : ".";
   }
-  std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path& target = linked ? resolved : path_;
+  const std::filesystem::path& folder = linked ? resolvedFolder : folder_;
+  if (::stat(folder.c_str(), &st) != 0) std::filesystem::create_directories(folder, ec);
 
   mode_t mode = 0644;
-  struct stat st {};
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   if (keepDamaged_ && ::stat(target.c_str(), &st) == 0) {
     std::filesystem::path copy = target;
@@ -186,13 +290,15 @@ bool Settings::Save() const {
     keepDamaged_ = false;
   }
 
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_)
-    doc[key] = value;
-  std::string text = doc.dump(2) + "\n";
+  FormatText();
+  const std::string& text = text_;
 
   // A temporary file of this save's own beside the target, so that two saves never share one.
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string& pattern = temporary_;
+  if (linked)
+    pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  else
+    pattern = pattern_;
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     LogError("cannot save stored settings to ", target.string(), " (", Reason(errno), ")");

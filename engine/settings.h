@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kale {
 
@@ -17,7 +18,7 @@ inline constexpr const char* kMuteKey = "mute";
 
 class Settings {
  public:
-  Settings() = default;
+  Settings();
   // Reads `path` now; a missing file reads as empty.
   explicit Settings(std::filesystem::path path);
 
@@ -25,13 +26,14 @@ class Settings {
 
   int GetInt(const std::string& key, int fallback = 0) const;
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
-  void SetInt(const std::string& key, int value) { values_[key] = value; }
+  void SetInt(const std::string& key, int value);
   // Every stored value by key (a replay keeps those its run started from).
   const std::map<std::string, int>& values() const { return values_; }
   // Writes a temporary file of its own beside the target, flushes it and renames it over the
   // target, then flushes the folder. Through a symbolic link the file it names is replaced; the
   // file keeps its permissions. Returns false (and logs) when the file cannot be written, and
-  // when saving is off for an unreadable file.
+  // when saving is off for an unreadable file. A save during play allocates nothing: the file's
+  // names are made with the settings, its text is written into a kept buffer.
   bool Save() const;
   // False when the file could not be read, and will not be written.
   bool saving() const { return saving_; }
@@ -43,9 +45,18 @@ class Settings {
 
  private:
   void Read();
+  void MakeRoom();
+  void FormatText() const;
 
   std::filesystem::path path_;
   std::map<std::string, int> values_;
+  // Entries made ahead, taken by a key set for the first time during play.
+  std::vector<std::map<std::string, int>::node_type> spare_;
+  // Where a save writes when the file is no link: the folder and the temporary file's pattern.
+  std::filesystem::path folder_;
+  std::string pattern_;
+  mutable std::string temporary_;  // the pattern, filled in by the save
+  mutable std::string text_;       // the file's text, made by the save
   bool saving_ = true;
   mutable bool keepDamaged_ = false;  // the file read was damaged: copy it aside before saving
 };

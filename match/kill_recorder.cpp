@@ -40,6 +40,8 @@ void Remove(std::vector<ObjectRef>& troops, const GameObject& soldier) {
 
 void KillRecorder::OnCreate() {
   if (!gameManager) gameManager = world().FindObjectOfType<MyGameManager>();
+  // Room for every pair the two troops can make, so that a duel's start grows no list.
+  duels_.reserve(64);
 }
 
 void KillRecorder::OnFrame() {

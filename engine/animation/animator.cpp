@@ -67,6 +67,15 @@ bool Animator::SetController(std::string_view name) {
   return true;
 }
 
+void Animator::SetControllerField(const AnimatorControllerRef& ref) {
+  controller = ref;
+  if (const AnimatorController* c = controller.get()) {
+    values_.reserve(c->parameters.size());
+    layers_.reserve(c->layers.size());
+    bound_.reserve(c->bindings.size());
+  }
+}
+
 bool Animator::Prepare() {
   if (Prepared()) return true;
   running_ = controller.shared();
@@ -336,7 +345,9 @@ void Animator::Restore(int binding) {
   }
 }
 
-KALE_COMPONENT(Animator).field("controller", &Animator::controller).validate(CheckAnimatorEvents);
+KALE_COMPONENT(Animator)
+    .property("controller", &Animator::controllerField, &Animator::SetControllerField)
+    .validate(CheckAnimatorEvents);
 
 // Every component that registers the parameters it sets is checked against its object's
 // Animator.

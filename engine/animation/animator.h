@@ -42,6 +42,11 @@ class AnimatorControllerRef {
 class Animator : public Component {
  public:
   AnimatorControllerRef controller;
+  // The `controller` field as content, `set` and copies write it: the ref, and room in the
+  // per-object state for that controller, so that its creation step (when the object is first
+  // switched on) and a later switch-on allocate nothing.
+  const AnimatorControllerRef& controllerField() const { return controller; }
+  void SetControllerField(const AnimatorControllerRef& ref);
 
   // Plays the controller file `name` from its default states; false (and a log line) when it
   // cannot be loaded, and the animator keeps what it had.

@@ -15,6 +15,12 @@ constexpr float kSlide = 0.45f;  // of the true shadow's offset
 
 std::vector<Blob> GatherBlobs(const RenderList& list, Vec3 sunTravel) {
   std::vector<Blob> blobs;
+  GatherBlobs(list, sunTravel, blobs);
+  return blobs;
+}
+
+void GatherBlobs(const RenderList& list, Vec3 sunTravel, std::vector<Blob>& blobs) {
+  blobs.clear();
   // Ground offset per metre of height; a sun near the horizon slides no farther than one from
   // 30 degrees up.
   float down = std::max(-sunTravel.y, 0.5f);
@@ -42,7 +48,6 @@ std::vector<Blob> GatherBlobs(const RenderList& list, Vec3 sunTravel) {
                        e.z * spread + 0.08f, kStrength * (1 - lift) * (1 - lift)});
     }
   }
-  return blobs;
 }
 
 BlobArea BlobBounds(const std::vector<Blob>& blobs, Vec3 focus, float maxSize) {

@@ -25,6 +25,8 @@ struct BlobArea {
 // sun (`sunTravel`, the way its light goes) by part of its caster's height, so a shadow peeks
 // out from behind what casts it.
 std::vector<Blob> GatherBlobs(const RenderList& list, Vec3 sunTravel);
+// The same into `blobs`, emptied first (a kept list, refilled every frame).
+void GatherBlobs(const RenderList& list, Vec3 sunTravel, std::vector<Blob>& blobs);
 // The area that holds every blob, no larger than `maxSize` on a side (then centred on `focus`).
 BlobArea BlobBounds(const std::vector<Blob>& blobs, Vec3 focus, float maxSize);
 

@@ -7,18 +7,13 @@
 #include <map>
 
 #include "engine/log.h"
-#include "engine/render/light.h"
 #include "engine/render/render_world.h"
-#include "engine/ui/screen_ui.h"
-#include "engine/ui/ui_world.h"
-#include "engine/window/blob_shadows.h"
 #include "engine/window/font_atlas.h"
+#include "engine/window/frame_lists.h"
 #include "engine/window/gl.h"
 #include "engine/window/primitive_meshes.h"
 #include "engine/window/shaders.h"
 #include "engine/window/ui_batch.h"
-#include "engine/window/ui_painter.h"
-#include "engine/window/weapon_trails.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -27,9 +22,7 @@ namespace {
 
 constexpr int kMeshCount = int(PrimitiveMesh::Rock) + 1;
 constexpr int kBlobMapSize = 1024;
-constexpr float kBlobAreaMax = 120;  // metres on a side
 // Light and colour of the look: a warm sun over a cool sky, cool-tinted soft shadows.
-constexpr Vec3 kDefaultSunEuler{50, -30, 0};
 constexpr float kSunStrength = 0.55f;
 constexpr Vec3 kSkyAmbient{0.56f, 0.58f, 0.66f};
 constexpr Vec3 kGroundAmbient{0.4f, 0.39f, 0.45f};
@@ -45,11 +38,6 @@ struct Program {
     if (it != uniforms.end()) return it->second;
     return uniforms[name] = glGetUniformLocation(id, name);
   }
-};
-
-struct Sun {
-  Vec3 travel;  // the way its light goes
-  Color color;  // times its intensity
 };
 
 struct GpuMesh {
@@ -138,10 +126,8 @@ struct Renderer::Impl {
   int width = 0, height = 0;
 
   std::unique_ptr<FontAtlas> font;
-  WeaponTrails trails;
-  UIBatch worldBatch, screenBatch, sky;
-  std::vector<float> instanceData;
-  std::vector<size_t> visibleCounts;  // per batch: its meshes in view this frame
+  std::unique_ptr<FrameLists> lists;  // the frame's work before its GL calls
+  UIBatch sky;
   DrawStats stats;
   bool reportedGLError = false;
 
@@ -149,15 +135,12 @@ struct Renderer::Impl {
   bool Init(std::string& error);
   void UploadMesh(GpuMesh& gpu, const MeshData& data);
   void EnsureTargets(int w, int h);
-  BlobArea DrawBlobs(const RenderList& list, const Sun& sun);
+  void DrawBlobs();
   void DrawSky(const CameraView& camera);
-  void DrawMeshes(const RenderList& list, const CameraView& camera, const Sun& sun,
-                  const BlobArea& area, bool mainView);
-  void DrawInsets(const RenderList& list, const Sun& sun, const BlobArea& area);
+  void DrawMeshes(const RenderList& list, const CameraView& camera, const ViewInstances& view,
+                  bool mainView);
+  void DrawInsets(const RenderList& list);
   void DrawBatch(UIBatch& batch, const Matrix4& transform);
-  void PaintWorldCanvases(const UIDrawList& ui, const RenderList& list, UIPainter& painter);
-  void PaintScreen(World& world, const UIDrawList& ui, const FrameOverlay& overlay,
-                   UIPainter& painter);
 };
 
 bool Renderer::Impl::Init(std::string& error) {
@@ -173,6 +156,7 @@ bool Renderer::Impl::Init(std::string& error) {
     return false;
   font = FontAtlas::Load(error);
   if (!font) return false;
+  lists = std::make_unique<FrameLists>(*font);
 
   glGenBuffers(1, &instanceBuffer);
   for (int i = 0; i < kMeshCount; ++i)
@@ -316,16 +300,15 @@ void Renderer::Impl::EnsureTargets(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-BlobArea Renderer::Impl::DrawBlobs(const RenderList& list, const Sun& sun) {
-  std::vector<Blob> blobs = GatherBlobs(list, sun.travel);
-  Vec3 focus = list.camera.position + list.camera.rotation * Vec3::Forward() * 15.0f;
-  BlobArea area = BlobBounds(blobs, focus, kBlobAreaMax);
+void Renderer::Impl::DrawBlobs() {
+  const std::vector<Blob>& blobs = lists->blobs;
+  const BlobArea& area = lists->blobArea;
   stats.blobs = int(blobs.size());
   glBindFramebuffer(GL_FRAMEBUFFER, blobTarget);
   glViewport(0, 0, kBlobMapSize, kBlobMapSize);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (blobs.empty()) return area;
+  if (blobs.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -341,7 +324,6 @@ BlobArea Renderer::Impl::DrawBlobs(const RenderList& list, const Sun& sun) {
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(blobs.size()));
   ++stats.drawCalls;
   glBlendEquation(GL_FUNC_ADD);
-  return area;
 }
 
 bool MeshInView(const Matrix4& viewProjection, const Matrix4& model) {
@@ -370,20 +352,10 @@ bool MeshInView(const Matrix4& viewProjection, const Matrix4& model) {
   return true;
 }
 
-Sun FindSun(World& world) {
-  Sun sun{Quat::Euler(kDefaultSunEuler) * Vec3::Forward(), {1.0f, 0.97f, 0.9f, 1.0f}};
-  if (const Light* light = world.FindObjectOfType<Light>(); light && light->enabled()) {
-    sun.travel = light->node().forward();
-    sun.color = light->color;
-    sun.color.r *= light->intensity;
-    sun.color.g *= light->intensity;
-    sun.color.b *= light->intensity;
-  }
-  return sun;
-}
-
-void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera, const Sun& sun,
-                                const BlobArea& area, bool mainView) {
+void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera,
+                                const ViewInstances& view, bool mainView) {
+  const Sun& sun = lists->sun;
+  const BlobArea& area = lists->blobArea;
   Matrix4 viewProjection = camera.projection * camera.view;
 
   glUseProgram(mesh.id);
@@ -408,23 +380,15 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera
 
   // Only the meshes in view are drawn: on a map with four teams many batches lie wholly behind
   // the camera or off to a side, and cost no draw call then.
-  instanceData.clear();
-  visibleCounts.assign(list.batches.size(), 0);
   if (mainView)
     for (const MeshBatch& b : list.batches)
       if (!b.transforms.empty()) {
         ++stats.meshBatches;
         stats.meshInstances += int(b.transforms.size());
       }
-  for (size_t i = 0; i < list.batches.size(); ++i)
-    for (const Matrix4& m : list.batches[i].transforms) {
-      if (!MeshInView(viewProjection, m)) continue;
-      instanceData.insert(instanceData.end(), m.m, m.m + 16);
-      ++visibleCounts[i];
-    }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)),
-               instanceData.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(view.data.size() * sizeof(float)), view.data.data(),
+               GL_STREAM_DRAW);
 
   // Primitive meshes wind their front faces counter-clockwise in this left-handed frame, which
   // comes out clockwise on screen.
@@ -446,7 +410,7 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera
     size_t first = 0;
     for (size_t i = 0; i < list.batches.size(); ++i) {
       const MeshBatch& b = list.batches[i];
-      size_t count = visibleCounts[i];
+      size_t count = i < view.counts.size() ? view.counts[i] : 0;
       size_t at = first;
       first += count;
       if ((b.material.color.a < 1) != seeThrough || count == 0) continue;
@@ -469,9 +433,10 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const CameraView& camera
 
 // Each inset camera over the finished screen, into its own rect: its background, then the
 // meshes it sees (with the main view's blob shadows where they reach).
-void Renderer::Impl::DrawInsets(const RenderList& list, const Sun& sun, const BlobArea& area) {
+void Renderer::Impl::DrawInsets(const RenderList& list) {
   int before = stats.drawCalls;
-  for (const CameraView& inset : list.insets) {
+  for (size_t i = 0; i < list.insets.size(); ++i) {
+    const CameraView& inset = list.insets[i];
     int x0 = int(std::lround(std::clamp(inset.viewportMin.x, 0.0f, 1.0f) * float(width)));
     int x1 = int(std::lround(std::clamp(inset.viewportMax.x, 0.0f, 1.0f) * float(width)));
     int y0 = int(std::lround(std::clamp(inset.viewportMin.y, 0.0f, 1.0f) * float(height)));
@@ -484,7 +449,7 @@ void Renderer::Impl::DrawInsets(const RenderList& list, const Sun& sun, const Bl
     glClearColor(inset.background.r, inset.background.g, inset.background.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawMeshes(list, inset, sun, area, /*mainView=*/false);
+    DrawMeshes(list, inset, lists->insets[i], /*mainView=*/false);
     glDisable(GL_SCISSOR_TEST);
   }
   glViewport(0, 0, width, height);
@@ -532,37 +497,6 @@ void Renderer::Impl::DrawBatch(UIBatch& batch, const Matrix4& transform) {
   glBindVertexArray(0);
 }
 
-void Renderer::Impl::PaintWorldCanvases(const UIDrawList& ui, const RenderList& list,
-                                        UIPainter& painter) {
-  // Canvases far to near, so nearer icons blend over farther ones.
-  std::vector<int> order;
-  for (int i = 0; i < int(ui.canvases.size()); ++i)
-    if (!ui.canvases[size_t(i)].screenSpace) order.push_back(i);
-  auto distance = [&](int i) {
-    return SqrDistance(ui.canvases[size_t(i)].world.Translation(), list.camera.position);
-  };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return distance(a) > distance(b); });
-  for (int canvas : order) {
-    worldBatch.SetTransform(ui.canvases[size_t(canvas)].world);
-    for (const UIElement& e : ui.elements)
-      if (e.canvas == canvas) painter.Element(worldBatch, e, nullptr, {});
-  }
-  worldBatch.SetTransform(Matrix4::Identity());
-}
-
-void Renderer::Impl::PaintScreen(World& world, const UIDrawList& ui, const FrameOverlay& overlay,
-                                 UIPainter& painter) {
-  ScreenRect screen{0, 0, float(width), float(height)};
-  std::vector<ImageFlash> flashes = FindFlashes(world);
-  for (const UIElement& e : ui.elements)
-    if (e.canvas < int(ui.canvases.size()) && ui.canvases[size_t(e.canvas)].screenSpace)
-      painter.Element(screenBatch, e, &screen, flashes);
-  for (const ScreenLabel& label : world.GetService<ScreenUI>().labels())
-    painter.Label(screenBatch, label);
-  painter.Overlay(screenBatch, overlay, width, height);
-}
-
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Renderer::~Renderer() = default;
 
@@ -577,27 +511,16 @@ void Renderer::Draw(World& world, int width, int height, const FrameOverlay& ove
   r.EnsureTargets(std::max(width, 1), std::max(height, 1));
   r.stats = DrawStats{};
   const RenderList& list = world.GetService<RenderWorld>().renderList();
-  const UIDrawList& ui = world.GetService<UIWorld>().drawList();
-  r.trails.Update(world);
-  r.stats.trailSamples = r.trails.sampleCount();
-
-  // Everything flat is laid out first, so that the glyphs it needs are in the atlas.
-  UIPainter painter(*r.font);
-  r.worldBatch.Clear();
-  r.screenBatch.Clear();
-  if (list.camera.present) {
-    r.trails.Append(r.worldBatch);
-    r.PaintWorldCanvases(ui, list, painter);
-  }
-  r.PaintScreen(world, ui, overlay, painter);
+  FrameLists& lists = *r.lists;
+  lists.Build(world, r.width, r.height, overlay);
+  r.stats.trailSamples = lists.trails.sampleCount();
   if (r.font->TakeDirty()) {
     glBindTexture(GL_TEXTURE_2D, r.atlas);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
                     GL_UNSIGNED_BYTE, r.font->pixels().data());
   }
 
-  Sun sun = FindSun(world);
-  BlobArea area = list.camera.present ? r.DrawBlobs(list, sun) : BlobArea{};
+  if (list.camera.present) r.DrawBlobs();
   glBindFramebuffer(GL_FRAMEBUFFER, r.msaaTarget ? r.msaaTarget : r.frameTarget);
   glViewport(0, 0, r.width, r.height);
   Color sky = list.camera.present ? list.camera.background : Color{0.55f, 0.8f, 1.0f, 1.0f};
@@ -606,21 +529,21 @@ void Renderer::Draw(World& world, int width, int height, const FrameOverlay& ove
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (list.camera.present) {
     r.DrawSky(list.camera);
-    r.DrawMeshes(list, list.camera, sun, area, /*mainView=*/true);
+    r.DrawMeshes(list, list.camera, lists.main, /*mainView=*/true);
     // Trails and world canvases: blended over the scene, hidden behind what stands in front.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    r.DrawBatch(r.worldBatch, list.camera.projection * list.camera.view);
+    r.DrawBatch(lists.worldBatch, list.camera.projection * list.camera.view);
     glDepthMask(GL_TRUE);
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  r.DrawBatch(r.screenBatch, PixelProjection(r.width, r.height));
-  if (!list.insets.empty()) r.DrawInsets(list, sun, area);
+  r.DrawBatch(lists.screenBatch, PixelProjection(r.width, r.height));
+  if (!list.insets.empty()) r.DrawInsets(list);
 
   if (r.msaaTarget) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaTarget);

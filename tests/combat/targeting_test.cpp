@@ -107,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         OrderCase{"AmongEqualsTheFirstFound",
                   {{Kind::Melee, 2, 30}, {Kind::Melee, 2, 3}, {Kind::Melee, 3, 1}},
+                  0},
+        // Lives too far apart to be ordered by counting are sorted; ties still go by search order.
+        OrderCase{"AmongEqualsTheFirstFoundWhenLivesAreFarApart",
+                  {{Kind::Melee, 5000, 30},
+                   {Kind::Ranged, 1, 2},
+                   {Kind::Melee, 5000, 3},
+                   {Kind::Melee, 9000, 1},
+                   {Kind::Ranged, 1, 4}},
                   0}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -59,6 +61,58 @@ TEST_F(SettingsTest, SavedValuesReadBackAndNoTemporaryFileStays) {
   for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+}
+
+// The file is written by hand into a kept buffer: it must read as the JSON library writes it,
+// whatever the keys hold, and more keys than the settings keep spare entries for.
+TEST_F(SettingsTest, TheFileIsTheLibrarysOwnTextForAnyKeys) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> values;
+  };
+  std::string longKey(100, 'k');
+  const Case cases[] = {
+      {"no key", {}},
+      {"one key", {{"level", 3}}},
+      {"extremes",
+       {{"a", std::numeric_limits<int>::min()}, {"b", std::numeric_limits<int>::max()}}},
+      {"quotes and backslashes", {{"say \"hi\"", 1}, {"back\\slash", 2}}},
+      {"control characters", {{"tab\there\nnew\x01\x1f\b\f\r\x7f", 5}}},
+      {"beyond ASCII",
+       {{"gr\xc3\xbc\xc3\x9f"
+         "e",
+         7}}},
+      {"a long key and many keys",
+       {{longKey, 1},
+        {"k1", 1},
+        {"k2", 2},
+        {"k3", 3},
+        {"k4", 4},
+        {"k5", 5},
+        {"k6", 6},
+        {"k7", 7},
+        {"k8", 8},
+        {"k9", 9},
+        {"k10", 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir);
+    nlohmann::json expected = nlohmann::json::object();
+    {
+      Settings s(file);
+      for (const auto& [key, value] : c.values) {
+        s.SetInt(key, value);
+        expected[key] = value;
+      }
+      ASSERT_TRUE(s.Save());
+    }
+    EXPECT_EQ(Read(), expected.dump(2) + "\n");
+    Settings again(file);
+    EXPECT_EQ(again.values().size(), c.values.size());
+    for (const auto& [key, value] : c.values)
+      EXPECT_EQ(again.GetInt(key, 12345), value) << key;
+  }
 }
 
 TEST_F(SettingsTest, SaveReplacesTheFileWholeByRename) {

@@ -2,9 +2,12 @@
 // layout, base-hit flashes, weapon trails and script playback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -12,6 +15,8 @@
 #include "apps/kale/kale_app.h"
 #include "engine/animation/animator.h"
 #include "engine/packages/weapon_trail.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_world.h"
 #include "engine/ui/canvas.h"
@@ -20,6 +25,7 @@
 #include "engine/ui/ui_world.h"
 #include "engine/window/blob_shadows.h"
 #include "engine/window/font_atlas.h"
+#include "engine/window/frame_lists.h"
 #include "engine/window/png_writer.h"
 #include "engine/window/primitive_meshes.h"
 #include "engine/window/renderer.h"
@@ -112,6 +118,77 @@ TEST(MeshInView, OnlyMeshesWhollyOutsideTheViewAreLeftOut) {
   for (const Case& c : cases)
     EXPECT_EQ(MeshInView(viewProjection, Matrix4::TRS(c.at, Quat::Identity(), c.scale)), c.inView)
         << c.what;
+}
+
+// The window's work before its GL calls: each camera gets the meshes it sees, the main view's
+// solid pieces cast blobs, and the screen UI is laid out, all from the world's last frame.
+TEST(FrameLists, EachCameraGetsTheMeshesItSees) {
+  WorldConfig config;
+  config.contentRoot = KALE_CONTENT_DIR;
+  World world(config);
+  world.input().SetScreenSize(540, 960);
+  std::string error;
+  Material team = FindMaterial(world.content(), "blueTeam", error);
+  ASSERT_TRUE(team) << error;
+  // The main camera looks north; the inset, a rear view in the top corner, looks south.
+  GameObject& eye = world.CreateObject("Eye");
+  eye.node().SetPosition({0, 1, 0});
+  eye.AddComponent<Camera>().isMain = true;
+  GameObject& rear = world.CreateObject("Rear");
+  rear.node().SetPosition({0, 1, 0});
+  rear.node().SetRotation(Quat::Euler({0, 180, 0}));
+  auto& inset = rear.AddComponent<Camera>();
+  inset.viewportMin = {0.7f, 0};
+  inset.viewportMax = {1, 0.2f};
+  struct Piece {
+    const char* name;
+    Vec3 at;
+  };
+  const Piece pieces[] = {
+      {"Ahead", {0, 0.5f, 10}}, {"FarAhead", {1, 0.5f, 30}}, {"Behind", {0, 0.5f, -10}}};
+  for (const Piece& p : pieces) {
+    GameObject& o = world.CreateObject(p.name);
+    o.node().SetPosition(p.at);
+    o.AddComponent<MeshRenderer>().SetMaterial(team);
+  }
+  world.CreateObject("Screen").AddComponent<Canvas>();
+  GameObject& bar = world.CreateObject("Bar", world.FindByName("Screen"));
+  bar.AddComponent<UIRect>().sizeDelta = {200, 40};
+  bar.AddComponent<Image>();
+  world.Tick(1.0 / 60);
+
+  std::unique_ptr<FontAtlas> font = FontAtlas::Load(error);
+  ASSERT_TRUE(font) << error;
+  FrameLists lists(*font);
+  // Twice: the kept buffers are refilled, not added to.
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    lists.Build(world, 540, 960, {});
+    auto seen = [](const ViewInstances& v) {
+      std::vector<float> zs;
+      for (size_t i = 0; i + 16 <= v.data.size(); i += 16)
+        zs.push_back(v.data[i + 14]);  // the translation's z
+      std::sort(zs.begin(), zs.end());
+      return zs;
+    };
+    size_t counted = 0;
+    for (size_t c : lists.main.counts)
+      counted += c;
+    EXPECT_EQ(counted * 16, lists.main.data.size());
+    EXPECT_EQ(seen(lists.main), (std::vector<float>{10, 30}));
+    ASSERT_EQ(lists.insets.size(), 1u);
+    EXPECT_EQ(seen(lists.insets[0]), (std::vector<float>{-10}));
+    EXPECT_EQ(lists.blobs.size(), 3u);  // every solid piece on the ground, in view or not
+    EXPECT_FALSE(lists.screenBatch.empty());
+  }
+  world.Tick(1.0 / 60);
+  world.FindByName("Eye")->SetActive(false);
+  world.FindByName("Rear")->SetActive(false);
+  world.Tick(1.0 / 60);
+  lists.Build(world, 540, 960, {});
+  EXPECT_TRUE(lists.main.data.empty()) << "no camera sees anything";
+  EXPECT_TRUE(lists.blobs.empty());
+  EXPECT_TRUE(lists.insets.empty());
 }
 
 TEST(PngWriter, WritesPixelsTopRowFirstThatAnyReaderInflates) {

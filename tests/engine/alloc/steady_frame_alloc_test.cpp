@@ -6,6 +6,10 @@
 // on or off (a castle's bricks, a tower that grows again, the builder's agent), routines
 // started and ended, searches, hits, log lines.
 //
+// The first frames count too: the first touch switches on the match's objects (their creation
+// steps run then), the soldiers' first searches make nothing, and the next level, after a match
+// ends, starts as steadily as the first.
+//
 // KALE_ALLOC_TRACE=1 prints the stack of each allocation in a counted frame, headed by its
 // frame number; KALE_ALLOC_TRACE=N only those of frame N.
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@
 #include "apps/sim/player_bot.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
+#include "scenery/drag_hint.h"
 #include "vocabulary/enums.h"
 
 namespace {
@@ -64,6 +69,17 @@ struct FrameTally {
   long steadyAllocations = 0;
   long worstFrame = 0;
   uint64_t worstFrameNumber = 0;
+
+  FrameTally& operator+=(const FrameTally& o) {
+    steadyFrames += o.steadyFrames;
+    framesWithCreations += o.framesWithCreations;
+    steadyAllocations += o.steadyAllocations;
+    if (o.worstFrame > worstFrame) {
+      worstFrame = o.worstFrame;
+      worstFrameNumber = o.worstFrameNumber;
+    }
+    return *this;
+  }
 };
 
 class SteadyFrame : public ::testing::Test {
@@ -123,6 +139,51 @@ class SteadyFrame : public ::testing::Test {
   std::filesystem::path dir;
   std::unique_ptr<World> world;
 };
+
+// From the first frame after the load (which finishes it) through the first touch, which switches
+// the match's objects on for the first time, and the match's first seconds.
+TEST_F(SteadyFrame, TheFirstTouchAndTheFirstSwitchOnsAllocateNothing) {
+  PlayerBot bot(BotMode::Bot);
+  Run(bot, 1);
+  MyGameManager* match = world->FindObjectOfType<MyGameManager>();
+  ASSERT_NE(match, nullptr);
+  FrameTally t;
+  for (int i = 0; i < 120 && match->gameState != GameState::Start; ++i)
+    t += Run(bot, 1);
+  ASSERT_EQ(match->gameState, GameState::Start);
+  t += Run(bot, 600);
+  EXPECT_GE(t.steadyFrames, 400);
+  EXPECT_EQ(t.steadyAllocations, 0)
+      << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
+      << " allocated " << t.worstFrame << " times";
+}
+
+// A match lost by a player who only taps to start, and the level loaded again: the new scene's
+// waiting screen, first touch and first drag (the hint remembered: a new stored key and a save)
+// allocate nothing either. (A won match leaves the hint seen, and the next level's hint then
+// switches itself off within the first touch's switch-on.)
+TEST_F(SteadyFrame, TheSceneAfterAMatchStartsWithoutAllocating) {
+  PlayerBot idle(BotMode::Idle);
+  int loads = world->scenesLoaded();
+  for (int i = 0; i < 60 * 240 && world->scenesLoaded() == loads; ++i)
+    Run(idle, 1);
+  ASSERT_NE(world->scenesLoaded(), loads) << "the match must end and the level load again";
+  ASSERT_FALSE(world->settings().HasKey(DragHint::kSeenKey));
+  PlayerBot bot(BotMode::Bot);
+  Run(bot, 1);  // the new scene's first frame finishes its load
+  MyGameManager* match = world->FindObjectOfType<MyGameManager>();
+  ASSERT_NE(match, nullptr);
+  FrameTally t;
+  for (int i = 0; i < 120 && match->gameState != GameState::Start; ++i)
+    t += Run(bot, 1);
+  ASSERT_EQ(match->gameState, GameState::Start);
+  t += Run(bot, 600);
+  EXPECT_TRUE(world->settings().HasKey(DragHint::kSeenKey)) << "the bot must have dragged";
+  EXPECT_GE(t.steadyFrames, 400);
+  EXPECT_EQ(t.steadyAllocations, 0)
+      << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
+      << " allocated " << t.worstFrame << " times";
+}
 
 TEST_F(SteadyFrame, WaitingScreenAllocatesNothing) {
   PlayerBot idle(BotMode::None);
