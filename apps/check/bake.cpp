@@ -22,8 +22,10 @@ fs::path BakeFile(const fs::path& content, int level) {
 }
 
 // The level loaded as the game loads it (the app scene with the level stored), its mesh built
-// at run time on the first frame; the bake of that mesh, or empty with `why`.
-std::vector<uint8_t> BakeOf(const fs::path& content, int level, std::string& why) {
+// at run time on the first frame; the bake of that mesh, or empty with `why`: with `failed`
+// when the level does not load, else when it has nothing to bake (nothing walkable, a ramp).
+std::vector<uint8_t> BakeOf(const fs::path& content, int level, std::string& why, bool& failed) {
+  failed = true;
   LogCapture quiet;
   WorldConfig config;
   config.contentRoot = content;
@@ -43,6 +45,7 @@ std::vector<uint8_t> BakeOf(const fs::path& content, int level, std::string& why
     return {};
   }
   world.Tick(1.0 / 60);
+  failed = false;
   return nav.Bake(why);
 }
 
@@ -69,12 +72,17 @@ int BakeLevels(const fs::path& content, std::ostream& out, std::ostream& err) {
   std::vector<int> levels = LevelNumbers(content);
   for (int level : levels) {
     std::string why;
-    std::vector<uint8_t> bytes = BakeOf(content, level, why);
+    bool broken = false;
+    std::vector<uint8_t> bytes = BakeOf(content, level, why, broken);
     fs::path file = BakeFile(content, level);
     if (bytes.empty()) {
-      err << "kale-check: level " << level << " not baked: " << why << "\n";
       fs::remove(file, ec);  // built at run time, as without a bake
-      ++failed;
+      if (broken) {
+        err << "kale-check: level " << level << " not baked: " << why << "\n";
+        ++failed;
+      } else {
+        out << file.string() << ": none, " << why << "\n";
+      }
       continue;
     }
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
@@ -105,27 +113,27 @@ std::vector<Problem> CheckBakes(const fs::path& content) {
   if (!fs::is_directory(content / "nav", ec)) return problems;
   for (int level : LevelNumbers(content)) {
     fs::path file = BakeFile(content, level);
+    std::string why;
+    bool broken = false;
+    std::vector<uint8_t> now = BakeOf(content, level, why, broken);
+    if (broken) continue;  // the level's own file answers for that
+    const std::string name = "level " + std::to_string(level);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-      problems.push_back(
-          {file.string(), "",
-           "missing: level " + std::to_string(level) + " has no bake; run ./x bake"});
+      if (!now.empty())
+        problems.push_back({file.string(), "", "missing: " + name + " has no bake; run ./x bake"});
       continue;
     }
     std::vector<uint8_t> baked((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    std::string why;
-    std::vector<uint8_t> now = BakeOf(content, level, why);
     if (now.empty())
       problems.push_back({file.string(), "",
-                          "level " + std::to_string(level) + " cannot be baked (" + why +
-                              "), so the bake is never used: remove it"});
+                          name + " has nothing to bake (" + why + "): run ./x bake to remove it"});
     else if (now != baked)
       problems.push_back({file.string(), "",
-                          "stale: level " + std::to_string(level) +
-                              "'s navigation mesh is no longer what it holds"
-                              " (a first visit builds it at run time); run "
-                              "./x bake"});
+                          "stale: " + name +
+                              "'s navigation mesh is no longer what it holds, so a first visit "
+                              "builds it at run time; run ./x bake"});
   }
   return problems;
 }
