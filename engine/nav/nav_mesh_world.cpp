@@ -349,13 +349,13 @@ void NavMeshWorld::Impl::Rebuild() {
   int obstacles = 0;
   for (const BuiltVolume& w : wanted)
     obstacles += w.cutsOut ? 1 : 0;
-  // Room for every obstacle twice over: towers come and go, and each keeps a slot while its
-  // removal is under way.
   if (!std::all_of(surfaceBoxes.begin(), surfaceBoxes.end(), IsSquare)) {
     lookForBake = false;
     BuildSingle(surfaceBoxes);
     return;
   }
+  // Room for every obstacle twice over: towers come and go, and each keeps a slot while its
+  // removal is under way.
   const int obstacleRoom = 2 * obstacles + 32;
   bakeKey = BakeKey(settings, wanted);
   std::vector<char> isBaked(wanted.size(), 0);
@@ -408,8 +408,9 @@ bool NavMeshWorld::Impl::LoadBake(uint64_t key, const std::vector<NavBox>& surfa
   namespace fs = std::filesystem;
   std::error_code ec;
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(world.content().root() / "nav", ec))
-    if (entry.path().extension() == ".nav") files.push_back(entry.path());
+  for (fs::directory_iterator it(world.content().root() / "nav", ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().extension() == ".nav" && it->is_regular_file(ec)) files.push_back(it->path());
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
