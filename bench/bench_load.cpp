@@ -6,7 +6,9 @@
 //
 // BM_SceneLoad loads the same level again each time (as the runner does after a lost match);
 // BM_SceneLoadAfterOther loads another level in between, untimed, so that each timed load is
-// of a level the scene before did not have (its navigation mesh built anew).
+// of a level the scene before did not have: its navigation mesh is new, its tile layers loaded
+// from the level's bake in content/nav/. BM_SceneLoadAfterOtherBuilt is that load with the bakes
+// left aside, the layers built by Recast as when a bake is stale or missing.
 //
 // load_ms is the CPU time of the load itself, first_frame_ms that of the frame after it; their
 // sum is what `kale-sim --stats` reports as load_ms (less the last frame of the scene before).
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/nav/nav_mesh_world.h"
 #include "engine/world.h"
 #include "vocabulary/enums.h"
 
@@ -32,7 +35,7 @@ double CpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void LoadLevels(benchmark::State& state, bool otherBetween) {
+void LoadLevels(benchmark::State& state, bool otherBetween, bool bakes = true) {
   LogCapture quiet;
   int level = int(state.range(0));
   int other = level == 1 ? 2 : 1;
@@ -45,6 +48,7 @@ void LoadLevels(benchmark::State& state, bool otherBetween) {
   auto world = std::make_unique<World>(config);
   world->input().SetScreenSize(1080, 1920);
   world->settings().SetInt(kLevelKey, level);
+  world->GetService<NavMeshWorld>().SetUseBakes(bakes);
   if (!world->LoadSceneNow("1")) {
     state.SkipWithError("the app scene does not load");
     return;
@@ -85,6 +89,14 @@ void BM_SceneLoadAfterOther(benchmark::State& state) {
   LoadLevels(state, true);
 }
 BENCHMARK(BM_SceneLoadAfterOther)
+    ->ArgName("level")
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SceneLoadAfterOtherBuilt(benchmark::State& state) {
+  LoadLevels(state, true, false);
+}
+BENCHMARK(BM_SceneLoadAfterOtherBuilt)
     ->ArgName("level")
     ->DenseRange(1, 5)
     ->Unit(benchmark::kMillisecond);

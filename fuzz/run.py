@@ -64,6 +64,9 @@ HARNESSES = {
     # input under the sanitizers).
     "replay": (["tests/replays/*.replay", "tests/fixtures/replay/*.replay"], 64 * 1024,
                "replay.dict", {}),
+    # The shipped bakes (of other grids: refused by the tile loader) and the harness's own
+    # field's bake (fuzz/seeds/navbake/), whose layers it takes.
+    "navbake": (["content/nav/*.nav"], 64 * 1024, "navbake.dict", {}),
 }
 
 SANITIZERS = {

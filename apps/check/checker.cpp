@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/check/bake.h"
 #include "apps/check/rules.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/content.h"
@@ -252,12 +253,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   bool contentGiven = false;
   std::optional<fs::path> tree;  // a content folder given in place of files
   std::vector<fs::path> files;
+  bool bake = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--content" && i + 1 < args.size()) {
+    if (args[i] == "--bake") {
+      bake = true;
+    } else if (args[i] == "--content" && i + 1 < args.size()) {
       content = args[++i];
       contentGiven = true;
     } else if (args[i] == "--help" || args[i] == "-h") {
-      out << "usage: kale-check [--content DIR] [DIR | FILES...] [--help]\n"
+      out << "usage: kale-check [--content DIR] [DIR | FILES...] [--bake] [--help]\n"
              "Checks content files and prints one line per problem: FILE: OBJECT/PATH: what is\n"
              "wrong. Exits 1 when there is any, 2 for a bad command line.\n"
              "  --content DIR  the content tree the files are checked against (default: the\n"
@@ -265,6 +269,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
              "  DIR            check the whole content tree at DIR: every file under it, and\n"
              "                 that it holds scenes/1.json and levels 1 to 5\n"
              "  FILES...       check only these files\n"
+             "  --bake         make every level's navigation bake (nav/N.nav) again instead\n"
              "  --help, -h     print this and exit\n";
       return 0;
     } else if (args[i] == "--content") {
@@ -291,6 +296,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     content = *tree;
     contentGiven = true;
   }
+  if (bake) {
+    if (!files.empty()) {
+      err << "kale-check: --bake bakes the whole tree, not files\n";
+      return 2;
+    }
+    return BakeLevels(content, out, err);
+  }
   bool wholeTree = files.empty();
   if (wholeTree) files = ContentFiles(content);
   if (files.empty()) {
@@ -303,11 +315,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     out << "kale-check rules: " << e << "\n";
     ++problems;
   }
-  if (wholeTree)
+  if (wholeTree) {
     for (const Problem& p : CheckTree(content)) {
       out << p.Line() << "\n";
       ++problems;
     }
+    for (const Problem& p : CheckBakes(content)) {
+      out << p.Line() << "\n";
+      ++problems;
+    }
+  }
   for (const fs::path& file : files)
     for (const Problem& p :
          CheckFile(contentGiven ? content : ContentRootOf(file, content), file)) {

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/math.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_bake.h"
 #include "engine/nav/nav_mesh_world.h"
 
 namespace kale {
@@ -70,6 +72,12 @@ class NavTileMesh {
   // nothing is walkable or the level cannot be built.
   bool Build(const NavBuildSettings& settings, const std::vector<NavBox>& surfaces,
              const std::vector<NavBox>& baked, int obstacleRoom);
+  // Starts the tiles from a bake of these surfaces instead of building them: "" when it is
+  // taken, else why not (and no mesh).
+  std::string LoadBaked(const NavBuildSettings& settings, const std::vector<NavBox>& surfaces,
+                        const NavBake& bake, int obstacleRoom);
+  // The layers of every tile, in the order they were made, into `bake`.
+  void Export(NavBake& bake) const;
   // Whether the tile cache can take this obstacle (it covers few enough tiles).
   bool Fits(const NavBox& obstacle) const;
   // 0 when the cache is full.
@@ -140,8 +148,13 @@ struct BuiltVolume {
   dtObstacleRef obstacle = 0;  // 0 for a surface or a baked obstacle
 };
 
+// The key of a bake: the build settings and every box, in order, with what it is.
+uint64_t BakeKey(const NavBuildSettings& settings, const std::vector<BuiltVolume>& volumes);
+
 struct NavMeshWorld::Impl {
-  Impl();
+  explicit Impl(World& world);
+
+  World& world;
 
   NavBuildSettings settings;
   std::vector<NavVolume*> volumes;  // surfaces and obstacles switched on
@@ -168,6 +181,12 @@ struct NavMeshWorld::Impl {
   bool Matches(const BuiltVolume& builtOne, const BuiltVolume& wantedOne) const;
   std::vector<BuiltVolume> wanted;
   std::vector<char> matched;
+  // Bakes: the scene's first full build looks for one made from the same boxes.
+  bool useBakes = true;
+  bool lookForBake = true;
+  std::string bakeFile;           // where the mesh came from; empty: built here
+  uint64_t bakeKey = 0;           // of the boxes of the last full build of tiles
+  std::vector<uint16_t> bakedAt;  // its obstacles cut into the layers, as places in `built`
   std::vector<dtPolyRef> pathScratch;
   std::vector<dtPolyRef> reachScratch;
   std::vector<std::pair<int64_t, int>> grid;  // (cell, agent slot) of every placed agent
@@ -184,6 +203,10 @@ struct NavMeshWorld::Impl {
   bool UpdateObstacles();
   void Rebuild();
   void BuildSingle(const std::vector<NavBox>& surfaceBoxes);
+  // Starts `next` from the bake in the content folder made from these boxes; false when there
+  // is none (or it is refused, with a log line).
+  bool LoadBake(uint64_t key, const std::vector<NavBox>& surfaceBoxes, int obstacleRoom,
+                NavTileMesh& next);
   void FreeMesh();
   // Every agent stands again where its node is, and walks its path anew.
   void ReplaceAgents();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/nav/nav_internal.h"
@@ -380,9 +381,15 @@ struct NavTileMesh::Impl {
   float tileSize = 0;    // metres
   int tilesX = 0, tilesZ = 0;
 
+  // The grid of the surfaces, an empty tile cache and mesh for it; false, with a log line,
+  // when the level cannot be built. Surfaces that are not square boxes go into `geo`.
+  bool Start(const NavBuildSettings& s, const std::vector<NavBox>& surfaces, int obstacleRoom,
+             rcConfig& cfg, Geometry& geo, std::vector<SquareBox>& square);
   bool BuildLayers(const rcConfig& cfg, int tx, int tz, const Geometry& geo,
                    const std::vector<unsigned char>& areas, const std::vector<SquareBox>& square,
                    const std::vector<NavBox>& baked);
+  // Why a baked layer cannot be one of this grid's, or "".
+  std::string Misfit(const NavBakeLayer& layer) const;
   void Flush();
 };
 
@@ -470,6 +477,47 @@ int Log2(int v) {
 }
 
 }  // namespace
+
+uint64_t BakeKey(const NavBuildSettings& s, const std::vector<BuiltVolume>& volumes) {
+  // Bumped whenever the build makes other layers from the same boxes.
+  constexpr uint32_t kBuildRevision = 1;
+  uint64_t h = 1469598103934665603ull;
+  auto bytes = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+  };
+  auto number = [&](uint32_t v) { bytes(&v, sizeof v); };  // the same on every machine we ship
+  auto real = [&](float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    number(v);
+  };
+  auto vec = [&](const Vec3& v) {
+    real(v.x);
+    real(v.y);
+    real(v.z);
+  };
+  number(kNavBakeVersion);
+  number(kBuildRevision);
+  number(uint32_t(kTileCells));
+  number(uint32_t(kMaxLayers));
+  for (float f :
+       {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentMaxClimb, s.agentMaxSlope})
+    real(f);
+  number(uint32_t(volumes.size()));
+  for (const BuiltVolume& v : volumes) {
+    number(v.cutsOut ? 1 : 0);
+    vec(v.box.center);
+    for (int k = 0; k < 3; ++k) {
+      vec(v.box.axes[k]);
+      vec(v.box.faceNormal[k]);
+    }
+  }
+  return h;
+}
 
 bool NavTileMesh::Impl::BuildLayers(const rcConfig& base, int tx, int tz, const Geometry& geo,
                                     const std::vector<unsigned char>& areas,
@@ -588,14 +636,12 @@ Vec3 NavTileMesh::boundsMax() const {
   return impl_->boundsMax;
 }
 
-bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
-                        const std::vector<NavBox>& baked, int obstacleRoom) {
-  Impl& m = *impl_;
-  m.settings = s;
-  m.mesh.reset();
-  m.cache.reset();
-  Geometry geo;
-  std::vector<SquareBox> square;
+bool NavTileMesh::Impl::Start(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
+                              int obstacleRoom, rcConfig& cfg, Geometry& geo,
+                              std::vector<SquareBox>& square) {
+  settings = s;
+  mesh.reset();
+  cache.reset();
   Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
   for (const NavBox& b : surfaces) {
     SquareBox sq{b.center, b.center};
@@ -612,11 +658,9 @@ bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& su
     else
       AddBox(b, geo);
   }
-  const int nverts = int(geo.verts.size() / 3);
-  const int ntris = int(geo.tris.size() / 3);
-  if (ntris == 0 && square.empty()) return false;
+  if (geo.tris.empty() && square.empty()) return false;
 
-  rcConfig cfg{};
+  cfg = rcConfig{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
   cfg.walkableSlopeAngle = s.agentMaxSlope;
@@ -629,13 +673,13 @@ bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& su
   rcVcopy(cfg.bmin, Raw(lo));
   rcVcopy(cfg.bmax, Raw(hi));
   if (!FitGrid(cfg, s)) return false;
-  m.tileSize = float(kTileCells) * cfg.cs;
-  m.tilesX = (cfg.width + kTileCells - 1) / kTileCells;
-  m.tilesZ = (cfg.height + kTileCells - 1) / kTileCells;
-  const int maxTiles = NextPow2(m.tilesX * m.tilesZ * kMaxLayers);
+  tileSize = float(kTileCells) * cfg.cs;
+  tilesX = (cfg.width + kTileCells - 1) / kTileCells;
+  tilesZ = (cfg.height + kTileCells - 1) / kTileCells;
+  const int maxTiles = NextPow2(tilesX * tilesZ * kMaxLayers);
   const int tileBits = Log2(maxTiles);
   if (tileBits > 14) {
-    LogError("navigation mesh: the walkable surfaces need ", m.tilesX * m.tilesZ,
+    LogError("navigation mesh: the walkable surfaces need ", tilesX * tilesZ,
              " tiles, too many to build");
     return false;
   }
@@ -650,28 +694,41 @@ bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& su
   tcp.walkableRadius = s.agentRadius;
   tcp.walkableClimb = s.agentMaxClimb;
   tcp.maxSimplificationError = cfg.maxSimplificationError;
-  tcp.maxTiles = m.tilesX * m.tilesZ * kMaxLayers;
+  tcp.maxTiles = tilesX * tilesZ * kMaxLayers;
   tcp.maxObstacles = std::max(obstacleRoom, 1);
-  m.cache.reset(dtAllocTileCache());
-  if (!m.cache || dtStatusFailed(m.cache->init(&tcp, &m.scratch, &m.compressor, &m.flags))) {
+  cache.reset(dtAllocTileCache());
+  if (!cache || dtStatusFailed(cache->init(&tcp, &scratch, &compressor, &flags))) {
     LogError("navigation mesh: Detour could not start a tile cache");
-    m.cache.reset();
+    cache.reset();
     return false;
   }
   dtNavMeshParams params{};
   rcVcopy(params.orig, cfg.bmin);
-  params.tileWidth = m.tileSize;
-  params.tileHeight = m.tileSize;
+  params.tileWidth = tileSize;
+  params.tileHeight = tileSize;
   params.maxTiles = maxTiles;
   params.maxPolys = 1 << (22 - tileBits);
-  m.mesh.reset(dtAllocNavMesh());
-  if (!m.mesh || dtStatusFailed(m.mesh->init(&params))) {
+  mesh.reset(dtAllocNavMesh());
+  if (!mesh || dtStatusFailed(mesh->init(&params))) {
     LogError("navigation mesh: Detour could not start a tiled mesh");
-    m.mesh.reset();
-    m.cache.reset();
+    mesh.reset();
+    cache.reset();
     return false;
   }
+  boundsMin = ToVec3(cfg.bmin);
+  boundsMax = ToVec3(cfg.bmax);
+  return true;
+}
 
+bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
+                        const std::vector<NavBox>& baked, int obstacleRoom) {
+  Impl& m = *impl_;
+  rcConfig cfg;
+  Geometry geo;
+  std::vector<SquareBox> square;
+  if (!m.Start(s, surfaces, obstacleRoom, cfg, geo, square)) return false;
+  const int nverts = int(geo.verts.size() / 3);
+  const int ntris = int(geo.tris.size() / 3);
   std::vector<unsigned char> areas(size_t(ntris), RC_NULL_AREA);
   rcContext quiet(false);
   rcMarkWalkableTriangles(&quiet, cfg.walkableSlopeAngle, geo.verts.data(), nverts, geo.tris.data(),
@@ -686,9 +743,110 @@ bool NavTileMesh::Build(const NavBuildSettings& s, const std::vector<NavBox>& su
       }
   // The tiles are built at the first Update, once the obstacles are in.
   m.unbuilt = true;
-  m.boundsMin = ToVec3(cfg.bmin);
-  m.boundsMax = ToVec3(cfg.bmax);
   return true;
+}
+
+std::string NavTileMesh::Impl::Misfit(const NavBakeLayer& l) const {
+  if (l.tx >= tilesX || l.tz >= tilesZ)
+    return "its tile " + std::to_string(l.tx) + ", " + std::to_string(l.tz) +
+           " lies outside the level's " + std::to_string(tilesX) + " x " + std::to_string(tilesZ);
+  if (l.layer >= kMaxLayers) return "more than " + std::to_string(kMaxLayers) + " floors stacked";
+  if (l.width != kTileCells || l.height != kTileCells)
+    return "its cells are " + std::to_string(l.width) + " x " + std::to_string(l.height) +
+           ", not a tile's " + std::to_string(kTileCells);
+  // Its corner is its tile's, to within a cell.
+  const float* orig = cache->getParams()->orig;
+  if (std::abs(l.bmin[0] - (orig[0] + float(l.tx) * tileSize)) > settings.cellSize ||
+      std::abs(l.bmin[2] - (orig[2] + float(l.tz) * tileSize)) > settings.cellSize)
+    return "its corner is not its tile's";
+  return "";
+}
+
+std::string NavTileMesh::LoadBaked(const NavBuildSettings& s, const std::vector<NavBox>& surfaces,
+                                   const NavBake& bake, int obstacleRoom) {
+  Impl& m = *impl_;
+  rcConfig cfg;
+  Geometry geo;
+  std::vector<SquareBox> square;
+  if (!m.Start(s, surfaces, obstacleRoom, cfg, geo, square)) return "the level cannot be built";
+  std::string why;
+  for (size_t k = 0; k < bake.layers.size() && why.empty(); ++k) {
+    const NavBakeLayer& l = bake.layers[k];
+    why = m.Misfit(l);
+    if (!why.empty()) {
+      why = "layer " + std::to_string(k) + ": " + why;
+      break;
+    }
+    dtTileCacheLayerHeader header{};
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = l.tx;
+    header.ty = l.tz;
+    header.tlayer = l.layer;
+    rcVcopy(header.bmin, l.bmin);
+    rcVcopy(header.bmax, l.bmax);
+    header.width = l.width;
+    header.height = l.height;
+    header.minx = l.minx;
+    header.maxx = l.maxx;
+    header.miny = l.minz;
+    header.maxy = l.maxz;
+    header.hmin = l.hmin;
+    header.hmax = l.hmax;
+    const size_t cells = size_t(l.width) * l.height;
+    std::vector<unsigned char> grid(l.cells);  // the library takes them as writable
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (dtStatusFailed(dtBuildTileCacheLayer(&m.compressor, &header, grid.data(),
+                                             grid.data() + cells, grid.data() + 2 * cells, &data,
+                                             &dataSize))) {
+      why = "layer " + std::to_string(k) + ": Detour refused it";
+      break;
+    }
+    if (dtStatusFailed(m.cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+      dtFree(data);
+      why = "layer " + std::to_string(k) + ": a second layer " + std::to_string(l.layer) +
+            " of tile " + std::to_string(l.tx) + ", " + std::to_string(l.tz);
+      break;
+    }
+  }
+  if (!why.empty()) {
+    m.mesh.reset();
+    m.cache.reset();
+    return why;
+  }
+  m.unbuilt = true;
+  return "";
+}
+
+void NavTileMesh::Export(NavBake& bake) const {
+  const Impl& m = *impl_;
+  bake.layers.clear();
+  if (!m.cache) return;
+  const dtTileCache& cache = *m.cache;
+  // A cache that never lost a tile holds them in the order they were added.
+  for (int i = 0; i < cache.getTileCount(); ++i) {
+    const dtCompressedTile* tile = cache.getTile(i);
+    if (!tile || !tile->header) continue;
+    const dtTileCacheLayerHeader& h = *tile->header;
+    NavBakeLayer l;
+    l.tx = h.tx;
+    l.tz = h.ty;
+    l.layer = h.tlayer;
+    rcVcopy(l.bmin, h.bmin);
+    rcVcopy(l.bmax, h.bmax);
+    l.hmin = h.hmin;
+    l.hmax = h.hmax;
+    l.width = h.width;
+    l.height = h.height;
+    l.minx = h.minx;
+    l.maxx = h.maxx;
+    l.minz = h.miny;
+    l.maxz = h.maxy;
+    // The layers are kept as they are (the pass-through compressor): heights, areas, links.
+    l.cells.assign(tile->compressed, tile->compressed + tile->compressedSize);
+    bake.layers.push_back(std::move(l));
+  }
 }
 
 bool NavTileMesh::Fits(const NavBox& obstacle) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/log.h"
 #include "engine/nav/nav_internal.h"
@@ -15,7 +17,7 @@ namespace {
 constexpr int kMaxSearchNodes = 8192;
 }  // namespace
 
-NavMeshWorld::Impl::Impl() {
+NavMeshWorld::Impl::Impl(World& w) : world(w) {
   filter.setIncludeFlags(0xffff);
   filter.setExcludeFlags(0);
   volumes.reserve(256);
@@ -33,7 +35,7 @@ NavMeshWorld::Impl::Impl() {
   }
 }
 
-NavMeshWorld::NavMeshWorld(World&) : impl_(std::make_unique<Impl>()) {}
+NavMeshWorld::NavMeshWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
 
 NavMeshWorld::~NavMeshWorld() {
   // Should the service go before its agents, they keep no slot of it.
@@ -129,6 +131,33 @@ void NavMeshWorld::OnSceneCleared() {
   impl_->carried = impl_->mesh != nullptr;
   impl_->dirty = impl_->carried;
   impl_->rereadAll = false;
+  impl_->lookForBake = true;
+}
+
+void NavMeshWorld::SetUseBakes(bool use) {
+  impl_->useBakes = use;
+}
+
+const std::string& NavMeshWorld::bakeFile() const {
+  return impl_->bakeFile;
+}
+
+std::vector<uint8_t> NavMeshWorld::Bake(std::string& why) {
+  impl_->EnsureMesh();
+  Impl& m = *impl_;
+  if (!m.mesh) {
+    why = "nothing is walkable";
+    return {};
+  }
+  if (!m.tiles) {
+    why = "a level with a tilted surface is built at run time";
+    return {};
+  }
+  NavBake bake;
+  bake.key = m.bakeKey;
+  bake.bakedObstacles = m.bakedAt;
+  m.tiles->Export(bake);
+  return EncodeNavBake(bake);
 }
 
 void NavMeshWorld::NavigationAdvance(float dt) {
@@ -293,6 +322,8 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
 
 void NavMeshWorld::Impl::FreeMesh() {
   carried = false;
+  bakeFile.clear();
+  bakedAt.clear();
   query.reset();
   mesh = nullptr;
   tiles.reset();
@@ -318,27 +349,43 @@ void NavMeshWorld::Impl::Rebuild() {
   int obstacles = 0;
   for (const BuiltVolume& w : wanted)
     obstacles += w.cutsOut ? 1 : 0;
-  // Room for every obstacle twice over: towers come and go, and each keeps a slot while its
-  // removal is under way.
   if (!std::all_of(surfaceBoxes.begin(), surfaceBoxes.end(), IsSquare)) {
+    lookForBake = false;
     BuildSingle(surfaceBoxes);
     return;
   }
-  bool ok = next->Build(settings, surfaceBoxes, {}, 2 * obstacles + 32);
-  if (ok) {
-    // Obstacles too large for the cache are baked into the layers: build again with them.
-    for (const BuiltVolume& w : wanted)
-      if (w.cutsOut && !next->Fits(w.box)) bakedBoxes.push_back(w.box);
-    if (!bakedBoxes.empty())
-      ok = next->Build(settings, surfaceBoxes, bakedBoxes, 2 * obstacles + 32);
+  // Room for every obstacle twice over: towers come and go, and each keeps a slot while its
+  // removal is under way.
+  const int obstacleRoom = 2 * obstacles + 32;
+  bakeKey = BakeKey(settings, wanted);
+  std::vector<char> isBaked(wanted.size(), 0);
+  bool ok = false;
+  if (lookForBake && useBakes && LoadBake(bakeKey, surfaceBoxes, obstacleRoom, *next)) {
+    ok = true;
+    for (uint16_t k : bakedAt)
+      isBaked[k] = 1;
+  } else {
+    ok = next->Build(settings, surfaceBoxes, {}, obstacleRoom);
+    if (ok) {
+      // Obstacles too large for the cache are baked into the layers: build again with them.
+      for (const BuiltVolume& w : wanted)
+        if (w.cutsOut && !next->Fits(w.box)) bakedBoxes.push_back(w.box);
+      if (!bakedBoxes.empty()) ok = next->Build(settings, surfaceBoxes, bakedBoxes, obstacleRoom);
+    }
+    for (size_t k = 0; k < wanted.size(); ++k)
+      if (wanted[k].cutsOut &&
+          std::any_of(bakedBoxes.begin(), bakedBoxes.end(),
+                      [&](const NavBox& b) { return SameBox(b, wanted[k].box); })) {
+        isBaked[k] = 1;
+        bakedAt.push_back(uint16_t(k));
+      }
   }
+  lookForBake = false;
   if (ok) {
-    for (BuiltVolume& w : wanted) {
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      BuiltVolume& w = wanted[k];
       w.obstacle = 0;
-      if (!w.cutsOut) continue;
-      bool isBaked = std::any_of(bakedBoxes.begin(), bakedBoxes.end(),
-                                 [&](const NavBox& b) { return SameBox(b, w.box); });
-      if (!isBaked) w.obstacle = next->AddObstacle(w.box);
+      if (w.cutsOut && !isBaked[k]) w.obstacle = next->AddObstacle(w.box);
     }
     next->Update();
     NavQueryPtr q(dtAllocNavMeshQuery());
@@ -354,6 +401,54 @@ void NavMeshWorld::Impl::Rebuild() {
     }
   }
   ReplaceAgents();
+}
+
+bool NavMeshWorld::Impl::LoadBake(uint64_t key, const std::vector<NavBox>& surfaceBoxes,
+                                  int obstacleRoom, NavTileMesh& next) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(world.content().root() / "nav", ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().extension() == ".nav" && it->is_regular_file(ec)) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    uint8_t head[kNavBakeHeaderSize];
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    std::string why;
+    std::optional<uint64_t> fileKey = NavBakeKey(head, size_t(in.gcount()), why);
+    if (!fileKey) {
+      LogError(file.string(), ": ", why, ": refused (./x bake makes it again)");
+      continue;
+    }
+    if (*fileKey != key) continue;  // another level's, or made from other boxes
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::streamoff>(in.tellg());
+    NavBake bake;
+    if (size <= 0 || size_t(size) > kMaxNavBakeBytes) {
+      why = "not the size of a bake (" + std::to_string(size) + " bytes)";
+    } else {
+      std::vector<uint8_t> bytes(static_cast<size_t>(size));
+      in.seekg(0);
+      in.read(reinterpret_cast<char*>(bytes.data()), size);
+      why =
+          in.gcount() == size ? DecodeNavBake(bytes.data(), bytes.size(), bake) : "cannot be read";
+    }
+    for (uint16_t k : bake.bakedObstacles)
+      if (why.empty() && (k >= wanted.size() || !wanted[k].cutsOut))
+        why = "obstacle " + std::to_string(k) + " baked into the layers is not one of the scene's";
+    if (why.empty()) why = next.LoadBaked(settings, surfaceBoxes, bake, obstacleRoom);
+    if (!why.empty()) {
+      LogError(file.string(), ": ", why, ": refused (./x bake makes it again)");
+      LogWarning("navigation mesh: built at run time instead of from ", file.string());
+      return false;
+    }
+    bakeFile = file.string();
+    bakedAt = std::move(bake.bakedObstacles);
+    return true;
+  }
+  return false;
 }
 
 void NavMeshWorld::Impl::BuildSingle(const std::vector<NavBox>& surfaceBoxes) {

@@ -8,8 +8,10 @@
 // again where it stood changes nothing), so a whole level copied in one call builds once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/math.h"
@@ -51,6 +53,16 @@ class NavMeshWorld : public Service {
   // The corners of the shortest walk from the mesh near `from` to the nearest reachable point
   // to `to`, both ends included; empty when `from` is not near the mesh.
   std::vector<Vec3> FindPath(const Vec3& from, const Vec3& to);
+
+  // A scene's first mesh is loaded from a bake in the content folder's nav/ when one was made
+  // from the same boxes (by default); false builds it at run time.
+  void SetUseBakes(bool use);
+  // The bake file the mesh was loaded from; empty when it was built at run time.
+  const std::string& bakeFile() const;
+  // The mesh's bake, as a content/nav/ file holds it: the layers of its last full build and
+  // the key of the boxes that build was made from. Empty, with `why`, when there is none to
+  // make (nothing walkable, or a level with a ramp, which is always built at run time).
+  std::vector<uint8_t> Bake(std::string& why);
 
   void NavigationAdvance(float dt) override;
   void OnSceneCleared() override;
