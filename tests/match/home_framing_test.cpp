@@ -39,9 +39,9 @@ class HomeFramingTest : public test::AppScene, public ::testing::WithParamInterf
     float y = view.viewportMin.y + (1 - ndc.y) / 2 * (view.viewportMax.y - view.viewportMin.y);
     return Vec2{x * kWidth, y * kHeight};
   }
-  // The lowest edge, in pixels, of what the HUD shows along the top of the screen: its band,
-  // level, life bars, counters and the HP tower's marker (shown or not). The drag hint is left
-  // out: it points at the field on purpose until the first drag.
+  // The lowest edge, in pixels, of what the HUD shows along the top of the screen: its level,
+  // life bars, counters and the HP tower's marker (shown or not). The drag hint is left out: it
+  // points at the field on purpose until the first drag.
   float StripBottom() {
     const UIWorld& ui = world->GetService<UIWorld>();
     float bottom = 0;
@@ -57,6 +57,12 @@ class HomeFramingTest : public test::AppScene, public ::testing::WithParamInterf
       if (at) bottom = std::max(bottom, at->rect.y + at->rect.height);
     }
     return bottom;
+  }
+  // The lowest edge, in pixels, of the band the HUD stands on.
+  float BandBottom() {
+    std::optional<UIPlacement> at = world->GetService<UIWorld>().Locate(Named("HUDBand"));
+    EXPECT_TRUE(at);
+    return at ? at->rect.y + at->rect.height : 0;
   }
   void ExpectSeenBelowTheHud(Vec3 point, const char* what) {
     std::optional<Vec2> p = OnScreen(point);
@@ -123,7 +129,9 @@ TEST_P(HomeFramingTest, TheFieldIsDrawnBelowTheHudOnceTheMatchStarts) {
   ASSERT_TRUE(view.present);
   EXPECT_EQ(view.viewportMax, (Vec2{1, 1}));
   EXPECT_EQ(view.viewportMin.x, 0);
-  EXPECT_NEAR(view.viewportMin.y * kHeight, StripBottom(), 1) << "the view starts at the strip";
+  EXPECT_LE(StripBottom(), BandBottom()) << "the HUD stands on its band";
+  EXPECT_GT(StripBottom(), BandBottom() - 40) << "and the band is no wider than the HUD needs";
+  EXPECT_NEAR(view.viewportMin.y * kHeight, BandBottom(), 1) << "the view starts at the band";
   EXPECT_EQ(Camera::Main(*world), gm().mainCamera.TryGet());
 }
 
