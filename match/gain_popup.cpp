@@ -43,6 +43,7 @@ void GainPopup::OnFrame() {
     age = 0;
     playing_ = true;
     text.SetText(GainText(shown));
+    if (source == GainSource::Soldiers) MoveOverSpawn();
     shownObject.SetActive(true);
     if (Animator* pop = shownObject.GetComponent<Animator>()) pop->SetTrigger("scale");
   } else if (playing_) {
@@ -61,6 +62,20 @@ void GainPopup::OnFrame() {
   text.color.a = alpha_ * std::min(1.0f, 2 * (1 - t));
 }
 
+void GainPopup::MoveOverSpawn() {
+  const AIManager& b = castle ? *castle->aIManager : *builder;
+  const GameObject* newest = b.creeps.empty() ? nullptr : b.creeps.back().TryGet();
+  const GameObject* spawn = b.spawnPointMelee.TryGet();
+  if (newest && b.spawnPointRanged) {
+    Vec3 at = newest->node().position();
+    const GameObject& ranged = *b.spawnPointRanged;
+    if (!spawn ||
+        SqrDistance(ranged.node().position(), at) < SqrDistance(spawn->node().position(), at))
+      spawn = &ranged;
+  }
+  if (spawn) node().SetPosition(spawn->node().position() + overSpawn);
+}
+
 std::string GainPopup::GainText(float gain) {
   return "+" + std::to_string(int(std::lround(gain)));
 }
@@ -72,6 +87,7 @@ KALE_COMPONENT(GainPopup)
     .field("label", &GainPopup::label)
     .field("showFor", &GainPopup::showFor)
     .field("rise", &GainPopup::rise)
+    .field("overSpawn", &GainPopup::overSpawn)
     .field("last", &GainPopup::last)
     .field("shown", &GainPopup::shown)
     .field("age", &GainPopup::age);

@@ -27,6 +27,8 @@ void ResultPanel::Show(bool victory) {
   next->SetText(NextText(playedLevel, victory));
   panel->SetActive(true);
   if (hud) hud->alpha = hudAlpha;
+  for (const ObjectRef& o : hides)
+    if (GameObject* shown = o.TryGet()) shown->SetActive(false);
   for (const auto& o : world().objects())
     if (Camera* c = o->GetComponent<Camera>(); c && c->enabled() && c->isInset())
       c->SetEnabled(false);
@@ -48,6 +50,7 @@ KALE_COMPONENT(ResultPanel)
     .field("next", &ResultPanel::next)
     .field("hud", &ResultPanel::hud)
     .field("hudAlpha", &ResultPanel::hudAlpha)
+    .field("hides", &ResultPanel::hides)
     .field("playedLevel", &ResultPanel::playedLevel)
     .field("shown", &ResultPanel::shown);
 

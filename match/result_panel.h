@@ -14,8 +14,9 @@ class Text;
 
 // What the end of a match says beside its banner: which level was won or lost and what comes
 // next ("LEVEL 2 COMPLETE" over "LEVEL 3 NEXT", "LEVEL 2 FAILED" over "TRY AGAIN"). It shows
-// its panel in the frame the app scene's loader sees an end flag, dims the match HUD and takes
-// the inset cameras (a level's small map) off the screen. As the loader does, it reads a defeat
+// its panel in the frame the app scene's loader sees an end flag, dims the match HUD, hides what
+// speaks to a match in play (`hides`: the drag hint) and takes the inset cameras (a level's
+// small map) off the screen. As the loader does, it reads a defeat
 // when both flags are set.
 class ResultPanel : public Component {
  public:
@@ -25,6 +26,7 @@ class ResultPanel : public Component {
   Ref<Text> next;
   Ref<CanvasGroup> hud;  // faded to hudAlpha at the end
   Fraction hudAlpha = 0.3f;
+  std::vector<ObjectRef> hides;  // switched off at the end
   int playedLevel = 0;
   bool shown = false;
 

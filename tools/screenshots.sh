@@ -24,5 +24,7 @@ shot waiting --level 2 --after 1
 shot hint --level 1 --script "$scratch/tap.txt" --after 2
 shot play --level 1 --seed 49 --player bot --after 49.6
 shot level5 --level 5 --seed 1 --player bot --after 20
-shot victory --level 1 --seed 1 --player bot --after 33
-shot defeat --level 1 --seed 2 --player bot --after 36.6
+# The bot wins level 1 on seed 1 at about 59 s of play; a player who only taps to start loses
+# it on seed 2 at about 44 s. Each shot comes a second into its end sequence.
+shot victory --level 1 --seed 1 --player bot --after 60.5
+shot defeat --level 1 --seed 2 --script "$scratch/tap.txt" --after 45.5

@@ -243,11 +243,17 @@ void Inspector::DrawOutline(float gameWidth, float height, float pixelScale) {
   GameObject* o = selected();
   auto* render = world_->FindService<RenderWorld>();
   if (!o || !render) return;
+  // The main view may leave a HUD's band above it: the outline is laid out in the view's rect.
+  const CameraView& view = render->renderList().camera;
+  float left = view.viewportMin.x * gameWidth, top = view.viewportMin.y * height;
+  float viewWidth = (view.viewportMax.x - view.viewportMin.x) * gameWidth;
+  float viewHeight = (view.viewportMax.y - view.viewportMin.y) * height;
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
-  draw->PushClipRect(ImVec2(0, 0), ImVec2(gameWidth, height));
-  for (const OutlineSegment& s : SelectionOutline(*o, render->renderList().camera,
-                                                  gameWidth * pixelScale, height * pixelScale)) {
-    ImVec2 a(s.a.x / pixelScale, s.a.y / pixelScale), b(s.b.x / pixelScale, s.b.y / pixelScale);
+  draw->PushClipRect(ImVec2(left, top), ImVec2(left + viewWidth, top + viewHeight));
+  for (const OutlineSegment& s :
+       SelectionOutline(*o, view, viewWidth * pixelScale, viewHeight * pixelScale)) {
+    ImVec2 a(left + s.a.x / pixelScale, top + s.a.y / pixelScale),
+        b(left + s.b.x / pixelScale, top + s.b.y / pixelScale);
     draw->AddLine(a, b, IM_COL32(20, 20, 20, 160), 4);
     draw->AddLine(a, b, IM_COL32(255, 210, 40, 255), 2);
   }

@@ -12,7 +12,8 @@ Camera* Camera::Main(World& world) {
 }
 
 bool Camera::isInset() const {
-  return viewportMin.x > 0 || viewportMin.y > 0 || viewportMax.x < 1 || viewportMax.y < 1;
+  return !mainView &&
+         (viewportMin.x > 0 || viewportMin.y > 0 || viewportMax.x < 1 || viewportMax.y < 1);
 }
 
 void Camera::OnEnable() {
@@ -31,6 +32,7 @@ KALE_COMPONENT(Camera)
     .field("background", &Camera::background)
     .field("viewportMin", &Camera::viewportMin)
     .field("viewportMax", &Camera::viewportMax)
+    .field("mainView", &Camera::mainView)
     .field("orthographicSize", &Camera::orthographicSize);
 
 }  // namespace kale

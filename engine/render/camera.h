@@ -6,8 +6,9 @@
 // A camera whose viewport is less than the whole screen is an inset (a small map, a rear view):
 // never the main camera, drawn into its rect over the main view and the screen UI, from its own
 // node and never moved by the rig. The viewport is a fraction of the screen from its top-left
-// corner, as UI anchors are. A positive `orthographicSize` looks without perspective, that many
-// metres above and below the view's centre.
+// corner, as UI anchors are. A camera marked `mainView` is no inset: as the main camera it draws
+// the scene into its viewport (the screen below a HUD's band) and the rest is the UI's. A positive
+// `orthographicSize` looks without perspective, that many metres above and below the view's centre.
 #pragma once
 
 #include "engine/component.h"
@@ -25,6 +26,7 @@ class Camera : public Component {
   Color background{0.55f, 0.8f, 1.0f, 1.0f};
   Vec2 viewportMin{0, 0};
   Vec2 viewportMax{1, 1};
+  bool mainView = false;
   float orthographicSize = 0;
 
   bool isInset() const;

@@ -109,6 +109,19 @@ Matrix4 PixelProjection(int width, int height) {
   return m;
 }
 
+// A view's rect on a screen of this size, as glViewport takes it (rows counted from the bottom).
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+PixelRect ViewportPixels(const CameraView& view, int width, int height) {
+  auto at = [](float f, int size) {
+    return int(std::lround(std::clamp(f, 0.0f, 1.0f) * float(size)));
+  };
+  int x0 = at(view.viewportMin.x, width), x1 = at(view.viewportMax.x, width);
+  int y0 = at(view.viewportMin.y, height), y1 = at(view.viewportMax.y, height);
+  return {x0, height - y1, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -437,14 +450,10 @@ void Renderer::Impl::DrawInsets(const RenderList& list) {
   int before = stats.drawCalls;
   for (size_t i = 0; i < list.insets.size(); ++i) {
     const CameraView& inset = list.insets[i];
-    int x0 = int(std::lround(std::clamp(inset.viewportMin.x, 0.0f, 1.0f) * float(width)));
-    int x1 = int(std::lround(std::clamp(inset.viewportMax.x, 0.0f, 1.0f) * float(width)));
-    int y0 = int(std::lround(std::clamp(inset.viewportMin.y, 0.0f, 1.0f) * float(height)));
-    int y1 = int(std::lround(std::clamp(inset.viewportMax.y, 0.0f, 1.0f) * float(height)));
-    if (x1 <= x0 || y1 <= y0) continue;
-    // GL counts rows from the bottom.
-    glViewport(x0, height - y1, x1 - x0, y1 - y0);
-    glScissor(x0, height - y1, x1 - x0, y1 - y0);
+    PixelRect rect = ViewportPixels(inset, width, height);
+    if (rect.width <= 0 || rect.height <= 0) continue;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
+    glScissor(rect.x, rect.y, rect.width, rect.height);
     glEnable(GL_SCISSOR_TEST);
     glClearColor(inset.background.r, inset.background.g, inset.background.b, 1);
     glDepthMask(GL_TRUE);
@@ -528,6 +537,9 @@ void Renderer::Draw(World& world, int width, int height, const FrameOverlay& ove
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (list.camera.present) {
+    // The main view fills its viewport: the whole screen, or the part a HUD's band leaves.
+    PixelRect view = ViewportPixels(list.camera, r.width, r.height);
+    glViewport(view.x, view.y, view.width, view.height);
     r.DrawSky(list.camera);
     r.DrawMeshes(list, list.camera, lists.main, /*mainView=*/true);
     // Trails and world canvases: blended over the scene, hidden behind what stands in front.
@@ -537,6 +549,7 @@ void Renderer::Draw(World& world, int width, int height, const FrameOverlay& ove
     glDepthMask(GL_FALSE);
     r.DrawBatch(lists.worldBatch, list.camera.projection * list.camera.view);
     glDepthMask(GL_TRUE);
+    glViewport(0, 0, r.width, r.height);
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

@@ -56,6 +56,22 @@ TEST_F(GainPopups, ACastlesBatchShowsOneNumberThatAddsUpAndGoes) {
   EXPECT_EQ(blue.label->text, "+3");
 }
 
+// New soldiers are counted where they appear: over the pad they come out on, not the castle.
+TEST_F(GainPopups, ACastlesBatchRisesOverThePadItsSoldiersAppearOn) {
+  for (const char* name : {"BlueCastle", "GreenCastle"}) {
+    GainPopup& popup = PopupUnder(name);
+    Kale& castle = *popup.castle;
+    castle.OnFirstSoldiers();
+    Frames(1);
+    ASSERT_TRUE(Shown(popup)) << name;
+    Vec3 pad = castle.aIManager->spawnPointMelee->node().position();
+    Vec3 at = popup.node().position();
+    EXPECT_NEAR(at.x, pad.x, 1e-3f) << name;
+    EXPECT_NEAR(at.z, pad.z, 1e-3f) << name;
+    EXPECT_GT(at.y, pad.y + 1) << name << ": above the soldiers' heads";
+  }
+}
+
 TEST_F(GainPopups, AHealShowsOverItsBuilderButAHitDoesNot) {
   GainPopup& heal = PopupUnder("GreenBuilder");
   Nexus& base = *match().greenAIManager->myNexus;

@@ -228,9 +228,10 @@ TEST_F(MatchFlow, TheAppSceneListsComeAfterTheTemplatesOwn) {
   Launch();
   // The level's own entry (its scout, out with the first touch) stays in front; the app
   // scene's entries are appended after it in order.
-  ASSERT_EQ(match().closedObjects.size(), 2u);
+  ASSERT_EQ(match().closedObjects.size(), 3u);
   EXPECT_EQ(match().closedObjects[0]->name(), "BlueRanged");
-  EXPECT_EQ(match().closedObjects[1]->name(), "MatchHUD");
+  EXPECT_EQ(match().closedObjects[1]->name(), "HUDBand");
+  EXPECT_EQ(match().closedObjects[2]->name(), "MatchHUD");
   ASSERT_EQ(match().toCloseObjects.size(), 1u);
   EXPECT_EQ(match().toCloseObjects[0]->name(), "WaitingScreen");
 }

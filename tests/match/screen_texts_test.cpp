@@ -46,6 +46,7 @@ TEST_P(ResultPanelEnds, NamesTheLevelPlayedAndWhatComesNext) {
   Frames(10);
   EXPECT_FALSE(Named("ResultPanel").activeSelf());
   EXPECT_FLOAT_EQ(On<CanvasGroup>("MatchHUD").alpha, 1.0f);
+  ASSERT_TRUE(Named("DragHint").activeInHierarchy()) << "a fresh install: no drag yet";
   if (c.win) gm().AdvanceLevel();
   gm().win = c.win;
   gm().lose = c.lose;
@@ -56,6 +57,7 @@ TEST_P(ResultPanelEnds, NamesTheLevelPlayedAndWhatComesNext) {
   EXPECT_EQ(TextOf("EndText"), c.lose ? "FAILED!" : "VICTORY!");
   // The HUD stays, dimmed, behind the panel.
   EXPECT_TRUE(Named("MatchHUD").activeInHierarchy());
+  EXPECT_FALSE(Named("DragHint").activeInHierarchy()) << "a fresh install's hint asks no drag now";
   EXPECT_LT(On<CanvasGroup>("MatchHUD").alpha, 0.5f);
 }
 

@@ -128,6 +128,12 @@ TEST_F(KaleWindow, FirstTouchShowsTheLevelFramingThePlayersBuilder) {
     return std::abs(p[0] - 0x3c) < 12 && std::abs(p[1] - 0xcf) < 12 && std::abs(p[2] - 0x5a) < 12;
   });
   EXPECT_GT(lifeBar, 1500);
+  // ...on a band of their own: no ground shows under the HUD (250 of 1920 rows), and the field
+  // starts right below it. The ground's light green is greener than the green side's light
+  // counter and its life bar.
+  auto field = [](const uint8_t* p) { return p[0] > 120 && p[1] > p[2] + 80 && p[1] > p[0] + 30; };
+  EXPECT_EQ(Count(img, 0, 0, img.width, 122, field), 0);
+  EXPECT_GT(Count(img, 0, 128, img.width, 138, field), img.width * 10 / 2);
   // ...and the player's blue builder stands in the middle of the frame: small, since at the
   // start it is at home, which the camera frames with it.
   int blue = Count(img, 170, 330, 370, 580,
