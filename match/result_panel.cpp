@@ -13,6 +13,10 @@ void ResultPanel::OnFirstFrame() {
   // The loader has copied the level in by now; a victory advances its number before the end
   // sequence, so the level played is kept from here.
   playedLevel = manager->currentLevel;
+  for (bool victory : {false, true}) {
+    endTexts_[victory][0] = TitleText(playedLevel, victory);
+    endTexts_[victory][1] = NextText(playedLevel, victory);
+  }
 }
 
 void ResultPanel::OnFrame() {
@@ -23,8 +27,8 @@ void ResultPanel::OnFrame() {
 
 void ResultPanel::Show(bool victory) {
   shown = true;
-  title->SetText(TitleText(playedLevel, victory));
-  next->SetText(NextText(playedLevel, victory));
+  title->SetText(std::move(endTexts_[victory][0]));
+  next->SetText(std::move(endTexts_[victory][1]));
   panel->SetActive(true);
   if (hud) hud->alpha = hudAlpha;
   for (const ObjectRef& o : hides)

@@ -38,6 +38,9 @@ class ResultPanel : public Component {
 
  private:
   void Show(bool victory);
+
+  // Both endings' lines, written on the first frame so that the end's frame only hands them over.
+  std::string endTexts_[2][2];  // [victory][title, next]
 };
 
 }  // namespace kale
