@@ -227,11 +227,14 @@ struct PhysicsWorld::Impl {
   };
 
   // The overlap world's broadphase keeps colliders that ignore their own layer (the soldiers'
-  // weapons and rockets) in a tree of their own, Bullet's fixed set, and never looks for pairs
-  // inside it: a clump of blades costs no walk over blade against blade. The others live in
-  // the dynamic set and meet both sets as usual: the collision world moves every one of them
-  // each step, so Bullet never migrates them into the fixed set. (With colliders of two or more
-  // such layers, which may report with each other, the aside tree is searched as well.)
+  // weapons and rockets) in a tree of their own and never looks for pairs inside it: a clump of
+  // blades costs no walk over blade against blade. The others live in Bullet's two sets as
+  // usual: only colliders that moved are refreshed each step, so those at rest (the ground,
+  // standing bricks, soldiers waiting at home) migrate into Bullet's fixed set and cost nothing
+  // until they move. A pair is looked for whenever either leaf changes: a blade's leaf against
+  // both of Bullet's sets, another leaf against the blades' tree as well. (With colliders of
+  // two or more such layers, which may report with each other, the blades' tree is searched
+  // for a blade too.)
   struct AsideBroadphase : btDbvtBroadphase {
     // Finds the pairs of one leaf, as Bullet's own tree collider does.
     struct PairFinder : btDbvt::ICollide {
@@ -255,6 +258,8 @@ struct PhysicsWorld::Impl {
     }
     // An aside proxy's filter group (unused: the overlap filter decides) holds its layer.
     static constexpr int kAsideGroup = 1 << 20;
+    // The stage of an aside proxy: in none of Bullet's stage lists, so never migrated.
+    static constexpr int kAsideStage = STAGECOUNT + 1;
     static bool IsAside(const btBroadphaseProxy* p) {
       return (p->m_collisionFilterGroup & kAsideGroup) != 0;
     }
@@ -264,59 +269,82 @@ struct PhysicsWorld::Impl {
         layers += count > 0;
       return layers > 1;
     }
-    void FindPairs(btDbvtProxy* proxy) {
+    void Search(btDbvt& set, btDbvtProxy* proxy) {
       PairFinder finder;
       finder.broadphase = this;
       finder.proxy = proxy;
-      m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf, finder);
-      if (SearchAside())
-        m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, finder);
+      set.collideTTpersistentStack(set.m_root, proxy->leaf, finder);
+    }
+    // The pairs of an aside leaf that changed.
+    void FindPairs(btDbvtProxy* proxy) {
+      Search(m_sets[DYNAMIC_SET], proxy);
+      Search(m_sets[FIXED_SET], proxy);
+      if (SearchAside()) Search(aside, proxy);
     }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                    int shapeType, void* userPtr, int group, int mask,
                                    btDispatcher* dispatcher) override {
       uint32_t layer = AsideLayer(userPtr);
-      if (!layer)
-        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
-                                             group & ~kAsideGroup, mask, dispatcher);
+      if (!layer) {
+        auto* proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
+            aabbMin, aabbMax, shapeType, userPtr, group & ~kAsideGroup, mask, dispatcher));
+        Search(aside, proxy);
+        return proxy;
+      }
       int index = std::countr_zero(layer);
       void* memory = btAlignedAlloc(sizeof(btDbvtProxy), 16);
       auto* proxy = new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, kAsideGroup | index, mask);
-      proxy->stage = STAGECOUNT;
+      proxy->stage = kAsideStage;
       proxy->m_uniqueId = ++m_gid;
-      proxy->leaf = m_sets[FIXED_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
-      ListAppend(proxy, m_stageRoots[STAGECOUNT]);
+      proxy->leaf = aside.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
       ++asideCount[index];
       FindPairs(proxy);
       return proxy;
     }
 
     void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
-      if (IsAside(p)) --asideCount[p->m_collisionFilterGroup & 31];
-      btDbvtBroadphase::destroyProxy(p, dispatcher);
+      if (!IsAside(p)) {
+        btDbvtBroadphase::destroyProxy(p, dispatcher);
+        return;
+      }
+      --asideCount[p->m_collisionFilterGroup & 31];
+      auto* proxy = static_cast<btDbvtProxy*>(p);
+      aside.remove(proxy->leaf);
+      m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+      proxy->~btDbvtProxy();
+      btAlignedFree(proxy);
+      m_needcleanup = true;
+    }
+
+    static bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
+      return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
     }
 
     void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override {
+      auto* proxy = static_cast<btDbvtProxy*>(p);
       if (!IsAside(p)) {
+        // Bullet finds the pairs in its own sets when the leaf changes; the blades' tree is
+        // searched on the same condition.
+        const btDbvtNode* leaf = proxy->leaf;
+        btDbvtVolume before = leaf->volume;
         btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+        if (proxy->leaf != leaf || !SameVolume(before, proxy->leaf->volume)) Search(aside, proxy);
         return;
       }
       // As Bullet moves a leaf of its dynamic set, with the same margin and prediction, but in
       // the aside tree, and then looking only outside it.
-      auto* proxy = static_cast<btDbvtProxy*>(p);
       btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
-      btDbvt& set = m_sets[FIXED_SET];
       bool moved = false;
       if (Intersect(proxy->leaf->volume, aabb)) {
         btVector3 delta = aabbMin - proxy->m_aabbMin;
         btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
         for (int i = 0; i < 3; ++i)
           if (delta[i] < 0) velocity[i] = -velocity[i];
-        moved = set.update(proxy->leaf, aabb, velocity, kMargin);
+        moved = aside.update(proxy->leaf, aabb, velocity, kMargin);
       } else {
-        set.update(proxy->leaf, aabb);
+        aside.update(proxy->leaf, aabb);
         moved = true;
       }
       proxy->m_aabbMin = aabbMin;
@@ -326,14 +354,8 @@ struct PhysicsWorld::Impl {
       FindPairs(proxy);
     }
 
-    static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
-      item->links[0] = nullptr;
-      item->links[1] = list;
-      if (list) list->links[0] = item;
-      list = item;
-    }
-
     static constexpr btScalar kMargin = btScalar(0.05);  // Bullet's own leaf margin
+    btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
 
@@ -823,11 +845,16 @@ struct PhysicsWorld::Impl {
       rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;
       rec.probePlaced = true;
+      // Only a collider that moved has its box refreshed: the others' boxes stand.
+      overlaps.updateSingleAabb(rec.probe.get());
     }
     // Only this step's contact points count: an old point could outlive a separation.
     for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i)
       overlapDispatcher.getManifoldByIndexInternal(i)->clearManifold();
-    overlaps.performDiscreteCollisionDetection();
+    // Bullet's collision detection without its refresh of every box.
+    overlaps.computeOverlappingPairs();
+    overlapDispatcher.dispatchAllCollisionPairs(overlapBroadphase.getOverlappingPairCache(),
+                                                overlaps.getDispatchInfo(), &overlapDispatcher);
 
     now.clear();
     for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {
