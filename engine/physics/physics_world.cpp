@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <map>
 #include <utility>
@@ -41,6 +42,11 @@ btQuaternion ToBt(const Quat& q) {
 }
 Quat FromBt(const btQuaternion& q) {
   return {q.x(), q.y(), q.z(), q.w()};
+}
+
+// Equal to the bit (a zero's sign included): what is handed to Bullet either way.
+bool SameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<std::array<uint32_t, 3>>(a) == std::bit_cast<std::array<uint32_t, 3>>(b);
 }
 
 struct Pose {
@@ -213,6 +219,10 @@ struct PhysicsWorld::Impl {
     bool hasWritten = false;
     Pose before;  // placement at the start of the step, for the frozen axes
     bool restingBefore = false;
+    // The factors and gravity last given to Bullet; given again only when they change (or the
+    // body is built or its mass changes, which reset what Bullet derives from them).
+    bool propertiesApplied = false;
+    Vec3 appliedLinear, appliedAngular, appliedGravity;
   };
 
   // Lets the overlap world keep a pair only when it can report.
@@ -748,6 +758,7 @@ struct PhysicsWorld::Impl {
     info.m_friction = kFriction;
     info.m_restitution = 0;
     b.bullet = std::make_unique<btRigidBody>(info);
+    b.propertiesApplied = false;
     b.bullet->setFlags(b.bullet->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     // Our own rest rule stops bodies; Bullet's sleeping would miss a ground switched off under a
     // sleeping body.
@@ -795,10 +806,21 @@ struct PhysicsWorld::Impl {
       if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
       b.bullet->setMassProps(b.mass, inertia);
       b.bullet->updateInertiaTensor();
+      b.propertiesApplied = false;
     }
-    b.bullet->setLinearFactor(ToBt(LinearFactor(rb)));
-    b.bullet->setAngularFactor(ToBt(AngularFactor(rb)));
-    b.bullet->setGravity(rb.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+    Vec3 linear = LinearFactor(rb);
+    Vec3 angular = AngularFactor(rb);
+    Vec3 g = rb.useGravity ? gravity : Vec3::Zero();
+    if (b.propertiesApplied && SameBits(linear, b.appliedLinear) &&
+        SameBits(angular, b.appliedAngular) && SameBits(g, b.appliedGravity))
+      return;
+    b.bullet->setLinearFactor(ToBt(linear));
+    b.bullet->setAngularFactor(ToBt(angular));
+    b.bullet->setGravity(ToBt(g));
+    b.propertiesApplied = true;
+    b.appliedLinear = linear;
+    b.appliedAngular = angular;
+    b.appliedGravity = g;
   }
 
   // Dynamic bodies move their nodes.
