@@ -327,47 +327,79 @@ struct PhysicsWorld::Impl {
       m_needcleanup = true;
     }
 
-    static bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) {
-      return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
-    }
-
     void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
-                 btDispatcher* dispatcher) override {
+                 btDispatcher*) override {
       auto* proxy = static_cast<btDbvtProxy*>(p);
-      if (!IsAside(p)) {
-        // Bullet finds the pairs in its own sets when the leaf changes; the blades' tree is
-        // searched on the same condition.
-        const btDbvtNode* leaf = proxy->leaf;
-        btDbvtVolume before = leaf->volume;
-        btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
-        if (proxy->leaf != leaf || !SameVolume(before, proxy->leaf->volume)) Search(aside, proxy);
-        return;
-      }
-      // As Bullet moves a leaf of its dynamic set, with the same margin and prediction, but in
-      // the aside tree, and then looking only outside it.
       btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
-      bool moved = false;
-      if (Intersect(proxy->leaf->volume, aabb)) {
-        btVector3 delta = aabbMin - proxy->m_aabbMin;
-        btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
-        for (int i = 0; i < 3; ++i)
-          if (delta[i] < 0) velocity[i] = -velocity[i];
-        moved = aside.update(proxy->leaf, aabb, velocity, kMargin);
+      btDbvtVolume roomy = aabb;
+      roomy.Expand(btVector3(kMargin, kMargin, kMargin));
+      bool changed = true;
+      if (IsAside(p)) {
+        if (proxy->leaf->volume.Contain(aabb))
+          changed = false;
+        else
+          aside.update(proxy->leaf, roomy);
       } else {
-        aside.update(proxy->leaf, aabb);
-        moved = true;
+        // As Bullet moves a leaf, with a roomier margin: a resting leaf comes back into the
+        // dynamic set, and one whose box left its leaf is placed again.
+        if (proxy->stage == STAGECOUNT) {
+          m_sets[FIXED_SET].remove(proxy->leaf);
+          proxy->leaf = m_sets[DYNAMIC_SET].insert(roomy, proxy);
+        } else if (proxy->leaf->volume.Contain(aabb)) {
+          changed = false;
+        } else {
+          m_sets[DYNAMIC_SET].update(proxy->leaf, roomy);
+        }
+        // Listed in this stage again: only a leaf left alone for a while goes to rest.
+        ListRemove(proxy, m_stageRoots[proxy->stage]);
+        proxy->stage = m_stageCurrent;
+        ListAppend(proxy, m_stageRoots[m_stageCurrent]);
       }
+      // A resting leaf is made from these.
       proxy->m_aabbMin = aabbMin;
       proxy->m_aabbMax = aabbMax;
-      if (!moved) return;
+      if (!changed) return;
       m_needcleanup = true;
-      FindPairs(proxy);
+      if (IsAside(p)) {
+        FindPairs(proxy);
+      } else {
+        Search(m_sets[FIXED_SET], proxy);
+        Search(m_sets[DYNAMIC_SET], proxy);
+        Search(aside, proxy);
+      }
     }
 
-    static constexpr btScalar kMargin = btScalar(0.05);  // Bullet's own leaf margin
+    static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+      item->links[0] = nullptr;
+      item->links[1] = list;
+      if (list) list->links[0] = item;
+      list = item;
+    }
+    static void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+      if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+      else
+        list = item->links[1];
+      if (item->links[1]) item->links[1]->links[0] = item->links[0];
+    }
+
+    // Room around a moving leaf: a collider that moves a little each step (a walking soldier,
+    // a swung blade) is placed in the tree again every few steps rather than every step. The
+    // pairs this finds early cost a box test each step until their boxes meet (NearCallback).
+    static constexpr btScalar kMargin = btScalar(0.25);
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
+
+  // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
+  // boxes are apart is not handed to the narrow phase, and its cleared contacts say so.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    const btBroadphaseProxy* a = pair.m_pProxy0;
+    const btBroadphaseProxy* b = pair.m_pProxy1;
+    if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
 
   static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
     if (!a.trigger && !b.trigger) return false;
@@ -391,6 +423,7 @@ struct PhysicsWorld::Impl {
     // ResolveColliders).
     sim.setForceUpdateAllAabbs(false);
     overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
+    overlapDispatcher.setNearCallback(&NearCallback);
     // Entries made now for the bodies and colliders that a match switches on (the bricks of
     // a castle, a tower that grows again), so that their frames allocate nothing.
     spareBodies.reserve(1024);
