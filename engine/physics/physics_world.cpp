@@ -186,7 +186,8 @@ struct PhysicsWorld::Impl {
     Pose fixedPose;
     std::unique_ptr<btCollisionObject> probe;  // in the overlap world
     Pose probePose;
-    bool probePlaced = false;
+    bool probeJoined = false;  // added to the overlap world since the last step
+    bool probeMoved = false;   // placed anew (or added) in this step
     // Where the collider stands, kept while its node and centre stay as they were.
     Pose placed;
     uint64_t placedStamp = 0;
@@ -391,12 +392,21 @@ struct PhysicsWorld::Impl {
     int asideCount[32] = {};
   };
 
+  static const ColliderRec& RecOf(const void* collisionObject) {
+    return *static_cast<const ColliderRec*>(
+        static_cast<const btCollisionObject*>(collisionObject)->getUserPointer());
+  }
+
   // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
   // boxes are apart is not handed to the narrow phase, and its cleared contacts say so.
+  // A pair already looked at, of which neither side moved, keeps what it found.
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                            const btDispatcherInfo& info) {
     const btBroadphaseProxy* a = pair.m_pProxy0;
     const btBroadphaseProxy* b = pair.m_pProxy1;
+    if (pair.m_algorithm && !RecOf(a->m_clientObject).probeMoved &&
+        !RecOf(b->m_clientObject).probeMoved)
+      return;
     if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
   }
@@ -678,7 +688,7 @@ struct PhysicsWorld::Impl {
         rec.probe->setCollisionShape(rec.shape.get());
         rec.probePose = PoseOf(rec);
         rec.probe->setWorldTransform(ToBt(rec.probePose));
-        rec.probePlaced = true;
+        rec.probeJoined = true;
         overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
                                     btBroadphaseProxy::AllFilter);
       }
@@ -896,16 +906,20 @@ struct PhysicsWorld::Impl {
       ColliderRec& rec = *r;
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
-      if (rec.probePlaced && pose == rec.probePose) continue;
+      rec.probeMoved = rec.probeJoined || !(pose == rec.probePose);
+      rec.probeJoined = false;
+      if (!rec.probeMoved) continue;
       rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;
-      rec.probePlaced = true;
       // Only a collider that moved has its box refreshed: the others' boxes stand.
       overlaps.updateSingleAabb(rec.probe.get());
     }
-    // Only this step's contact points count: an old point could outlive a separation.
-    for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i)
-      overlapDispatcher.getManifoldByIndexInternal(i)->clearManifold();
+    // Only this step's contact points count: an old point could outlive a separation. A pair
+    // of which neither side moved keeps its points: they would come out the same.
+    for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {
+      btPersistentManifold* m = overlapDispatcher.getManifoldByIndexInternal(i);
+      if (RecOf(m->getBody0()).probeMoved || RecOf(m->getBody1()).probeMoved) m->clearManifold();
+    }
     // Bullet's collision detection without its refresh of every box.
     overlaps.computeOverlappingPairs();
     overlapDispatcher.dispatchAllCollisionPairs(overlapBroadphase.getOverlappingPairCache(),
