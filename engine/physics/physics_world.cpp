@@ -1,7 +1,6 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <map>
 #include <utility>
@@ -46,7 +45,8 @@ Quat FromBt(const btQuaternion& q) {
 
 // Equal to the bit (a zero's sign included): what is handed to Bullet either way.
 bool SameBits(const Vec3& a, const Vec3& b) {
-  return std::bit_cast<std::array<uint32_t, 3>>(a) == std::bit_cast<std::array<uint32_t, 3>>(b);
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
 }
 
 struct Pose {
