@@ -756,7 +756,7 @@ struct PhysicsWorld::Impl {
           b.stillSteps = 0;
           if (b.bullet->getActivationState() == ISLAND_SLEEPING)
             b.bullet->forceActivationState(DISABLE_DEACTIVATION);
-        } else if (++b.stillSteps >= 2) {
+        } else if (++b.stillSteps >= 2 && b.bullet->getActivationState() != ISLAND_SLEEPING) {
           b.bullet->forceActivationState(ISLAND_SLEEPING);
         }
         continue;
