@@ -397,6 +397,130 @@ struct PhysicsWorld::Impl {
         static_cast<const btCollisionObject*>(collisionObject)->getUserPointer());
   }
 
+  // The simulation's broadphase: Bullet's own, trees and all, with one saving. A kinematic body
+  // pairs only with dynamic bodies, yet Bullet's search for its pairs walks every leaf near it
+  // (in a crowd, every soldier around it). Its tree is kept exactly as Bullet keeps it, and its
+  // pairs are added in the order Bullet's walk would add them, so every step is the same; only
+  // the walk is replaced, once this step's walks have met as many leaves as there are pairs:
+  // past that count Bullet's clean-up looks at every pair whatever the count.
+  struct SimBroadphase : btDbvtBroadphase {
+    SimBroadphase() {
+      partners.reserve(256);
+      met.reserve(256);
+    }
+
+    static bool CanPairWithKinematic(const btBroadphaseProxy* p) {
+      return (p->m_collisionFilterGroup & btBroadphaseProxy::DefaultFilter) &&
+             (p->m_collisionFilterMask & btBroadphaseProxy::KinematicFilter);
+    }
+    static bool IsKinematic(const btBroadphaseProxy* p) {
+      return p->m_collisionFilterGroup == btBroadphaseProxy::KinematicFilter &&
+             p->m_collisionFilterMask == btBroadphaseProxy::DefaultFilter;
+    }
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int group, int mask,
+                                   btDispatcher* dispatcher) override {
+      auto* proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
+          aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+      if (CanPairWithKinematic(proxy)) partners.push_back(proxy);
+      return proxy;
+    }
+
+    void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
+      if (CanPairWithKinematic(p)) std::erase(partners, static_cast<btDbvtProxy*>(p));
+      btDbvtBroadphase::destroyProxy(p, dispatcher);
+    }
+
+    void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+      if (!IsKinematic(p) || m_deferedcollide) {
+        btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+        return;
+      }
+      // Bullet moves the leaf as always, but defers its walk; whether it would have walked
+      // shows in the clean-up flag it raises.
+      bool cleanup = m_needcleanup;
+      m_needcleanup = false;
+      m_deferedcollide = true;
+      btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+      m_deferedcollide = false;
+      bool walk = m_needcleanup;
+      m_needcleanup = cleanup || walk;
+      if (walk) FindPairs(static_cast<btDbvtProxy*>(p));
+    }
+
+    // Bullet's tree collider.
+    struct Walker : btDbvt::ICollide {
+      SimBroadphase* broadphase;
+      void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        auto* pa = static_cast<btDbvtProxy*>(a->data);
+        auto* pb = static_cast<btDbvtProxy*>(b->data);
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        broadphase->m_paircache->addOverlappingPair(pa, pb);
+        ++broadphase->m_newpairs;
+      }
+    };
+
+    void FindPairs(btDbvtProxy* proxy) {
+      bool counted = m_newpairs >= m_paircache->getNumOverlappingPairs();
+      for (const btDbvtProxy* partner : partners)
+        counted = counted && partner->stage != STAGECOUNT;
+      if (!counted) {
+        Walker walker;
+        walker.broadphase = this;
+        m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, walker);
+        m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf,
+                                                     walker);
+        return;
+      }
+      // Every leaf the kinematic body can pair with is in the dynamic set: the walk would meet
+      // those its leaf touches in the order of the tree, the second child's side first.
+      met.clear();
+      for (btDbvtProxy* partner : partners)
+        if (Intersect(partner->leaf->volume, proxy->leaf->volume)) met.push_back(partner);
+      if (met.size() > 1)
+        std::sort(met.begin(), met.end(), [](const btDbvtProxy* a, const btDbvtProxy* b) {
+          return WalkedBefore(a->leaf, b->leaf);
+        });
+      for (btDbvtProxy* partner : met) {
+        btDbvtProxy* pa = partner;
+        btDbvtProxy* pb = proxy;
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        m_paircache->addOverlappingPair(pa, pb);
+        ++m_newpairs;
+      }
+    }
+
+    // Whether Bullet's walk of a tree meets leaf a before leaf b: below the node where their
+    // paths part, the side of the second child goes first.
+    static bool WalkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+      int depthA = Depth(a), depthB = Depth(b);
+      while (depthA > depthB) a = Up(a, depthA);
+      while (depthB > depthA) b = Up(b, depthB);
+      if (a == b) return false;  // one below the other: cannot happen for two leaves
+      while (a->parent != b->parent) {
+        a = a->parent;
+        b = b->parent;
+      }
+      return a->parent->childs[1] == a;
+    }
+    static int Depth(const btDbvtNode* n) {
+      int depth = 0;
+      for (; n->parent; n = n->parent)
+        ++depth;
+      return depth;
+    }
+    static const btDbvtNode* Up(const btDbvtNode* n, int& depth) {
+      --depth;
+      return n->parent;
+    }
+
+    std::vector<btDbvtProxy*> partners;  // the proxies a kinematic body can pair with
+    std::vector<btDbvtProxy*> met;
+  };
+
   // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
   // boxes are apart is not handed to the narrow phase, and its cleared contacts say so.
   // A pair already looked at, of which neither side moved, keeps what it found.
@@ -472,7 +596,7 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration simConfig;
   btCollisionDispatcher simDispatcher{&simConfig};
-  btDbvtBroadphase simBroadphase;
+  SimBroadphase simBroadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
 
