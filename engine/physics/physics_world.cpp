@@ -216,6 +216,7 @@ struct PhysicsWorld::Impl {
     float mass = 0;          // as applied
     Pose kinematicPose;      // last placement given to a kinematic body
     int stillSteps = 0;      // steps a kinematic body and its children have not moved
+    bool asleep = false;     // a kinematic body put to sleep
     Pose written;            // node placement after the last write back
     bool hasWritten = false;
     Pose before;  // placement at the start of the step, for the frozen axes
@@ -876,12 +877,14 @@ struct PhysicsWorld::Impl {
         b.kinematicPose = pose;
         // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
         // then neither works out its speed nor refreshes its box. A move wakes it.
+        // (Only these calls change a kinematic body's activation: `asleep` mirrors it.)
         if (moved || childrenMoved) {
           b.stillSteps = 0;
-          if (b.bullet->getActivationState() == ISLAND_SLEEPING)
-            b.bullet->forceActivationState(DISABLE_DEACTIVATION);
-        } else if (++b.stillSteps >= 2 && b.bullet->getActivationState() != ISLAND_SLEEPING) {
+          if (b.asleep) b.bullet->forceActivationState(DISABLE_DEACTIVATION);
+          b.asleep = false;
+        } else if (++b.stillSteps >= 2 && !b.asleep) {
           b.bullet->forceActivationState(ISLAND_SLEEPING);
+          b.asleep = true;
         }
         continue;
       }
@@ -930,6 +933,7 @@ struct PhysicsWorld::Impl {
     // Our own rest rule stops bodies; Bullet's sleeping would miss a ground switched off under a
     // sleeping body.
     b.bullet->setActivationState(DISABLE_DEACTIVATION);
+    b.asleep = false;
     if (b.kinematic) {
       b.bullet->setCollisionFlags(b.bullet->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT);
