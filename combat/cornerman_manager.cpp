@@ -27,7 +27,13 @@ CornermanManager* SoldierOf(const GameObject& object) {
 
 void CornermanManager::OnCreate() {
   animator = GetComponent<Animator>();
-  gameManager = world().FindObjectOfType<MyGameManager>();
+  SoldierRoster& roster = world().GetService<SoldierRoster>();
+  MyGameManager* match = roster.match.TryGet();
+  if (!match || !match->gameObject().activeInHierarchy()) {
+    match = world().FindObjectOfType<MyGameManager>();
+    roster.match = match;
+  }
+  gameManager = match;
 }
 
 ObjectRef CornermanManager::FindClosestEnemy(std::string_view tag) {
