@@ -402,12 +402,14 @@ struct PhysicsWorld::Impl {
   // pairs only with dynamic bodies, yet Bullet's search for its pairs walks every leaf near it
   // (in a crowd, every soldier around it). Its tree is kept exactly as Bullet keeps it, and its
   // pairs are added in the order Bullet's walk would add them, so every step is the same; only
-  // the walk is replaced, once this step's walks have met as many leaves as there are pairs:
-  // past that count Bullet's clean-up looks at every pair whatever the count.
+  // the walk is replaced. Bullet's clean-up looks at as many pairs as the step's walks met
+  // leaves (at most all of them), so the other leaves are still counted, but only until there
+  // are as many as pairs: past that, the count makes no difference.
   struct SimBroadphase : btDbvtBroadphase {
     SimBroadphase() {
       partners.reserve(256);
       met.reserve(256);
+      stack.reserve(256);
     }
 
     static bool CanPairWithKinematic(const btBroadphaseProxy* p) {
@@ -465,17 +467,18 @@ struct PhysicsWorld::Impl {
     };
 
     void FindPairs(btDbvtProxy* proxy) {
-      bool counted = m_newpairs >= m_paircache->getNumOverlappingPairs();
       for (const btDbvtProxy* partner : partners)
-        counted = counted && partner->stage != STAGECOUNT;
-      if (!counted) {
-        Walker walker;
-        walker.broadphase = this;
-        m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, walker);
-        m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf,
+        if (partner->stage == STAGECOUNT) {
+          // A partner at rest in the fixed set (none is: dynamic bodies never sleep): Bullet's
+          // own walks.
+          Walker walker;
+          walker.broadphase = this;
+          m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf,
                                                      walker);
-        return;
-      }
+          m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf,
+                                                       walker);
+          return;
+        }
       // Every leaf the kinematic body can pair with is in the dynamic set: the walk would meet
       // those its leaf touches in the order of the tree, the second child's side first.
       met.clear();
@@ -491,6 +494,28 @@ struct PhysicsWorld::Impl {
         if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
         m_paircache->addOverlappingPair(pa, pb);
         ++m_newpairs;
+      }
+      // The other leaves the walk would meet count too, but only until there are as many as
+      // pairs: from there on the count no longer matters (each pair added later adds one).
+      int enough = m_paircache->getNumOverlappingPairs();
+      Count(m_sets[FIXED_SET].m_root, proxy->leaf, enough);
+      Count(m_sets[DYNAMIC_SET].m_root, proxy->leaf, enough);
+    }
+
+    void Count(const btDbvtNode* root, const btDbvtNode* leaf, int enough) {
+      if (!root) return;
+      stack.clear();
+      stack.push_back(root);
+      while (!stack.empty() && m_newpairs < enough) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (n == leaf || !Intersect(n->volume, leaf->volume)) continue;
+        if (n->isinternal()) {
+          stack.push_back(n->childs[0]);
+          stack.push_back(n->childs[1]);
+        } else if (!CanPairWithKinematic(static_cast<const btDbvtProxy*>(n->data))) {
+          ++m_newpairs;
+        }
       }
     }
 
@@ -520,6 +545,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<btDbvtProxy*> partners;  // the proxies a kinematic body can pair with
     std::vector<btDbvtProxy*> met;
+    std::vector<const btDbvtNode*> stack;
   };
 
   // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
