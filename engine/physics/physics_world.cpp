@@ -81,8 +81,20 @@ Pose NodePose(const Node& node) {
   return {node.position(), node.rotation()};
 }
 
+// A zero with its sign bit set.
+bool NegativeZero(float f) {
+  return f == 0 && std::signbit(f);
+}
+
 Pose ColliderPose(const Collider& c) {
   const Node& node = c.node();
+  // With no centre the collider stands at its node's own position, which the node keeps: the
+  // zero offset goes through the same sums and changes nothing but the sign of a zero, so only
+  // a node placed at a negative zero has it worked out again.
+  const Vec3& local = node.localPosition();
+  if (c.center == Vec3::Zero() && !NegativeZero(local.x) && !NegativeZero(local.y) &&
+      !NegativeZero(local.z))
+    return {node.position(), node.rotation()};
   return {node.TransformPoint(c.center), node.rotation()};
 }
 
