@@ -27,9 +27,14 @@ CornermanManager* SoldierOf(const GameObject& object) {
 
 void CornermanManager::OnCreate() {
   animator = GetComponent<Animator>();
-  gameManager = world().FindObjectOfType<MyGameManager>();
-  // The rosters soldiers search are made with the first soldier, not in its first search.
   SoldierRoster& roster = world().GetService<SoldierRoster>();
+  MyGameManager* match = roster.match.TryGet();
+  if (!match || !match->gameObject().activeInHierarchy()) {
+    match = world().FindObjectOfType<MyGameManager>();
+    roster.match = match;
+  }
+  gameManager = match;
+  // The rosters soldiers search are made with the first soldier, not in its first search.
   roster.Expect(tags::kBlue);
   roster.Expect(tags::kGreen);
 }

@@ -24,6 +24,8 @@ namespace kale {
 
 class CornermanManager;
 
+class MyGameManager;
+
 class SoldierRoster : public Service {
  public:
   struct Team {
@@ -78,6 +80,10 @@ class SoldierRoster : public Service {
 
   // Teams are kept, emptied, with their room: the next scene's soldiers fill them again.
   void OnSceneCleared() override;
+
+  // The match controller the soldiers report to, found by the first soldier made and kept while
+  // it stays (a scene has one).
+  Ref<MyGameManager> match;
 
  private:
   Team& TeamAt(int id);

@@ -105,23 +105,6 @@ Quat Quat::LookRotation(const Vec3& forward, const Vec3& up) {
   return FromBasis(x, y, z);
 }
 
-Quat Quat::operator*(const Quat& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(const Vec3& v) const {
-  Vec3 u{x, y, z};
-  Vec3 t = Cross(u, v) * 2.0f;
-  return v + t * w + Cross(u, t);
-}
-
-Quat Quat::Normalized() const {
-  float len = std::sqrt(x * x + y * y + z * z + w * w);
-  if (len < 1e-12f) return Identity();
-  return {x / len, y / len, z / len, w / len};
-}
-
 Vec3 Quat::EulerAngles() const {
   // Rotation matrix entries of R = Ry * Rx * Rz.
   float r00 = 1 - 2 * (y * y + z * z);

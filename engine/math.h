@@ -98,6 +98,7 @@ struct Quat {
   // Forward along `forward`, with `up` as the up hint.
   static Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3::Up());
 
+  // Defined below, in the header: every node's placement goes through them.
   Quat operator*(const Quat& o) const;
   Vec3 operator*(const Vec3& v) const;
   Quat Inverse() const { return {-x, -y, -z, w}; }
@@ -106,6 +107,23 @@ struct Quat {
   Vec3 EulerAngles() const;
   bool operator==(const Quat&) const = default;
 };
+
+inline Quat Quat::operator*(const Quat& o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vec3 Quat::operator*(const Vec3& v) const {
+  Vec3 u{x, y, z};
+  Vec3 t = Cross(u, v) * 2.0f;
+  return v + t * w + Cross(u, t);
+}
+
+inline Quat Quat::Normalized() const {
+  float len = std::sqrt(x * x + y * y + z * z + w * w);
+  if (len < 1e-12f) return Identity();
+  return {x / len, y / len, z / len, w / len};
+}
 
 // Angle between two rotations, in degrees.
 float Angle(const Quat& a, const Quat& b);

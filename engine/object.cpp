@@ -29,16 +29,34 @@ GameObject* ObjectRef::TryGet() const {
 
 // --- nodes ---
 
+// Through each node's local placement from this one up to the root (a loop, not a call per
+// level: every collider's and every moved node's placement comes through here).
 Vec3 Node::TransformPoint(const Vec3& local) const {
-  Vec3 p = localPosition_ + localRotation_ * Scale(localScale_, local);
-  return parent_ ? parent_->node().TransformPoint(p) : p;
+  Vec3 p = local;
+  for (const Node* n = this; n; n = n->parent_ ? &n->parent_->node_ : nullptr)
+    p = n->localPosition_ + n->localRotation_ * Scale(n->localScale_, p);
+  return p;
 }
 
+// From the root down to this node, each node undoing its own local placement.
 Vec3 Node::InverseTransformPoint(const Vec3& world) const {
-  Vec3 q = parent_ ? parent_->node().InverseTransformPoint(world) : world;
-  Vec3 p = localRotation_.Inverse() * (q - localPosition_);
-  auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-  return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
+  auto undo = [](const Node& n, const Vec3& q) -> Vec3 {
+    Vec3 p = n.localRotation_.Inverse() * (q - n.localPosition_);
+    auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+    return {safeDiv(p.x, n.localScale_.x), safeDiv(p.y, n.localScale_.y),
+            safeDiv(p.z, n.localScale_.z)};
+  };
+  constexpr int kChain = 16;
+  const Node* chain[kChain];
+  int depth = 0;
+  const Node* n = this;
+  for (; n && depth < kChain; n = n->parent_ ? &n->parent_->node_ : nullptr)
+    chain[depth++] = n;
+  // Deeper than the chain holds: the part above it first, the same way.
+  Vec3 q = n ? n->InverseTransformPoint(world) : world;
+  while (depth > 0)
+    q = undo(*chain[--depth], q);
+  return q;
 }
 
 namespace {

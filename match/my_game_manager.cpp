@@ -54,7 +54,12 @@ void MyGameManager::StartMatch() {
 
 void MyGameManager::OnFrame() {
   if (gameState != GameState::Start) return;
-  float clock = Require(world().FindObjectOfType<tester>()).time;
+  tester* found = clock_.TryGet();
+  if (!found || !found->gameObject().activeInHierarchy()) {
+    found = world().FindObjectOfType<tester>();
+    clock_ = found;
+  }
+  float clock = Require(found).time;
   if (clock >= kHPTowerFrom && clock < kHPTowerUntil) {
     crossImage->SetActive(true);
     HPTowerIsActive = true;

@@ -20,6 +20,8 @@ class Image;
 
 // The match controller of one level: the match state, the start on the first touch or click,
 // the HP tower at 30 s, and the references the other components reach through it.
+class tester;
+
 class MyGameManager : public Component {
  public:
   Ref<AIManager> purpleAIManager;
@@ -114,6 +116,8 @@ class MyGameManager : public Component {
 
  private:
   void StartMatch();
+  // The match clock's object, found once and kept while it stays (there is one per scene).
+  Ref<tester> clock_;
 };
 
 // The HP tower starts off and every listed object is set (match_checks.cpp).

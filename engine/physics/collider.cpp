@@ -24,22 +24,6 @@ void Collider::OnDestroy() {
   OnDisable();
 }
 
-ColliderShape BoxCollider::shape() const {
-  return ColliderShape::Box(size);
-}
-
-ColliderShape SphereCollider::shape() const {
-  return ColliderShape::Sphere(radius);
-}
-
-ColliderShape CapsuleCollider::shape() const {
-  return ColliderShape::Capsule(radius, height, int(direction));
-}
-
-ColliderShape MeshCollider::shape() const {
-  return ColliderShape::Box(size);
-}
-
 [[maybe_unused]] const bool kCapsuleDirectionNames = DeclareEnum<CapsuleDirection>(
     "CapsuleDirection",
     {{"X", CapsuleDirection::X}, {"Y", CapsuleDirection::Y}, {"Z", CapsuleDirection::Z}});

@@ -44,8 +44,9 @@ class Collider : public Component {
   int layer = 0;
   std::vector<int> ignoreLayers;
 
-  // The shape; a bare Collider has none and takes no part.
-  virtual ColliderShape shape() const { return {}; }
+  // The shape; a bare Collider has none and takes no part. (Read by the physics every step for
+  // every collider, so it is no virtual call: each kind of collider names its form.)
+  ColliderShape shape() const;
   // The body this collider moves with; nullptr when it is static.
   RigidBody* attachedRigidBody() const;
 
@@ -53,39 +54,65 @@ class Collider : public Component {
   void OnDisable() override;
   void OnDestroy() override;
 
+ protected:
+  enum class Form { None, Box, Sphere, Capsule, Mesh };
+  explicit Collider(Form form) : form_(form) {}
+
+ public:
+  Collider() = default;
+
  private:
   friend class PhysicsWorld;
+  Form form_ = Form::None;
   uint64_t physicsId_ = 0;  // nonzero while registered with the physics world
 };
 
 class BoxCollider : public Collider {
  public:
+  BoxCollider() : Collider(Form::Box) {}
   Vec3 size = Vec3::One();
-  ColliderShape shape() const override;
 };
 
 class SphereCollider : public Collider {
  public:
+  SphereCollider() : Collider(Form::Sphere) {}
   float radius = 0.5f;
-  ColliderShape shape() const override;
 };
 
 enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
 
 class CapsuleCollider : public Collider {
  public:
+  CapsuleCollider() : Collider(Form::Capsule) {}
   float radius = 0.5f;
   float height = 2;  // end to end, caps included
   CapsuleDirection direction = CapsuleDirection::Y;
-  ColliderShape shape() const override;
 };
 
 // Ground pieces and other level geometry. There are no mesh assets, so the mesh is a box of
 // `size` around `center`: a thin size in y makes a flat ground plate.
 class MeshCollider : public Collider {
  public:
+  MeshCollider() : Collider(Form::Mesh) {}
   Vec3 size = Vec3::One();
-  ColliderShape shape() const override;
 };
+
+inline ColliderShape Collider::shape() const {
+  switch (form_) {
+    case Form::None:
+      break;
+    case Form::Box:
+      return ColliderShape::Box(static_cast<const BoxCollider*>(this)->size);
+    case Form::Sphere:
+      return ColliderShape::Sphere(static_cast<const SphereCollider*>(this)->radius);
+    case Form::Capsule: {
+      const auto* capsule = static_cast<const CapsuleCollider*>(this);
+      return ColliderShape::Capsule(capsule->radius, capsule->height, int(capsule->direction));
+    }
+    case Form::Mesh:
+      return ColliderShape::Box(static_cast<const MeshCollider*>(this)->size);
+  }
+  return {};
+}
 
 }  // namespace kale

@@ -43,6 +43,12 @@ Quat FromBt(const btQuaternion& q) {
   return {q.x(), q.y(), q.z(), q.w()};
 }
 
+// Equal to the bit (a zero's sign included): what is handed to Bullet either way.
+bool SameBits(const Vec3& a, const Vec3& b) {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+}
+
 struct Pose {
   Vec3 position;
   Quat rotation;
@@ -75,8 +81,20 @@ Pose NodePose(const Node& node) {
   return {node.position(), node.rotation()};
 }
 
+// A zero with its sign bit set.
+bool NegativeZero(float f) {
+  return f == 0 && std::signbit(f);
+}
+
 Pose ColliderPose(const Collider& c) {
   const Node& node = c.node();
+  // With no centre the collider stands at its node's own position, which the node keeps: the
+  // zero offset goes through the same sums and changes nothing but the sign of a zero, so only
+  // a node placed at a negative zero has it worked out again.
+  const Vec3& local = node.localPosition();
+  if (c.center == Vec3::Zero() && !NegativeZero(local.x) && !NegativeZero(local.y) &&
+      !NegativeZero(local.z))
+    return {node.position(), node.rotation()};
   return {node.TransformPoint(c.center), node.rotation()};
 }
 
@@ -180,7 +198,8 @@ struct PhysicsWorld::Impl {
     Pose fixedPose;
     std::unique_ptr<btCollisionObject> probe;  // in the overlap world
     Pose probePose;
-    bool probePlaced = false;
+    bool probeJoined = false;  // added to the overlap world since the last step
+    bool probeMoved = false;   // placed anew (or added) in this step
     // Where the collider stands, kept while its node and centre stay as they were.
     Pose placed;
     uint64_t placedStamp = 0;
@@ -209,10 +228,15 @@ struct PhysicsWorld::Impl {
     float mass = 0;          // as applied
     Pose kinematicPose;      // last placement given to a kinematic body
     int stillSteps = 0;      // steps a kinematic body and its children have not moved
+    bool asleep = false;     // a kinematic body put to sleep
     Pose written;            // node placement after the last write back
     bool hasWritten = false;
     Pose before;  // placement at the start of the step, for the frozen axes
     bool restingBefore = false;
+    // The factors and gravity last given to Bullet; given again only when they change (or the
+    // body is built or its mass changes, which reset what Bullet derives from them).
+    bool propertiesApplied = false;
+    Vec3 appliedLinear, appliedAngular, appliedGravity;
   };
 
   // Lets the overlap world keep a pair only when it can report.
@@ -227,11 +251,14 @@ struct PhysicsWorld::Impl {
   };
 
   // The overlap world's broadphase keeps colliders that ignore their own layer (the soldiers'
-  // weapons and rockets) in a tree of their own, Bullet's fixed set, and never looks for pairs
-  // inside it: a clump of blades costs no walk over blade against blade. The others live in
-  // the dynamic set and meet both sets as usual: the collision world moves every one of them
-  // each step, so Bullet never migrates them into the fixed set. (With colliders of two or more
-  // such layers, which may report with each other, the aside tree is searched as well.)
+  // weapons and rockets) in a tree of their own and never looks for pairs inside it: a clump of
+  // blades costs no walk over blade against blade. The others live in Bullet's two sets as
+  // usual: only colliders that moved are refreshed each step, so those at rest (the ground,
+  // standing bricks, soldiers waiting at home) migrate into Bullet's fixed set and cost nothing
+  // until they move. A pair is looked for whenever either leaf changes: a blade's leaf against
+  // both of Bullet's sets, another leaf against the blades' tree as well. (With colliders of
+  // two or more such layers, which may report with each other, the blades' tree is searched
+  // for a blade too.)
   struct AsideBroadphase : btDbvtBroadphase {
     // Finds the pairs of one leaf, as Bullet's own tree collider does.
     struct PairFinder : btDbvt::ICollide {
@@ -255,6 +282,8 @@ struct PhysicsWorld::Impl {
     }
     // An aside proxy's filter group (unused: the overlap filter decides) holds its layer.
     static constexpr int kAsideGroup = 1 << 20;
+    // The stage of an aside proxy: in none of Bullet's stage lists, so never migrated.
+    static constexpr int kAsideStage = STAGECOUNT + 1;
     static bool IsAside(const btBroadphaseProxy* p) {
       return (p->m_collisionFilterGroup & kAsideGroup) != 0;
     }
@@ -264,66 +293,94 @@ struct PhysicsWorld::Impl {
         layers += count > 0;
       return layers > 1;
     }
-    void FindPairs(btDbvtProxy* proxy) {
+    void Search(btDbvt& set, btDbvtProxy* proxy) {
       PairFinder finder;
       finder.broadphase = this;
       finder.proxy = proxy;
-      m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf, finder);
-      if (SearchAside())
-        m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, finder);
+      set.collideTTpersistentStack(set.m_root, proxy->leaf, finder);
+    }
+    // The pairs of an aside leaf that changed.
+    void FindPairs(btDbvtProxy* proxy) {
+      Search(m_sets[DYNAMIC_SET], proxy);
+      Search(m_sets[FIXED_SET], proxy);
+      if (SearchAside()) Search(aside, proxy);
     }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                    int shapeType, void* userPtr, int group, int mask,
                                    btDispatcher* dispatcher) override {
       uint32_t layer = AsideLayer(userPtr);
-      if (!layer)
-        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
-                                             group & ~kAsideGroup, mask, dispatcher);
+      if (!layer) {
+        auto* proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
+            aabbMin, aabbMax, shapeType, userPtr, group & ~kAsideGroup, mask, dispatcher));
+        Search(aside, proxy);
+        return proxy;
+      }
       int index = std::countr_zero(layer);
       void* memory = btAlignedAlloc(sizeof(btDbvtProxy), 16);
       auto* proxy = new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, kAsideGroup | index, mask);
-      proxy->stage = STAGECOUNT;
+      proxy->stage = kAsideStage;
       proxy->m_uniqueId = ++m_gid;
-      proxy->leaf = m_sets[FIXED_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
-      ListAppend(proxy, m_stageRoots[STAGECOUNT]);
+      proxy->leaf = aside.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
       ++asideCount[index];
       FindPairs(proxy);
       return proxy;
     }
 
     void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
-      if (IsAside(p)) --asideCount[p->m_collisionFilterGroup & 31];
-      btDbvtBroadphase::destroyProxy(p, dispatcher);
+      if (!IsAside(p)) {
+        btDbvtBroadphase::destroyProxy(p, dispatcher);
+        return;
+      }
+      --asideCount[p->m_collisionFilterGroup & 31];
+      auto* proxy = static_cast<btDbvtProxy*>(p);
+      aside.remove(proxy->leaf);
+      m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+      proxy->~btDbvtProxy();
+      btAlignedFree(proxy);
+      m_needcleanup = true;
     }
 
     void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
-                 btDispatcher* dispatcher) override {
-      if (!IsAside(p)) {
-        btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
-        return;
-      }
-      // As Bullet moves a leaf of its dynamic set, with the same margin and prediction, but in
-      // the aside tree, and then looking only outside it.
+                 btDispatcher*) override {
       auto* proxy = static_cast<btDbvtProxy*>(p);
       btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
-      btDbvt& set = m_sets[FIXED_SET];
-      bool moved = false;
-      if (Intersect(proxy->leaf->volume, aabb)) {
-        btVector3 delta = aabbMin - proxy->m_aabbMin;
-        btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
-        for (int i = 0; i < 3; ++i)
-          if (delta[i] < 0) velocity[i] = -velocity[i];
-        moved = set.update(proxy->leaf, aabb, velocity, kMargin);
+      btDbvtVolume roomy = aabb;
+      roomy.Expand(btVector3(kMargin, kMargin, kMargin));
+      bool changed = true;
+      if (IsAside(p)) {
+        if (proxy->leaf->volume.Contain(aabb))
+          changed = false;
+        else
+          aside.update(proxy->leaf, roomy);
       } else {
-        set.update(proxy->leaf, aabb);
-        moved = true;
+        // As Bullet moves a leaf, with a roomier margin: a resting leaf comes back into the
+        // dynamic set, and one whose box left its leaf is placed again.
+        if (proxy->stage == STAGECOUNT) {
+          m_sets[FIXED_SET].remove(proxy->leaf);
+          proxy->leaf = m_sets[DYNAMIC_SET].insert(roomy, proxy);
+        } else if (proxy->leaf->volume.Contain(aabb)) {
+          changed = false;
+        } else {
+          m_sets[DYNAMIC_SET].update(proxy->leaf, roomy);
+        }
+        // Listed in this stage again: only a leaf left alone for a while goes to rest.
+        ListRemove(proxy, m_stageRoots[proxy->stage]);
+        proxy->stage = m_stageCurrent;
+        ListAppend(proxy, m_stageRoots[m_stageCurrent]);
       }
+      // A resting leaf is made from these.
       proxy->m_aabbMin = aabbMin;
       proxy->m_aabbMax = aabbMax;
-      if (!moved) return;
+      if (!changed) return;
       m_needcleanup = true;
-      FindPairs(proxy);
+      if (IsAside(p)) {
+        FindPairs(proxy);
+      } else {
+        Search(m_sets[FIXED_SET], proxy);
+        Search(m_sets[DYNAMIC_SET], proxy);
+        Search(aside, proxy);
+      }
     }
 
     static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
@@ -332,10 +389,190 @@ struct PhysicsWorld::Impl {
       if (list) list->links[0] = item;
       list = item;
     }
+    static void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+      if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+      else
+        list = item->links[1];
+      if (item->links[1]) item->links[1]->links[0] = item->links[0];
+    }
 
-    static constexpr btScalar kMargin = btScalar(0.05);  // Bullet's own leaf margin
+    // Room around a moving leaf: a collider that moves a little each step (a walking soldier,
+    // a swung blade) is placed in the tree again every few steps rather than every step. The
+    // pairs this finds early cost a box test each step until their boxes meet (NearCallback).
+    static constexpr btScalar kMargin = btScalar(0.25);
+    btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
+
+  static const ColliderRec& RecOf(const void* collisionObject) {
+    return *static_cast<const ColliderRec*>(
+        static_cast<const btCollisionObject*>(collisionObject)->getUserPointer());
+  }
+
+  // The simulation's broadphase: Bullet's own, trees and all, with one saving. A kinematic body
+  // pairs only with dynamic bodies, yet Bullet's search for its pairs walks every leaf near it
+  // (in a crowd, every soldier around it). Its tree is kept exactly as Bullet keeps it, and its
+  // pairs are added in the order Bullet's walk would add them, so every step is the same; only
+  // the walk is replaced. Bullet's clean-up looks at as many pairs as the step's walks met
+  // leaves (at most all of them), so the other leaves are still counted, but only until there
+  // are as many as pairs: past that, the count makes no difference.
+  struct SimBroadphase : btDbvtBroadphase {
+    SimBroadphase() {
+      partners.reserve(256);
+      met.reserve(256);
+      stack.reserve(256);
+    }
+
+    static bool CanPairWithKinematic(const btBroadphaseProxy* p) {
+      return (p->m_collisionFilterGroup & btBroadphaseProxy::DefaultFilter) &&
+             (p->m_collisionFilterMask & btBroadphaseProxy::KinematicFilter);
+    }
+    static bool IsKinematic(const btBroadphaseProxy* p) {
+      return p->m_collisionFilterGroup == btBroadphaseProxy::KinematicFilter &&
+             p->m_collisionFilterMask == btBroadphaseProxy::DefaultFilter;
+    }
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int group, int mask,
+                                   btDispatcher* dispatcher) override {
+      auto* proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
+          aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+      if (CanPairWithKinematic(proxy)) partners.push_back(proxy);
+      return proxy;
+    }
+
+    void destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) override {
+      if (CanPairWithKinematic(p)) std::erase(partners, static_cast<btDbvtProxy*>(p));
+      btDbvtBroadphase::destroyProxy(p, dispatcher);
+    }
+
+    void setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+      if (!IsKinematic(p) || m_deferedcollide) {
+        btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+        return;
+      }
+      // Bullet moves the leaf as always, but defers its walk; whether it would have walked
+      // shows in the clean-up flag it raises.
+      bool cleanup = m_needcleanup;
+      m_needcleanup = false;
+      m_deferedcollide = true;
+      btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+      m_deferedcollide = false;
+      bool walk = m_needcleanup;
+      m_needcleanup = cleanup || walk;
+      if (walk) FindPairs(static_cast<btDbvtProxy*>(p));
+    }
+
+    // Bullet's tree collider.
+    struct Walker : btDbvt::ICollide {
+      SimBroadphase* broadphase;
+      void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        auto* pa = static_cast<btDbvtProxy*>(a->data);
+        auto* pb = static_cast<btDbvtProxy*>(b->data);
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        broadphase->m_paircache->addOverlappingPair(pa, pb);
+        ++broadphase->m_newpairs;
+      }
+    };
+
+    void FindPairs(btDbvtProxy* proxy) {
+      for (const btDbvtProxy* partner : partners)
+        if (partner->stage == STAGECOUNT) {
+          // A partner at rest in the fixed set (none is: dynamic bodies never sleep): Bullet's
+          // own walks.
+          Walker walker;
+          walker.broadphase = this;
+          m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf,
+                                                     walker);
+          m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf,
+                                                       walker);
+          return;
+        }
+      // Every leaf the kinematic body can pair with is in the dynamic set: the walk would meet
+      // those its leaf touches in the order of the tree, the second child's side first.
+      met.clear();
+      for (btDbvtProxy* partner : partners)
+        if (Intersect(partner->leaf->volume, proxy->leaf->volume)) met.push_back(partner);
+      if (met.size() > 1)
+        std::sort(met.begin(), met.end(), [](const btDbvtProxy* a, const btDbvtProxy* b) {
+          return WalkedBefore(a->leaf, b->leaf);
+        });
+      for (btDbvtProxy* partner : met) {
+        btDbvtProxy* pa = partner;
+        btDbvtProxy* pb = proxy;
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        m_paircache->addOverlappingPair(pa, pb);
+        ++m_newpairs;
+      }
+      // The other leaves the walk would meet count too, but only until there are as many as
+      // pairs: from there on the count no longer matters (each pair added later adds one).
+      int enough = m_paircache->getNumOverlappingPairs();
+      Count(m_sets[FIXED_SET].m_root, proxy->leaf, enough);
+      Count(m_sets[DYNAMIC_SET].m_root, proxy->leaf, enough);
+    }
+
+    void Count(const btDbvtNode* root, const btDbvtNode* leaf, int enough) {
+      if (!root) return;
+      stack.clear();
+      stack.push_back(root);
+      while (!stack.empty() && m_newpairs < enough) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (n == leaf || !Intersect(n->volume, leaf->volume)) continue;
+        if (n->isinternal()) {
+          stack.push_back(n->childs[0]);
+          stack.push_back(n->childs[1]);
+        } else if (!CanPairWithKinematic(static_cast<const btDbvtProxy*>(n->data))) {
+          ++m_newpairs;
+        }
+      }
+    }
+
+    // Whether Bullet's walk of a tree meets leaf a before leaf b: below the node where their
+    // paths part, the side of the second child goes first.
+    static bool WalkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
+      int depthA = Depth(a), depthB = Depth(b);
+      while (depthA > depthB) a = Up(a, depthA);
+      while (depthB > depthA) b = Up(b, depthB);
+      if (a == b) return false;  // one below the other: cannot happen for two leaves
+      while (a->parent != b->parent) {
+        a = a->parent;
+        b = b->parent;
+      }
+      return a->parent->childs[1] == a;
+    }
+    static int Depth(const btDbvtNode* n) {
+      int depth = 0;
+      for (; n->parent; n = n->parent)
+        ++depth;
+      return depth;
+    }
+    static const btDbvtNode* Up(const btDbvtNode* n, int& depth) {
+      --depth;
+      return n->parent;
+    }
+
+    std::vector<btDbvtProxy*> partners;  // the proxies a kinematic body can pair with
+    std::vector<btDbvtProxy*> met;
+    std::vector<const btDbvtNode*> stack;
+  };
+
+  // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
+  // boxes are apart is not handed to the narrow phase, and its cleared contacts say so.
+  // A pair already looked at, of which neither side moved, keeps what it found.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    const btBroadphaseProxy* a = pair.m_pProxy0;
+    const btBroadphaseProxy* b = pair.m_pProxy1;
+    if (pair.m_algorithm && !RecOf(a->m_clientObject).probeMoved &&
+        !RecOf(b->m_clientObject).probeMoved)
+      return;
+    if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
 
   static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
     if (!a.trigger && !b.trigger) return false;
@@ -359,6 +596,7 @@ struct PhysicsWorld::Impl {
     // ResolveColliders).
     sim.setForceUpdateAllAabbs(false);
     overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
+    overlapDispatcher.setNearCallback(&NearCallback);
     // Entries made now for the bodies and colliders that a match switches on (the bricks of
     // a castle, a tower that grows again), so that their frames allocate nothing.
     spareBodies.reserve(1024);
@@ -397,7 +635,7 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration simConfig;
   btCollisionDispatcher simDispatcher{&simConfig};
-  btDbvtBroadphase simBroadphase;
+  SimBroadphase simBroadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
 
@@ -613,7 +851,7 @@ struct PhysicsWorld::Impl {
         rec.probe->setCollisionShape(rec.shape.get());
         rec.probePose = PoseOf(rec);
         rec.probe->setWorldTransform(ToBt(rec.probePose));
-        rec.probePlaced = true;
+        rec.probeJoined = true;
         overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
                                     btBroadphaseProxy::AllFilter);
       }
@@ -677,12 +915,14 @@ struct PhysicsWorld::Impl {
         b.kinematicPose = pose;
         // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
         // then neither works out its speed nor refreshes its box. A move wakes it.
+        // (Only these calls change a kinematic body's activation: `asleep` mirrors it.)
         if (moved || childrenMoved) {
           b.stillSteps = 0;
-          if (b.bullet->getActivationState() == ISLAND_SLEEPING)
-            b.bullet->forceActivationState(DISABLE_DEACTIVATION);
-        } else if (++b.stillSteps >= 2) {
+          if (b.asleep) b.bullet->forceActivationState(DISABLE_DEACTIVATION);
+          b.asleep = false;
+        } else if (++b.stillSteps >= 2 && !b.asleep) {
           b.bullet->forceActivationState(ISLAND_SLEEPING);
+          b.asleep = true;
         }
         continue;
       }
@@ -726,10 +966,12 @@ struct PhysicsWorld::Impl {
     info.m_friction = kFriction;
     info.m_restitution = 0;
     b.bullet = std::make_unique<btRigidBody>(info);
+    b.propertiesApplied = false;
     b.bullet->setFlags(b.bullet->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     // Our own rest rule stops bodies; Bullet's sleeping would miss a ground switched off under a
     // sleeping body.
     b.bullet->setActivationState(DISABLE_DEACTIVATION);
+    b.asleep = false;
     if (b.kinematic) {
       b.bullet->setCollisionFlags(b.bullet->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -773,10 +1015,21 @@ struct PhysicsWorld::Impl {
       if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
       b.bullet->setMassProps(b.mass, inertia);
       b.bullet->updateInertiaTensor();
+      b.propertiesApplied = false;
     }
-    b.bullet->setLinearFactor(ToBt(LinearFactor(rb)));
-    b.bullet->setAngularFactor(ToBt(AngularFactor(rb)));
-    b.bullet->setGravity(rb.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+    Vec3 linear = LinearFactor(rb);
+    Vec3 angular = AngularFactor(rb);
+    Vec3 g = rb.useGravity ? gravity : Vec3::Zero();
+    if (b.propertiesApplied && SameBits(linear, b.appliedLinear) &&
+        SameBits(angular, b.appliedAngular) && SameBits(g, b.appliedGravity))
+      return;
+    b.bullet->setLinearFactor(ToBt(linear));
+    b.bullet->setAngularFactor(ToBt(angular));
+    b.bullet->setGravity(ToBt(g));
+    b.propertiesApplied = true;
+    b.appliedLinear = linear;
+    b.appliedAngular = angular;
+    b.appliedGravity = g;
   }
 
   // Dynamic bodies move their nodes.
@@ -819,15 +1072,24 @@ struct PhysicsWorld::Impl {
       ColliderRec& rec = *r;
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
-      if (rec.probePlaced && pose == rec.probePose) continue;
+      rec.probeMoved = rec.probeJoined || !(pose == rec.probePose);
+      rec.probeJoined = false;
+      if (!rec.probeMoved) continue;
       rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;
-      rec.probePlaced = true;
+      // Only a collider that moved has its box refreshed: the others' boxes stand.
+      overlaps.updateSingleAabb(rec.probe.get());
     }
-    // Only this step's contact points count: an old point could outlive a separation.
-    for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i)
-      overlapDispatcher.getManifoldByIndexInternal(i)->clearManifold();
-    overlaps.performDiscreteCollisionDetection();
+    // Only this step's contact points count: an old point could outlive a separation. A pair
+    // of which neither side moved keeps its points: they would come out the same.
+    for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {
+      btPersistentManifold* m = overlapDispatcher.getManifoldByIndexInternal(i);
+      if (RecOf(m->getBody0()).probeMoved || RecOf(m->getBody1()).probeMoved) m->clearManifold();
+    }
+    // Bullet's collision detection without its refresh of every box.
+    overlaps.computeOverlappingPairs();
+    overlapDispatcher.dispatchAllCollisionPairs(overlapBroadphase.getOverlappingPairCache(),
+                                                overlaps.getDispatchInfo(), &overlapDispatcher);
 
     now.clear();
     for (int i = 0; i < overlapDispatcher.getNumManifolds(); ++i) {

@@ -124,6 +124,37 @@ TEST(Bodies, KinematicBodyIsMovedByItsNodeAndPushesDynamicBodies) {
   EXPECT_GT(Body(crate).velocity().x, 0.0f);
 }
 
+// In a crowd of kinematic bodies that move every step, each one still pushes the dynamic bodies
+// it runs into, one at a time or two met in the same step, however many of the others moved
+// before it in that step.
+TEST(Bodies, KinematicCrowdPushesEveryDynamicBodyItMeets) {
+  World world;
+  std::vector<GameObject*> walkers;
+  for (int i = 0; i < 40; ++i)
+    walkers.push_back(&MakeBox(
+        world, "Walker",
+        {{-6, 0, 3 + 1.5f * float(i % 8)}, Vec3::One(), false, BodyKind::Kinematic, false}));
+  GameObject& single =
+      MakeBox(world, "Single", {{-3, 0, 0}, Vec3::One(), false, BodyKind::Kinematic, false});
+  GameObject& wide =
+      MakeBox(world, "Wide", {{-3, 0, -4}, {1, 1, 2.5f}, false, BodyKind::Kinematic, false});
+  GameObject& crate = MakeBody(world, "Crate", {0, 0, 0});
+  GameObject& left = MakeBody(world, "Left", {0, 0, -3.4f});
+  GameObject& right = MakeBody(world, "Right", {0, 0, -4.6f});
+  for (int i = 1; i <= 30; ++i) {
+    for (size_t k = 0; k < walkers.size(); ++k)
+      walkers[k]->node().SetPosition({-6 + 0.1f * float(i) + 0.01f * float(k), 0,
+                                      3 + 1.5f * float(k % 8)});
+    single.node().SetPosition({-3 + 0.1f * float(i), 0, 0});
+    wide.node().SetPosition({-3 + 0.1f * float(i), 0, -4});
+    Step(world);
+  }
+  for (GameObject* o : {&crate, &left, &right}) {
+    EXPECT_GT(o->node().position().x, 0.9f) << o->name() << " pushed ahead of its pusher";
+    EXPECT_GT(Body(*o).velocity().x, 0.0f) << o->name();
+  }
+}
+
 TEST(Bodies, KinematicBodyIgnoresVelocityAndImpulsesAndStartsAtRestWhenReleased) {
   World world;
   GameObject& brick = MakeBox(world, "Brick", {{0, 5, 0}, Vec3::One(), false, BodyKind::Kinematic});

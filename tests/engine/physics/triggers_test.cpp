@@ -188,6 +188,81 @@ TEST(Triggers, BladesThatMoveMeetWhatTheyReachButNotEachOther) {
     EXPECT_EQ(Recorder(*c).enters.size(), 1u) << c->name();
 }
 
+// A collider left standing for many steps costs the broadphase nothing, so it rests in another
+// tree than one that moves every step; whatever comes to it later must still meet it, leave
+// it and meet it again, both while it stays put and when it walks off and back itself.
+struct RestingCase {
+  const char* name;
+  BodyKind restingBody;
+  bool restingTrigger;
+  bool restingBlade;
+  BodyKind moverBody;
+  bool moverTrigger;
+  bool moverBlade;
+  size_t enters;  // each way through
+};
+
+void PrintTo(const RestingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RestingColliders : public ::testing::TestWithParam<RestingCase> {};
+
+TEST_P(RestingColliders, AreMetByWhatComesLater) {
+  const RestingCase& c = GetParam();
+  World world;
+  auto make = [&](const std::string& name, Vec3 at, BodyKind body, bool trigger,
+                  bool blade) -> GameObject& {
+    GameObject& o = MakeBox(world, name, {at, {0.4f, 0.4f, 0.4f}, trigger, body});
+    if (blade) {
+      o.GetComponent<BoxCollider>()->layer = 1;
+      o.GetComponent<BoxCollider>()->ignoreLayers = {1};
+    }
+    return o;
+  };
+  GameObject& resting = make("Resting", {0, 0, 0}, c.restingBody, c.restingTrigger, c.restingBlade);
+  // Neighbours that stand still too, so that the resting trees hold more than one leaf.
+  for (int i = 1; i <= 3; ++i)
+    make("Neighbour", {0, 0, 2.0f * float(i)}, c.restingBody, c.restingTrigger, c.restingBlade);
+  GameObject& mover = make("Mover", {-4, 0, 0}, c.moverBody, c.moverTrigger, c.moverBlade);
+  Step(world, 10);
+  ASSERT_TRUE(Recorder(resting).enters.empty());
+  // The mover walks through the resting one and back again.
+  for (int i = 0; i <= 32; ++i) {
+    mover.node().SetPosition({-4 + 0.25f * float(i), 0, 0});
+    Step(world);
+  }
+  for (int i = 32; i >= 0; --i) {
+    mover.node().SetPosition({-4 + 0.25f * float(i), 0, 0});
+    Step(world);
+  }
+  EXPECT_EQ(Recorder(resting).enters.size(), 2 * c.enters);
+  EXPECT_EQ(Recorder(mover).enters.size(), 2 * c.enters);
+  // Then the mover stands still long enough to rest as well, and the other one walks through.
+  Step(world, 10);
+  for (int i = 0; i <= 32; ++i) {
+    resting.node().SetPosition({-4 + 0.25f * float(i), 0, 0});
+    Step(world);
+  }
+  EXPECT_EQ(Recorder(resting).enters.size(), 3 * c.enters);
+  EXPECT_EQ(Recorder(mover).enters.size(), 3 * c.enters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, RestingColliders,
+    ::testing::Values(
+        RestingCase{"BladeReachesStaticSolid", BodyKind::None, false, false, BodyKind::Kinematic,
+                    true, true, 1},
+        RestingCase{"SolidReachesBlade", BodyKind::Kinematic, true, true, BodyKind::Kinematic,
+                    false, false, 1},
+        RestingCase{"BladeReachesTrigger", BodyKind::Kinematic, true, false, BodyKind::Kinematic,
+                    true, true, 1},
+        RestingCase{"TriggerReachesStaticSolid", BodyKind::None, false, false, BodyKind::Kinematic,
+                    true, false, 1},
+        RestingCase{"BladeReachesBlade", BodyKind::Kinematic, true, true, BodyKind::Kinematic,
+                    true, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
   World world;
   GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
