@@ -18,6 +18,10 @@ class MeshRenderer : public Component {
 
   void SetMaterial(const Material& m) { material = m; }
 
+  // The draw list's batch this renderer joined in the last frame, tried first in the next (the
+  // list checks it still holds this mesh and material). Not a field: nothing saves or shows it.
+  size_t batchHint = 0;
+
   void OnEnable() override;
   void OnDisable() override;
 };

@@ -114,16 +114,19 @@ void RenderWorld::Gather() {
     b.transforms.clear();
   firstRenderer_.assign(batches.size(), renderers_.size());
   for (size_t i = 0; i < renderers_.size(); ++i) {  // registered only while shown
-    const MeshRenderer* r = renderers_[i];
-    auto batch = std::find_if(batches.begin(), batches.end(), [&](const MeshBatch& b) {
-      return b.mesh == r->mesh && b.material == r->material;
-    });
+    MeshRenderer* r = renderers_[i];
+    auto holds = [&](const MeshBatch& b) { return b.mesh == r->mesh && b.material == r->material; };
+    // A crowd's renderers mostly go where they went last frame: that batch is tried first.
+    auto batch = r->batchHint < batches.size() && holds(batches[r->batchHint])
+                     ? batches.begin() + std::ptrdiff_t(r->batchHint)
+                     : std::find_if(batches.begin(), batches.end(), holds);
     if (batch == batches.end()) {
       batches.push_back({r->mesh, r->material, {}});
       firstRenderer_.push_back(i);
       batch = batches.end() - 1;
     }
     size_t index = size_t(batch - batches.begin());
+    r->batchHint = index;
     if (batch->transforms.empty()) firstRenderer_[index] = i;
     batch->transforms.push_back(WorldMatrix(r->node()));
   }
