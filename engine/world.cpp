@@ -24,6 +24,12 @@ World::World(WorldConfig config)
   firstFrameDue_.reserve(256);
   destroyScratch_.reserve(256);
   freeSlots_.reserve(1024);
+  // A switch-on or -off that switches others inside it (a hint that puts itself away as its
+  // screen comes on) takes the next list: a few depths are made now, not in a frame.
+  for (int depth = 0; depth < 4; ++depth) {
+    activeScratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+    activeScratch_.back()->reserve(256);
+  }
   for (auto* runs : {&waiting_, &fresh_, &resuming_, &spareRuns_})
     runs->reserve(256);
   for (auto* steps : {&physicsSteps_, &frameSteps_, &screenUISteps_})

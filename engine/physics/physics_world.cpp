@@ -605,10 +605,10 @@ struct PhysicsWorld::Impl {
     colliderOrder.reserve(4096);
     for (uint64_t id = 1; id <= 256; ++id) {
       BodyRec& b = bodies[id];
-      b.solids.reserve(4);
-      b.childPoses.reserve(4);
-      b.solidRecs.reserve(4);
-      b.childInputs.reserve(4);
+      b.solids.reserve(8);
+      b.childPoses.reserve(8);
+      b.solidRecs.reserve(8);
+      b.childInputs.reserve(8);
       spareBodies.push_back(bodies.extract(id));
     }
     for (uint64_t id = 1; id <= 1024; ++id) {

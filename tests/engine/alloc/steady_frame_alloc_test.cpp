@@ -158,17 +158,31 @@ TEST_F(SteadyFrame, TheFirstTouchAndTheFirstSwitchOnsAllocateNothing) {
       << " allocated " << t.worstFrame << " times";
 }
 
-// A match lost by a player who only taps to start, and the level loaded again: the new scene's
-// waiting screen, first touch and first drag (the hint remembered: a new stored key and a save)
-// allocate nothing either. (A won match leaves the hint seen, and the next level's hint then
-// switches itself off within the first touch's switch-on.)
-TEST_F(SteadyFrame, TheSceneAfterAMatchStartsWithoutAllocating) {
-  PlayerBot idle(BotMode::Idle);
+// A whole match to its end, and the level it leads to loaded: the end sequence, the new scene's
+// waiting screen, first touch and first drag allocate nothing. After a loss the hint is still
+// to be seen, so the first drag stores a new key and saves; after a win it was seen, and the
+// next level's hint switches itself off within the first touch's switch-on.
+struct AfterMatch {
+  const char* name;
+  BotMode firstMatch;
+  bool hintSeenBefore;
+};
+void PrintTo(const AfterMatch& m, std::ostream* os) { *os << m.name; }
+
+class SteadyFrameAfter : public SteadyFrame, public ::testing::WithParamInterface<AfterMatch> {};
+
+TEST_P(SteadyFrameAfter, TheMatchEndsAndTheNextSceneStartsWithoutAllocating) {
+  PlayerBot first(GetParam().firstMatch);
   int loads = world->scenesLoaded();
+  Run(first, 1);  // the scene's first frame finishes its load
+  FrameTally ending;
   for (int i = 0; i < 60 * 240 && world->scenesLoaded() == loads; ++i)
-    Run(idle, 1);
-  ASSERT_NE(world->scenesLoaded(), loads) << "the match must end and the level load again";
-  ASSERT_FALSE(world->settings().HasKey(DragHint::kSeenKey));
+    ending += Run(first, 1);
+  ASSERT_NE(world->scenesLoaded(), loads) << "the match must end and a level load again";
+  EXPECT_EQ(ending.steadyAllocations, 0)
+      << "the first match and its end: worst frame " << ending.worstFrameNumber << " allocated "
+      << ending.worstFrame << " times";
+  ASSERT_EQ(world->settings().HasKey(DragHint::kSeenKey), GetParam().hintSeenBefore);
   PlayerBot bot(BotMode::Bot);
   Run(bot, 1);  // the new scene's first frame finishes its load
   MyGameManager* match = world->FindObjectOfType<MyGameManager>();
@@ -184,6 +198,11 @@ TEST_F(SteadyFrame, TheSceneAfterAMatchStartsWithoutAllocating) {
       << "over " << t.steadyFrames << " steady frames; worst frame " << t.worstFrameNumber
       << " allocated " << t.worstFrame << " times";
 }
+
+INSTANTIATE_TEST_SUITE_P(Matches, SteadyFrameAfter,
+                         ::testing::Values(AfterMatch{"AfterALoss", BotMode::Idle, false},
+                                           AfterMatch{"AfterAWin", BotMode::Bot, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SteadyFrame, WaitingScreenAllocatesNothing) {
   PlayerBot idle(BotMode::None);
