@@ -22,7 +22,7 @@ shot() {  # NAME ARGS...
 printf '0.5 touch-begin 540 1400\n0.6 touch-end 540 1400\n' >"$scratch/tap.txt"
 shot waiting --level 2 --after 1
 shot hint --level 1 --script "$scratch/tap.txt" --after 2
-shot play --level 1 --seed 49 --player bot --after 49.6
+shot play --level 1 --seed 49 --player bot --after 47
 shot level5 --level 5 --seed 1 --player bot --after 20
 # The bot wins level 1 on seed 1 at about 59 s of play; a player who only taps to start loses
 # it on seed 2 at about 44 s. Each shot comes a second into its end sequence.
