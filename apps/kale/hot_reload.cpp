@@ -36,7 +36,7 @@ bool HoldsObjects(const std::filesystem::path& content, const std::filesystem::p
 std::string LoadAppScene(World& world, int level) {
   world.settings().SetInt(kLevelKey, level);
   LogCapture capture;
-  bool loaded = world.LoadSceneNow("1");
+  bool loaded = world.LoadSceneNow(GetContentResolver().appScene);
   for (const LogEntry& e : capture.entries())
     if (e.level == LogLevel::Error) return e.text;
   if (!loaded) return "the app scene cannot be loaded";
