@@ -86,14 +86,12 @@ void Node::Recompute() const {
 }
 
 void Node::SetPosition(const Vec3& p) {
-  localPosition_ = parent_ ? parent_->node().InverseTransformPoint(p) : p;
-  MarkMoved();
+  PlaceLocalPosition(parent_ ? parent_->node().InverseTransformPoint(p) : p);
 }
 
 void Node::SetRotation(const Quat& q) {
-  localRotation_ =
-      parent_ ? (parent_->node().rotation().Inverse() * q).Normalized() : q.Normalized();
-  MarkMoved();
+  PlaceLocalRotation(parent_ ? (parent_->node().rotation().Inverse() * q).Normalized()
+                             : q.Normalized());
 }
 
 void Node::SetParent(GameObject* parent, bool keepWorldPlacement) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,22 +43,14 @@ class Node {
 
   // Local placement, relative to the parent.
   const Vec3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vec3& p) {
-    localPosition_ = p;
-    MarkMoved();
-  }
+  void SetLocalPosition(const Vec3& p) { PlaceLocalPosition(p); }
   const Quat& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quat& q) {
-    localRotation_ = q.Normalized();
-    MarkMoved();
-  }
+  void SetLocalRotation(const Quat& q) { PlaceLocalRotation(q.Normalized()); }
   Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(const Vec3& degrees) {
-    localRotation_ = Quat::Euler(degrees);
-    MarkMoved();
-  }
+  void SetLocalEulerAngles(const Vec3& degrees) { PlaceLocalRotation(Quat::Euler(degrees)); }
   const Vec3& localScale() const { return localScale_; }
   void SetLocalScale(const Vec3& s) {
+    if (SameBits(s, localScale_)) return;
     localScale_ = s;
     MarkMoved();
   }
@@ -104,6 +97,24 @@ class Node {
   // without the cache.
   void MarkMoved() {
     if (!dirty_) MarkSubtree();
+  }
+  // A placement written again with the very same bits moves nothing: the node and its subtree
+  // keep their kept world placement and stamps (the bits, not ==, so that a -0 stays a -0).
+  static bool SameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+  }
+  static bool SameBits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+  }
+  void PlaceLocalPosition(const Vec3& p) {
+    if (SameBits(p, localPosition_)) return;
+    localPosition_ = p;
+    MarkMoved();
+  }
+  void PlaceLocalRotation(const Quat& q) {
+    if (SameBits(q, localRotation_)) return;
+    localRotation_ = q;
+    MarkMoved();
   }
   void MarkSubtree();
   void Refresh() const {
