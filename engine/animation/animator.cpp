@@ -201,25 +201,31 @@ void Animator::TakeTransition(int layer) {
   const AnimatorLayer& l = running_->layers[size_t(layer)];
   LayerRun& run = layers_[size_t(layer)];
   const AnimationClip& clip = l.states[size_t(run.state)].clip;
-  for (const AnimatorTransition& t : l.transitions) {
-    if (t.fromAny) {
-      // Without this an any-state transition on a bool would restart its state every frame.
-      if (t.to == run.state && !t.toSelf) continue;
-    } else if (std::find(t.from.begin(), t.from.end(), run.state) == t.from.end()) {
-      continue;
-    }
-    if (t.exitTime && clip.length > 0 && run.time < double(*t.exitTime) * clip.length) continue;
+  // Without the source check an any-state transition on a bool would restart its state every
+  // frame.
+  auto take = [&](const AnimatorTransition& t) {
+    if (!AnimatorLayer::Leaves(t, run.state)) return false;
+    if (t.exitTime && clip.length > 0 && run.time < double(*t.exitTime) * clip.length)
+      return false;
     bool hold =
         std::all_of(t.conditions.begin(), t.conditions.end(), [&](const TransitionCondition& c) {
           return bool(values_[size_t(c.parameter)]) == c.expected;
         });
-    if (!hold) continue;
+    if (!hold) return false;
     for (const TransitionCondition& c : t.conditions)
       if (running_->parameters[size_t(c.parameter)].kind == ParameterKind::Trigger)
         values_[size_t(c.parameter)] = false;
     Enter(layer, t.to);
+    return true;
+  };
+  if (l.leaving.size() == l.states.size()) {
+    for (int i : l.leaving[size_t(run.state)])
+      if (take(l.transitions[size_t(i)])) return;
     return;
   }
+  // A layer put together without its lists: every transition is looked at.
+  for (const AnimatorTransition& t : l.transitions)
+    if (take(t)) return;
 }
 
 void Animator::Enter(int layer, int state) {

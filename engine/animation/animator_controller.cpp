@@ -153,6 +153,10 @@ class ControllerParser {
       for (size_t i = 0; i < transitions->size(); ++i)
         layer.transitions.push_back(ReadTransition((*transitions)[i], layer, where, i));
     }
+    layer.leaving.resize(layer.states.size());
+    for (size_t s = 0; s < layer.states.size(); ++s)
+      for (size_t t = 0; t < layer.transitions.size(); ++t)
+        if (AnimatorLayer::Leaves(layer.transitions[t], int(s))) layer.leaving[s].push_back(int(t));
     c_.layers.push_back(std::move(layer));
   }
 

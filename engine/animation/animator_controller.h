@@ -16,6 +16,7 @@
 //                      {"from": "cheer", "to": "idle", "exitTime": 1}]}]}
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,15 @@ struct AnimatorLayer {
   int defaultState = 0;
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;  // in authored order
+  // For each state, the transitions that may leave it (indices, in authored order), so that a
+  // frame looks only at those; filled when the layer is read.
+  std::vector<std::vector<int>> leaving;
+
+  // Whether transition t may be taken from `state` at all, whatever the parameters.
+  static bool Leaves(const AnimatorTransition& t, int state) {
+    if (t.fromAny) return t.to != state || t.toSelf;
+    return std::find(t.from.begin(), t.from.end(), state) != t.from.end();
+  }
 };
 
 struct AnimatorController {
