@@ -380,12 +380,40 @@ INSTANTIATE_TEST_SUITE_P(World, KeptPlacement,
                                                              r.node().SetRotation(
                                                                  Quat::Euler(0, 0, 20));
                                                            }},
+                                           PlacementChange{"MiddleTakesANegativeZero",
+                                                           [](auto&, auto& m, auto&, auto&) {
+                                                             m.node().SetLocalPosition({-0.0f, 1, 0});
+                                                           }},
                                            PlacementChange{"MiddleMovesUnderANewParent",
                                                            [](auto&, auto& m, auto&, auto& o) {
                                                              m.node().SetParent(&o);
                                                              o.node().SetPosition({0, 7, 0});
                                                            }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Animation writes every bone every frame, most of them where they already stand: the same
+// placement written again leaves the kept placement of the node and its subtree alone.
+TEST(KeptPlacementUnchanged, SamePlacementWrittenAgainKeepsTheStamps) {
+  World world;
+  GameObject& root = world.CreateObject("root");
+  GameObject& mid = world.CreateObject("mid", &root);
+  GameObject& leaf = world.CreateObject("leaf", &mid);
+  root.node().SetPosition({1, 2, 3});
+  mid.node().SetLocalPosition({0, 1, 0});
+  mid.node().SetLocalScale({2, 2, 2});
+  leaf.node().SetLocalPosition({2, 0, 0});
+  uint64_t midStamp = mid.node().placementStamp();
+  uint64_t leafStamp = leaf.node().placementStamp();
+  mid.node().SetLocalPosition({0, 1, 0});
+  mid.node().SetLocalScale({2, 2, 2});
+  leaf.node().SetLocalRotation(Quat::Identity());
+  leaf.node().SetPosition(leaf.node().position());
+  EXPECT_EQ(mid.node().placementStamp(), midStamp);
+  EXPECT_EQ(leaf.node().placementStamp(), leafStamp);
+  mid.node().SetLocalPosition({0, 1, 1});
+  EXPECT_NE(leaf.node().placementStamp(), leafStamp);
+  EXPECT_TRUE(ApproxEqual(leaf.node().position(), {5, 3, 4}));
+}
 
 TEST(KeptActivity, FollowsOwnFlagsAndParentsAndStopsSteps) {
   World world;
