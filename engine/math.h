@@ -2,7 +2,9 @@
 // Rotations are unit quaternions; Euler angles are degrees applied about z, then x, then y.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kale {
 
@@ -123,6 +125,18 @@ inline Quat Quat::Normalized() const {
   float len = std::sqrt(x * x + y * y + z * z + w * w);
   if (len < 1e-12f) return Identity();
   return {x / len, y / len, z / len, w / len};
+}
+
+// Equal to the bit, a zero's sign included (where == takes -0 for +0): what a placement handed on
+// would be either way.
+inline bool SameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+inline bool SameBits(const Quat& a, const Quat& b) {
+  return SameBits(Vec3{a.x, a.y, a.z}, Vec3{b.x, b.y, b.z}) &&
+         std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
 }
 
 // Angle between two rotations, in degrees.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,12 +99,6 @@ class Node {
   }
   // A placement written again with the very same bits moves nothing: the node and its subtree
   // keep their kept world placement and stamps (the bits, not ==, so that a -0 stays a -0).
-  static bool SameBits(const Vec3& a, const Vec3& b) {
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
-  }
-  static bool SameBits(const Quat& a, const Quat& b) {
-    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
-  }
   void PlaceLocalPosition(const Vec3& p) {
     if (SameBits(p, localPosition_)) return;
     localPosition_ = p;

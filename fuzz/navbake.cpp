@@ -80,8 +80,8 @@ void LoadField(const std::filesystem::path& root, const std::filesystem::path& f
   for (const LogEntry& e : log.entries())
     if (e.level == LogLevel::Error) {
       refused = true;
-      fuzz::Expect(e.text.rfind(file.string() + ": ", 0) == 0,
-                   "a refusal names the file first", e.text);
+      fuzz::Expect(e.text.rfind(file.string() + ": ", 0) == 0, "a refusal names the file first",
+                   e.text);
     }
   fuzz::Expect(!(refused && !nav.bakeFile().empty()), "a refused bake is not taken");
 }

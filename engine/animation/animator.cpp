@@ -205,8 +205,7 @@ void Animator::TakeTransition(int layer) {
   // frame.
   auto take = [&](const AnimatorTransition& t) {
     if (!AnimatorLayer::Leaves(t, run.state)) return false;
-    if (t.exitTime && clip.length > 0 && run.time < double(*t.exitTime) * clip.length)
-      return false;
+    if (t.exitTime && clip.length > 0 && run.time < double(*t.exitTime) * clip.length) return false;
     bool hold =
         std::all_of(t.conditions.begin(), t.conditions.end(), [&](const TransitionCondition& c) {
           return bool(values_[size_t(c.parameter)]) == c.expected;

@@ -43,12 +43,6 @@ Quat FromBt(const btQuaternion& q) {
   return {q.x(), q.y(), q.z(), q.w()};
 }
 
-// Equal to the bit (a zero's sign included): what is handed to Bullet either way.
-bool SameBits(const Vec3& a, const Vec3& b) {
-  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
-}
-
 struct Pose {
   Vec3 position;
   Quat rotation;
@@ -485,8 +479,7 @@ struct PhysicsWorld::Impl {
           // own walks.
           Walker walker;
           walker.broadphase = this;
-          m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf,
-                                                     walker);
+          m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, walker);
           m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf,
                                                        walker);
           return;
@@ -535,8 +528,10 @@ struct PhysicsWorld::Impl {
     // paths part, the side of the second child goes first.
     static bool WalkedBefore(const btDbvtNode* a, const btDbvtNode* b) {
       int depthA = Depth(a), depthB = Depth(b);
-      while (depthA > depthB) a = Up(a, depthA);
-      while (depthB > depthA) b = Up(b, depthB);
+      while (depthA > depthB)
+        a = Up(a, depthA);
+      while (depthB > depthA)
+        b = Up(b, depthB);
       if (a == b) return false;  // one below the other: cannot happen for two leaves
       while (a->parent != b->parent) {
         a = a->parent;

@@ -352,44 +352,43 @@ TEST_P(KeptPlacement, FollowsEveryChangeAboveIt) {
   EXPECT_NE(n.placementStamp(), stamp);
 }
 
-INSTANTIATE_TEST_SUITE_P(World, KeptPlacement,
-                         ::testing::Values(PlacementChange{"RootMoves",
-                                                           [](auto& r, auto&, auto&, auto&) {
-                                                             r.node().SetPosition({5, 0, 0});
-                                                           }},
-                                           PlacementChange{"MiddleTurns",
-                                                           [](auto&, auto& m, auto&, auto&) {
-                                                             m.node().Rotate({0, 45, 0});
-                                                           }},
-                                           PlacementChange{"RootScales",
-                                                           [](auto& r, auto&, auto&, auto&) {
-                                                             r.node().SetLocalScale({2, 3, 2});
-                                                           }},
-                                           PlacementChange{"LeafMovesItself",
-                                                           [](auto&, auto&, auto& l, auto&) {
-                                                             l.node().Translate({0, 0, 1});
-                                                           }},
-                                           PlacementChange{"LeafChangesParent",
-                                                           [](auto&, auto&, auto& l, auto& o) {
-                                                             l.node().SetParent(
-                                                                 &o, /*keepWorldPlacement=*/false);
-                                                           }},
-                                           PlacementChange{"RootTurnsAfterTheMiddleWasRead",
-                                                           [](auto& r, auto& m, auto&, auto&) {
-                                                             (void)m.node().position();
-                                                             r.node().SetRotation(
-                                                                 Quat::Euler(0, 0, 20));
-                                                           }},
-                                           PlacementChange{"MiddleTakesANegativeZero",
-                                                           [](auto&, auto& m, auto&, auto&) {
-                                                             m.node().SetLocalPosition({-0.0f, 1, 0});
-                                                           }},
-                                           PlacementChange{"MiddleMovesUnderANewParent",
-                                                           [](auto&, auto& m, auto&, auto& o) {
-                                                             m.node().SetParent(&o);
-                                                             o.node().SetPosition({0, 7, 0});
-                                                           }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    World, KeptPlacement,
+    ::testing::Values(PlacementChange{"RootMoves",
+                                      [](auto& r, auto&, auto&, auto&) {
+                                        r.node().SetPosition({5, 0, 0});
+                                      }},
+                      PlacementChange{"MiddleTurns",
+                                      [](auto&, auto& m, auto&, auto&) {
+                                        m.node().Rotate({0, 45, 0});
+                                      }},
+                      PlacementChange{"RootScales",
+                                      [](auto& r, auto&, auto&, auto&) {
+                                        r.node().SetLocalScale({2, 3, 2});
+                                      }},
+                      PlacementChange{"LeafMovesItself",
+                                      [](auto&, auto&, auto& l, auto&) {
+                                        l.node().Translate({0, 0, 1});
+                                      }},
+                      PlacementChange{"LeafChangesParent",
+                                      [](auto&, auto&, auto& l, auto& o) {
+                                        l.node().SetParent(&o, /*keepWorldPlacement=*/false);
+                                      }},
+                      PlacementChange{"RootTurnsAfterTheMiddleWasRead",
+                                      [](auto& r, auto& m, auto&, auto&) {
+                                        (void)m.node().position();
+                                        r.node().SetRotation(Quat::Euler(0, 0, 20));
+                                      }},
+                      PlacementChange{"MiddleTakesANegativeZero",
+                                      [](auto&, auto& m, auto&, auto&) {
+                                        m.node().SetLocalPosition({-0.0f, 1, 0});
+                                      }},
+                      PlacementChange{"MiddleMovesUnderANewParent",
+                                      [](auto&, auto& m, auto&, auto& o) {
+                                        m.node().SetParent(&o);
+                                        o.node().SetPosition({0, 7, 0});
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Animation writes every bone every frame, most of them where they already stand: the same
 // placement written again leaves the kept placement of the node and its subtree alone.

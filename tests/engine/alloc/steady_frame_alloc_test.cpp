@@ -167,7 +167,9 @@ struct AfterMatch {
   BotMode firstMatch;
   bool hintSeenBefore;
 };
-void PrintTo(const AfterMatch& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const AfterMatch& m, std::ostream* os) {
+  *os << m.name;
+}
 
 class SteadyFrameAfter : public SteadyFrame, public ::testing::WithParamInterface<AfterMatch> {};
 

@@ -143,8 +143,8 @@ TEST(Bodies, KinematicCrowdPushesEveryDynamicBodyItMeets) {
   GameObject& right = MakeBody(world, "Right", {0, 0, -4.6f});
   for (int i = 1; i <= 30; ++i) {
     for (size_t k = 0; k < walkers.size(); ++k)
-      walkers[k]->node().SetPosition({-6 + 0.1f * float(i) + 0.01f * float(k), 0,
-                                      3 + 1.5f * float(k % 8)});
+      walkers[k]->node().SetPosition(
+          {-6 + 0.1f * float(i) + 0.01f * float(k), 0, 3 + 1.5f * float(k % 8)});
     single.node().SetPosition({-3 + 0.1f * float(i), 0, 0});
     wide.node().SetPosition({-3 + 0.1f * float(i), 0, -4});
     Step(world);

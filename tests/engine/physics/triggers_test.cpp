@@ -250,17 +250,16 @@ TEST_P(RestingColliders, AreMetByWhatComesLater) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, RestingColliders,
-    ::testing::Values(
-        RestingCase{"BladeReachesStaticSolid", BodyKind::None, false, false, BodyKind::Kinematic,
-                    true, true, 1},
-        RestingCase{"SolidReachesBlade", BodyKind::Kinematic, true, true, BodyKind::Kinematic,
-                    false, false, 1},
-        RestingCase{"BladeReachesTrigger", BodyKind::Kinematic, true, false, BodyKind::Kinematic,
-                    true, true, 1},
-        RestingCase{"TriggerReachesStaticSolid", BodyKind::None, false, false, BodyKind::Kinematic,
-                    true, false, 1},
-        RestingCase{"BladeReachesBlade", BodyKind::Kinematic, true, true, BodyKind::Kinematic,
-                    true, true, 0}),
+    ::testing::Values(RestingCase{"BladeReachesStaticSolid", BodyKind::None, false, false,
+                                  BodyKind::Kinematic, true, true, 1},
+                      RestingCase{"SolidReachesBlade", BodyKind::Kinematic, true, true,
+                                  BodyKind::Kinematic, false, false, 1},
+                      RestingCase{"BladeReachesTrigger", BodyKind::Kinematic, true, false,
+                                  BodyKind::Kinematic, true, true, 1},
+                      RestingCase{"TriggerReachesStaticSolid", BodyKind::None, false, false,
+                                  BodyKind::Kinematic, true, false, 1},
+                      RestingCase{"BladeReachesBlade", BodyKind::Kinematic, true, true,
+                                  BodyKind::Kinematic, true, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
