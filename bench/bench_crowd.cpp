@@ -37,24 +37,11 @@ struct Fight {
 
   explicit Fight(int perSide) {
     world.CreateObject("Match").AddComponent<MyGameManager>();
-    int side = int(std::ceil(std::sqrt(double(perSide))));
-    for (int team = 0; team < 2; ++team) {
-      Template melee =
-          bench::LoadOrStop(world, team == 0 ? "prefabs/soldier_blue" : "prefabs/soldier_green");
-      Template ranged =
-          bench::LoadOrStop(world, team == 0 ? "prefabs/ranged_blue" : "prefabs/ranged_green");
-      // Each army faces the other across the gap.
-      Quat facing = Quat::Euler({0, team == 0 ? 0.0f : 180.0f, 0});
-      for (int i = 0; i < perSide; ++i) {
-        float rank = float(i / side) * kSpacing;
-        float x = (float(i % side) - float(side) / 2) * kSpacing;
-        Vec3 at{x, 0, team == 0 ? -rank : kGap + rank};
-        ObjectRef o = world.Copy(i % 10 == 0 ? ranged : melee, at, facing);
-        // Numbered within the team, as the castle numbers the soldiers it sends.
-        o->GetComponent<CornermanManager>()->ID = i + 1;
-        soldiers.push_back(o);
-      }
-    }
+    // Each army faces the other across the gap.
+    soldiers =
+        bench::CopyArmies(world, perSide, kSpacing, 0.0f, 1, [](int team, float x, float rank) {
+          return Vec3{x, 0, team == 0 ? -rank : kGap + rank};
+        });
     for (int i = 0; i < kSettleFrames; ++i)
       world.Tick(kFrame);
   }

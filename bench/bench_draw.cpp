@@ -104,22 +104,11 @@ struct Field {
     ahead = ahead.Normalized();
     Vec3 across{ahead.z, 0, -ahead.x};
     float yaw = std::atan2(ahead.x, ahead.z) * 180.0f / 3.14159265f;
-    int side = int(std::ceil(std::sqrt(double(perSide))));
-    for (int team = 0; team < 2; ++team) {
-      Template melee =
-          bench::LoadOrStop(world(), team == 0 ? "prefabs/soldier_blue" : "prefabs/soldier_green");
-      Template ranged =
-          bench::LoadOrStop(world(), team == 0 ? "prefabs/ranged_blue" : "prefabs/ranged_green");
-      Quat facing = Quat::Euler({0, team == 0 ? yaw : yaw + 180.0f, 0});
-      for (int i = 0; i < perSide; ++i) {
-        float rank = kGap / 2 + float(i / side) * kSpacing;
-        float x = (float(i % side) - float(side) / 2) * kSpacing;
-        Vec3 at = middle + across * x + ahead * (team == 0 ? -rank : rank);
-        ObjectRef o = world().Copy(i % 10 == 0 ? ranged : melee, at, facing);
-        o->GetComponent<CornermanManager>()->ID = 1000 + i;
-        soldiers.push_back(o);
-      }
-    }
+    soldiers = bench::CopyArmies(world(), perSide, kSpacing, yaw, 1000,
+                                 [&](int team, float x, float rank) {
+                                   float back = kGap / 2 + rank;
+                                   return middle + across * x + ahead * (team == 0 ? -back : back);
+                                 });
     for (int i = 0; i < kSettleFrames; ++i)
       Frame();
     instances = inView = uiElements = frames = 0;

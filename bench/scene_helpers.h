@@ -2,10 +2,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
+#include "combat/cornerman_manager.h"
 #include "engine/world.h"
 
 namespace kale::bench {
@@ -32,6 +35,32 @@ inline Template LoadOrStop(World& world, const char* name) {
 template <class Handles>
 int CountAlive(const Handles& handles) {
   return int(std::count_if(handles.begin(), handles.end(), [](const auto& h) { return bool(h); }));
+}
+
+// Two armies copied from the shipped soldier prefabs, blue then green (a ranged soldier in every
+// ten, the rest melee), each a square block in ranks `spacing` apart. `place(team, x, rank)` says
+// where a soldier `x` metres across its block and `rank` metres back from its front stands; blue
+// faces `yaw` degrees and green the other way. Soldiers are numbered from `firstId` within their
+// team, as a castle numbers those it sends.
+template <class Place>
+std::vector<ObjectRef> CopyArmies(World& world, int perSide, float spacing, float yaw, int firstId,
+                                  Place place) {
+  std::vector<ObjectRef> soldiers;
+  int side = int(std::ceil(std::sqrt(double(perSide))));
+  for (int team = 0; team < 2; ++team) {
+    Template melee =
+        LoadOrStop(world, team == 0 ? "prefabs/soldier_blue" : "prefabs/soldier_green");
+    Template ranged = LoadOrStop(world, team == 0 ? "prefabs/ranged_blue" : "prefabs/ranged_green");
+    Quat facing = Quat::Euler({0, team == 0 ? yaw : yaw + 180.0f, 0});
+    for (int i = 0; i < perSide; ++i) {
+      float rank = float(i / side) * spacing;
+      float x = (float(i % side) - float(side) / 2) * spacing;
+      ObjectRef o = world.Copy(i % 10 == 0 ? ranged : melee, place(team, x, rank), facing);
+      o->GetComponent<CornermanManager>()->ID = firstId + i;
+      soldiers.push_back(o);
+    }
+  }
+  return soldiers;
 }
 
 }  // namespace kale::bench
