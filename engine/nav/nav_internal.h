@@ -83,8 +83,9 @@ class NavTileMesh {
   // 0 when the cache is full.
   dtObstacleRef AddObstacle(const NavBox& obstacle);
   void RemoveObstacle(dtObstacleRef ref);
-  // Rebuilds the tiles touched by the obstacles added and removed since the last call.
-  void Update();
+  // Rebuilds the tiles touched by the obstacles added and removed since the last call, and
+  // builds every tile the first time: "" when Detour took them all, else the first it refused.
+  std::string Update();
 
   dtNavMesh* mesh() const;
   Vec3 boundsMin() const;

@@ -889,11 +889,12 @@ void NavTileMesh::RemoveObstacle(dtObstacleRef ref) {
   }
 }
 
-void NavTileMesh::Update() {
+std::string NavTileMesh::Update() {
   Impl& m = *impl_;
   m.Flush();  // the tiles under obstacles
-  if (!m.unbuilt) return;
+  if (!m.unbuilt) return "";
   m.unbuilt = false;
+  std::string refused;
   dtCompressedTileRef refs[kMaxLayers];
   for (int tz = 0; tz < m.tilesZ; ++tz)
     for (int tx = 0; tx < m.tilesX; ++tx) {
@@ -901,10 +902,11 @@ void NavTileMesh::Update() {
       for (int i = 0; i < n; ++i) {
         const dtCompressedTile* tile = m.cache->getTileByRef(refs[i]);
         if (m.mesh->getTileAt(tx, tz, tile->header->tlayer)) continue;
-        if (dtStatusFailed(m.cache->buildNavMeshTile(refs[i], m.mesh.get())))
-          LogError("navigation mesh: Detour refused the tile at ", tx, ", ", tz);
+        if (dtStatusFailed(m.cache->buildNavMeshTile(refs[i], m.mesh.get())) && refused.empty())
+          refused = "Detour refused the tile at " + std::to_string(tx) + ", " + std::to_string(tz);
       }
     }
+  return refused;
 }
 
 }  // namespace kale

@@ -387,7 +387,16 @@ void NavMeshWorld::Impl::Rebuild() {
       w.obstacle = 0;
       if (w.cutsOut && !isBaked[k]) w.obstacle = next->AddObstacle(w.box);
     }
-    next->Update();
+    if (std::string refused = next->Update(); !refused.empty()) {
+      if (!bakeFile.empty()) {
+        // The bake read well but Detour cannot make a tile of it: build the mesh instead.
+        LogError(bakeFile, ": ", refused, ": refused (./x bake makes it again)");
+        LogWarning("navigation mesh: built at run time instead of from ", bakeFile);
+        Rebuild();
+        return;
+      }
+      LogError("navigation mesh: ", refused);
+    }
     NavQueryPtr q(dtAllocNavMeshQuery());
     if (q && dtStatusSucceed(q->init(next->mesh(), kMaxSearchNodes))) {
       tiles = std::move(next);

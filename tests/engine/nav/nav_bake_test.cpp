@@ -176,6 +176,17 @@ TEST_F(NavBakeTest, ADamagedOrForgedBakeIsRefusedInOneLineAndTheMeshIsBuilt) {
        true},
       {"a ground baked as an obstacle", forged([](NavBake& b) { b.bakedObstacles = {0}; }),
        "is not one of the scene's", true},
+      {"more regions than Detour counts", forged([](NavBake& b) {
+         // Every other cell walkable and none joined: each its own region, past Detour's 255.
+         NavBakeLayer& l = b.layers[0];
+         const size_t n = size_t(l.width) * l.height;
+         for (size_t i = 0; i < n; ++i) {
+           l.cells[i] = 0;
+           l.cells[n + i] = (i % l.width + i / l.width) % 2 ? 63 : 0;
+           l.cells[2 * n + i] = 0;
+         }
+       }),
+       "Detour refused the tile", true},
       {"a tile of other size", forged([](NavBake& b) {
          NavBakeLayer& l = b.layers[0];
          l.width = 32;
