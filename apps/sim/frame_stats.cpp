@@ -67,6 +67,7 @@ void FrameStats::Before(const World& world) {
 
 void FrameStats::After(const World& world) {
   double ms = CpuMilliseconds() - startedMs_;
+  lastMs_ = ms;
   uint32_t allocations = AllocationCount::total() - allocationsAtStart_;
   if (Tracing()) AllocationCount::Watch(nullptr);
   if (world.scenesLoaded() != scenesAtStart_) {

@@ -36,6 +36,8 @@ class FrameStats {
   FrameFigures current() const { return Figures(current_); }
   // The scene replaced by the latest load.
   FrameFigures previous() const { return Figures(previous_); }
+  // The CPU time of the latest frame, in milliseconds.
+  double lastMs() const { return lastMs_; }
 
  private:
   struct Scene {
@@ -49,6 +51,7 @@ class FrameStats {
   Scene current_, previous_;
   bool loading_ = false;  // the scene loaded in the last frame
   double startedMs_ = 0;
+  double lastMs_ = 0;
   int scenesAtStart_ = 0;
   uint64_t createdAtStart_ = 0;
   uint32_t allocationsAtStart_ = 0;

@@ -13,6 +13,7 @@
 #include "apps/common/replay.h"
 #include "apps/common/script_feed.h"
 #include "apps/common/world_setup.h"
+#include "apps/sim/frame_dump.h"
 #include "apps/sim/frame_stats.h"
 #include "apps/sim/match_report.h"
 #include "apps/sim/player_bot.h"
@@ -46,6 +47,7 @@ struct Options {
   double seconds = 600;
   std::optional<int> matches;
   std::string timeline;  // --timeline: the CSV of each match's course
+  std::string frames;    // --frames: the CSV of every timed frame
   bool json = false;
   bool stats = false;  // frame figures on each match line
   BotMode player = BotMode::Bot;
@@ -64,6 +66,7 @@ constexpr const char* kUsage =
     "                [--settings FILE] [--script FILE] [--probe T:EXPR]... [--every DT:EXPR]...\n"
     "                [--json] [--stats] [--content DIR] [--player bot|idle|none]\n"
     "                [--social-sdk ok|fails] [--record FILE] [--timeline FILE.csv]\n"
+    "                [--frames FILE.csv]\n"
     "                [--help]\n"
     "       kale-sim --replay FILE [--why] [--override TYPE.FIELD=VALUE]... [--content DIR]\n"
     "                [--scene FILE] [--probe T:EXPR]... [--every DT:EXPR]... [--json]\n"
@@ -90,6 +93,7 @@ constexpr const char* kUsage =
     "  --override TYPE.FIELD=VALUE  with --replay: every TYPE component loaded gets FIELD =\n"
     "                    VALUE, to see what a changed rule changes\n"
     "  --timeline FILE.csv  write each match's course every 0.1 s, and its events\n"
+    "  --frames FILE.csv  write every frame's CPU time and what happened in it\n"
     "  --help, -h        print this and exit\n";
 
 // Longest run and furthest probe: eleven days of game time.
@@ -111,6 +115,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.scene = v;
     } else if (a == "--timeline") {
       o.timeline = v;
+    } else if (a == "--frames") {
+      o.frames = v;
     } else if (a == "--fps") {
       std::string why = NumberOption(a, v, 1, kMaxFramesPerSecond, "frames per second", d);
       o.fps = d;
@@ -172,7 +178,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   }
   // A replay brings its own seed, settings, input and length.
   for (const char* mine : {"--level", "--seed", "--settings", "--script", "--social-sdk", "--fps",
-                           "--seconds", "--matches", "--player", "--record", "--stats"})
+                           "--seconds", "--matches", "--player", "--record", "--stats", "--frames"})
     if (std::find(o.shared.given.begin(), o.shared.given.end(), mine) != o.shared.given.end())
       return std::string(mine) + " does not go with --replay (the replay holds the run)";
   return "";
@@ -324,6 +330,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
 
+  FrameDump dump;
+  if (std::string bad = o.frames.empty() ? "" : dump.Open(o.frames); !bad.empty()) {
+    err << "kale-sim: --frames: " << bad << "\n";
+    return 2;
+  }
+
   WorldSetup setup;
   setup.seed = o.shared.seed;
   setup.draws = false;  // nothing draws: no render or UI lists are gathered
@@ -345,7 +357,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   ScriptFeed feed(std::move(actions));
   feed.SetRecorder(&recorder);
   std::optional<FrameStats> stats;
-  if (o.stats) stats.emplace();
+  if (o.stats || dump.open()) stats.emplace();
   // A scene or level that cannot be loaded is reported in one line and ends the run; anything
   // else logged during the load passes through.
   if (std::string problem = LoadAppScene(world, o.shared.level,
@@ -367,7 +379,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // A match reported after a frame ended with the scene that frame replaced.
   auto report = [&](std::optional<MatchReport> r, bool ended) {
     if (!r) return;
-    if (stats) r->frames = ended ? stats->previous() : stats->current();
+    if (o.stats) r->frames = ended ? stats->previous() : stats->current();
     out << (o.json ? r->Json() : r->Line()) << "\n";
   };
   double dt = 1.0 / o.fps;
@@ -397,9 +409,11 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!feed.BeforeFrame(world, dt, err)) continue;  // in the background
     bot.BeforeFrame(world);
     recorder.BeforeFrame(dt);
+    if (dump.open()) dump.Before(world);
     if (stats) stats->Before(world);
     world.Tick(dt);
     if (stats) stats->After(world);
+    if (dump.open()) dump.After(world, stats->lastMs());
     recorder.AfterFrame();  // a check is the recorder's time, not the frame's
     report(watcher.AfterFrame(world), true);
     timeline.AfterFrame(world);
@@ -421,6 +435,10 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int code = finish();
   if (std::string bad = timeline.Close(world); !bad.empty()) {
     err << "kale-sim: --timeline: " << bad << "\n";
+    if (!code) code = 2;
+  }
+  if (std::string bad = dump.Close(); !bad.empty()) {
+    err << "kale-sim: --frames: " << bad << "\n";
     if (!code) code = 2;
   }
   world.Quit();

@@ -201,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 1: pause takes nothing"},
         Refusal{"BadSocialSdk", {"--social-sdk", "maybe"}, 2, "--social-sdk takes ok or fails"},
         Refusal{"MissingScene", {"--scene", "/nonexistent/scene.json"}, 3, "no such content file"},
+        Refusal{"FramesFileUnwritable",
+                {"--frames", "/nonexistent/frames.csv"},
+                2,
+                "--frames: cannot write /nonexistent/frames.csv"},
         Refusal{"BadScriptLine",
                 {"--script", WriteTemp("bad.txt", "0 click 1 2\n1 teleport 3 4\n")},
                 2,
@@ -286,7 +290,7 @@ TEST(SimRunner, HelpListsEveryOptionAndExitsZero) {
          {"--scene",    "--level",    "--seed",       "--fps",    "--seconds", "--matches",
           "--settings", "--script",   "--probe",      "--every",  "--json",    "--stats",
           "--content",  "--player",   "--social-sdk", "--record", "--replay",  "--why",
-          "--override", "--timeline", "--help"})
+          "--override", "--timeline", "--frames",     "--help"})
       EXPECT_NE(out.str().find(option), std::string::npos) << option;
   }
 }
