@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <ostream>
 
 namespace kale {
@@ -25,6 +26,9 @@ const char* Prefix(LogLevel level) {
 }  // namespace
 
 void LogLine(LogLevel level, std::string_view text) {
+  // The stored settings' writer logs from a thread of its own.
+  static std::mutex one;
+  std::lock_guard lock(one);
   bool print = level >= g_consoleLevel;
   if (g_capture) {
     g_capture->entries_.push_back({level, std::string(text)});

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +92,20 @@ constexpr size_t kKeyRoom = 48;
 constexpr size_t kTextRoom = 4096;
 }  // namespace
 
+// The thread that writes the background saves, and what it is handed. The text and the
+// temporary file's name live in buffers made with the settings, so that asking allocates
+// nothing; a save is handed over by swapping buffers.
+struct Settings::Writer {
+  std::mutex mutex;  // guards the fields below
+  std::condition_variable wake, written;
+  std::string text;      // the text of the save waiting to be written
+  bool waiting = false;  // `text` holds a save not yet begun
+  bool busy = false;     // a save is being written
+  bool stop = false;
+  std::mutex writing;  // one write of the file at a time, in the background or not
+  std::thread thread;
+};
+
 Settings::Settings() {
   MakeRoom();
 }
@@ -96,6 +113,61 @@ Settings::Settings() {
 Settings::Settings(std::filesystem::path path) : path_(std::move(path)) {
   MakeRoom();
   Read();
+  if (path_.empty() || !saving_) return;
+  writer_ = std::make_unique<Writer>();
+  writer_->text.reserve(kTextRoom);
+  writer_->thread = std::thread([this] {
+    Writer& w = *writer_;
+    std::string text, temporary;
+    text.reserve(kTextRoom);
+    temporary.reserve(pattern_.size());
+    std::unique_lock lock(w.mutex);
+    while (true) {
+      w.wake.wait(lock, [&] { return w.waiting || w.stop; });
+      if (!w.waiting) return;
+      text.swap(w.text);
+      w.waiting = false;
+      w.busy = true;
+      lock.unlock();
+      {
+        std::lock_guard one(w.writing);
+        Write(text, temporary);
+      }
+      lock.lock();
+      w.busy = false;
+      w.written.notify_all();
+    }
+  });
+}
+
+Settings::~Settings() {
+  if (!writer_) return;
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->stop = true;  // a save still waiting is written first
+  }
+  writer_->wake.notify_one();
+  writer_->thread.join();
+}
+
+void Settings::SaveInBackground() {
+  if (!writer_) {
+    Save();  // in memory only, or not saving: nothing waits on a disk
+    return;
+  }
+  FormatText();
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->text.assign(text_);  // within the room made for it
+    writer_->waiting = true;
+  }
+  writer_->wake.notify_one();
+}
+
+void Settings::Flush() const {
+  if (!writer_) return;
+  std::unique_lock lock(writer_->mutex);
+  writer_->written.wait(lock, [&] { return !writer_->waiting && !writer_->busy; });
 }
 
 void Settings::MakeRoom() {
@@ -259,6 +331,13 @@ int Settings::GetInt(const std::string& key, int fallback) const {
 bool Settings::Save() const {
   if (path_.empty()) return true;  // settings kept in memory only
   if (!saving_) return false;      // warned when read
+  Flush();
+  FormatText();
+  std::lock_guard one(writer_->writing);
+  return Write(text_, temporary_);
+}
+
+bool Settings::Write(const std::string& text, std::string& temporary) const {
   std::error_code ec;
   // Through a link, the file it names is replaced, and the link stays.
   struct stat st {};
@@ -290,11 +369,8 @@ bool Settings::Save() const {
     keepDamaged_ = false;
   }
 
-  FormatText();
-  const std::string& text = text_;
-
   // A temporary file of this save's own beside the target, so that two saves never share one.
-  std::string& pattern = temporary_;
+  std::string& pattern = temporary;
   if (linked)
     pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   else

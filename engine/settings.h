@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class Settings {
   Settings();
   // Reads `path` now; a missing file reads as empty.
   explicit Settings(std::filesystem::path path);
+  // Writes what was asked of SaveInBackground first.
+  ~Settings();
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -34,7 +39,16 @@ class Settings {
   // file keeps its permissions. Returns false (and logs) when the file cannot be written, and
   // when saving is off for an unreadable file. A save during play allocates nothing: the file's
   // names are made with the settings, its text is written into a kept buffer.
+  // A save asked for in the background before it is written first.
   bool Save() const;
+  // The same save, made by a thread of the settings' own: the frame that asks only puts the
+  // text together (allocating nothing), and never waits on the disk, whose flushes cost a
+  // fraction of a millisecond on a desktop and more on a phone's flash. A save asked for while
+  // another still waits to be written replaces it. The file is written by the time Flush or
+  // Save returns, or the settings are destroyed; a failure is logged as Save logs it.
+  void SaveInBackground();
+  // Waits until every save asked for in the background is written.
+  void Flush() const;
   // False when the file could not be read, and will not be written.
   bool saving() const { return saving_; }
   // Removes every key, in memory and on disk.
@@ -47,6 +61,9 @@ class Settings {
   void Read();
   void MakeRoom();
   void FormatText() const;
+  // Writes `text` to the file; `temporary` holds the temporary file's name. One at a time.
+  bool Write(const std::string& text, std::string& temporary) const;
+  struct Writer;
 
   std::filesystem::path path_;
   std::map<std::string, int> values_;
@@ -59,6 +76,7 @@ class Settings {
   mutable std::string text_;       // the file's text, made by the save
   bool saving_ = true;
   mutable bool keepDamaged_ = false;  // the file read was damaged: copy it aside before saving
+  std::unique_ptr<Writer> writer_;    // the background saves; none in memory only, or not saving
 };
 
 }  // namespace kale

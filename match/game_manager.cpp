@@ -102,7 +102,7 @@ int GameManager::NextLevel(int level) {
 void GameManager::AdvanceLevel() {
   currentLevel = NextLevel(currentLevel);
   world().settings().SetInt(kLevelKey, currentLevel);
-  world().settings().Save();
+  world().settings().SaveInBackground();
 }
 
 Routine GameManager::PlayerLose() {

@@ -18,7 +18,7 @@ void DragHint::OnFrame() {
   if (std::sqrt(stick.x * stick.x + stick.y * stick.y) >= dragAt) {
     Settings& settings = world().settings();
     settings.SetInt(kSeenKey, 1);
-    settings.Save();
+    settings.SaveInBackground();
     gameObject().SetActive(false);
     return;
   }

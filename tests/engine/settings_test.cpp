@@ -230,6 +230,53 @@ TEST_F(SettingsTest, ConcurrentSavesNeverCollide) {
             1);
 }
 
+// A save asked for in the background is on disk once the settings are flushed, saved at once
+// or gone; a later one replaces one still waiting, and a save at once comes after every save
+// asked for before it, never under a stale one.
+TEST_F(SettingsTest, ASaveInTheBackgroundIsWrittenByFlushSaveOrTheEnd) {
+  enum class Finish { Flush, SaveNow, End };
+  struct Case {
+    const char* name;
+    Finish finish;
+    int expected;
+  };
+  for (const Case& c : {Case{"flush", Finish::Flush, 4}, Case{"save at once", Finish::SaveNow, 5},
+                        Case{"the end", Finish::End, 4}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    {
+      Settings s(file);
+      for (int level = 1; level <= 4; ++level) {
+        s.SetInt("level", level);
+        s.SaveInBackground();
+      }
+      if (c.finish == Finish::Flush) {
+        s.Flush();
+        EXPECT_EQ(Settings(file).GetInt("level"), 4);
+      } else if (c.finish == Finish::SaveNow) {
+        s.SetInt("level", 5);
+        ASSERT_TRUE(s.Save());
+      }
+    }
+    EXPECT_EQ(Settings(file).GetInt("level"), c.expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file stays";
+  }
+}
+
+TEST_F(SettingsTest, ASaveInTheBackgroundThatFailsIsLogged) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "blocker") << "a file where a folder should be";
+  LogCapture log;
+  Settings s(dir / "blocker" / "settings.json");
+  s.SetInt("level", 2);
+  s.SaveInBackground();
+  s.Flush();
+  EXPECT_TRUE(log.Contains("cannot save"));
+}
+
 TEST_F(SettingsTest, EraseAllRemovesEveryKeyInMemoryAndOnDisk) {
   Settings s(file);
   s.SetInt("level", 4);
