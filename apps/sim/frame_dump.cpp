@@ -17,10 +17,11 @@ int NavBuilds(World& world) {
   return nav ? nav->buildCount() : 0;
 }
 
-// The program's system time so far, in milliseconds, and its page faults.
+// The system time of the thread that runs the frames so far, in milliseconds, and its page
+// faults.
 void Usage(double& sysMs, long& faults) {
   rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
+  ::getrusage(RUSAGE_THREAD, &u);
   sysMs = double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) * 1e-3;
   faults = u.ru_minflt + u.ru_majflt;
 }

@@ -3,7 +3,7 @@
 //   scene,frame,t,ms,sys_ms,faults,physics_steps,objects,created,destroyed,nav_builds,soldiers,
 //   made
 // `ms` is the frame's CPU time as --stats counts it, `sys_ms` the part of it (about) spent in the
-// system on the program's behalf, `faults` the page faults taken (code or memory touched for the
+// system on the frame's behalf, `faults` the page faults taken (code or memory touched for the
 // first time); `scene` counts the scenes loaded, and the
 // frame in which one loads has `load` in `made` (and the new scene's first frame `first`), as
 // --stats leaves both out of its figures. `created` and `destroyed` count the objects the frame

@@ -54,6 +54,12 @@ double CpuMilliseconds() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 void FrameStats::Before(const World& world) {
   scenesAtStart_ = world.scenesLoaded();
   createdAtStart_ = world.objectsCreated();
@@ -62,11 +68,11 @@ void FrameStats::Before(const World& world) {
     AllocationCount::Watch(&Trace);
   }
   allocationsAtStart_ = AllocationCount::total();
-  startedMs_ = CpuMilliseconds();
+  startedMs_ = ThreadCpuMilliseconds();
 }
 
 void FrameStats::After(const World& world) {
-  double ms = CpuMilliseconds() - startedMs_;
+  double ms = ThreadCpuMilliseconds() - startedMs_;
   lastMs_ = ms;
   uint32_t allocations = AllocationCount::total() - allocationsAtStart_;
   if (Tracing()) AllocationCount::Watch(nullptr);

@@ -1,6 +1,6 @@
-// What kale-sim --stats adds to each match line: the CPU time of the world's frames (the
-// frame alone, without the runner's bot and watcher around it), the scene load, and the heap
-// allocations of the frames that created nothing.
+// What kale-sim --stats adds to each match line: the CPU time of the world's frames on the
+// thread that runs them (the frame alone, without the runner's bot and watcher around it), the
+// scene load, and the heap allocations of the frames that created nothing.
 #pragma once
 
 #include <cstdint>
@@ -59,5 +59,9 @@ class FrameStats {
 
 // The process's CPU time in milliseconds.
 double CpuMilliseconds();
+// The CPU time of the calling thread in milliseconds: what a frame costs the thread it runs on.
+// Work the world hands to a thread of its own (the stored settings' writer) does not hold the
+// frame up, and counts in CpuMilliseconds but not here.
+double ThreadCpuMilliseconds();
 
 }  // namespace kale
