@@ -1,7 +1,12 @@
-// The cost of one frame of the engine core with many plain objects, and of tag searches.
+// The cost of one frame of the engine core with many plain objects, of tag searches, and of a
+// save of the stored settings to the frame that asks for it.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "engine/registry.h"
+#include "engine/settings.h"
 #include "engine/world.h"
 #include "vocabulary/enums.h"
 
@@ -38,6 +43,27 @@ void BM_FindWithTag(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FindWithTag)->Arg(100)->Arg(10000);
+
+// The CPU time of the asking thread (the frame's): a save at once (0) writes, flushes and
+// renames the file itself; one in the background (1) only puts its text together.
+void BM_SettingsSave(benchmark::State& state) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("kale-bench-settings-" + std::to_string(::getpid()));
+  {
+    Settings settings(dir / "settings.json");
+    int level = 0;
+    for (auto _ : state) {
+      settings.SetInt("level", ++level % 5);
+      if (state.range(0))
+        settings.SaveInBackground();
+      else
+        settings.Save();
+    }
+    settings.Flush();  // after the timed loop
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SettingsSave)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace kale
