@@ -503,6 +503,7 @@ TEST_F(Builders, TheEndOfTheMatchPosesEveryBuilderOnceAndStoresAVictory) {
   EXPECT_EQ(green->playState, PlayState::none);
   EXPECT_EQ(blue->setWin, 1);
   EXPECT_TRUE(world->FindObjectOfType<GameManager>()->win);
+  world->settings().Flush();  // the win's save is written in the background
   EXPECT_EQ(Settings(settings).GetInt("level", -1), 2);
 }
 

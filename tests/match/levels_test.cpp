@@ -92,7 +92,12 @@ class ShippedLevels : public ::testing::Test {
   MyGameManager& match() { return *world->FindObjectOfType<MyGameManager>(); }
   AIManager& blue() { return *match().blueAIManager; }
   AIManager& green() { return *match().greenAIManager; }
-  int Stored() { return Settings(settingsFile).GetInt("level", -1); }
+  // The level on disk once the saves asked for so far are written (a win's is made in the
+  // background).
+  int Stored() {
+    world->settings().Flush();
+    return Settings(settingsFile).GetInt("level", -1);
+  }
   std::string LoadedLevel() { return gm().level ? gm().level->name() : "none"; }
 
   // A touch in a frame of one physics step, lifted in the next.

@@ -33,7 +33,12 @@ class MatchFlow : public test::AppScene {
     ASSERT_EQ(match().gameState, GameState::Start);
   }
   tester& clock() { return *world->FindObjectOfType<tester>(); }
-  int Stored() { return Settings(settingsFile).GetInt("level", -1); }
+  // The level on disk once the saves asked for so far are written (a win's is made in the
+  // background).
+  int Stored() {
+    world->settings().Flush();
+    return Settings(settingsFile).GetInt("level", -1);
+  }
 };
 
 TEST_F(MatchFlow, WithNothingStoredLevelOneIsLoadedAndWaitsForTheFirstTouch) {
