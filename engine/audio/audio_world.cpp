@@ -135,7 +135,7 @@ bool AudioWorld::muted() const {
 
 void AudioWorld::SetMuted(bool muted) {
   world_.settings().SetInt(kMuteKey, muted ? 1 : 0);
-  world_.settings().Save();
+  world_.settings().SaveInBackground();  // a tap on the switch never waits on the disk
 }
 
 int AudioWorld::timesPlayed(std::string_view name) const {

@@ -73,7 +73,10 @@ class Builders : public ::testing::Test {
     green = match->greenAIManager.TryGet();
     Frames(2);
   }
-  void TearDown() override { std::filesystem::remove(settings); }
+  void TearDown() override {
+    world.reset();  // its settings' writer finishes before the file goes
+    std::filesystem::remove(settings);
+  }
   void Frames(int n, double dt = 1.0 / 60) { test::TickFrames(*world, n, dt); }
   void RunFor(double seconds) { test::TickFor(*world, seconds); }
   Tower& TowerOf(AIManager& b, size_t i) {

@@ -50,7 +50,10 @@ class StrikesInPlay : public ::testing::TestWithParam<Match> {
     world->input().SetScreenSize(1080, 1920);
     ASSERT_TRUE(world->LoadSceneNow("1"));
   }
-  void TearDown() override { std::filesystem::remove(settings); }
+  void TearDown() override {
+    world.reset();  // its settings' writer finishes before the file goes
+    std::filesystem::remove(settings);
+  }
 
   std::filesystem::path settings;
   std::unique_ptr<World> world;

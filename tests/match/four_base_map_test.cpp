@@ -34,10 +34,14 @@ class FourBaseMap : public ::testing::Test {
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     std::filesystem::remove(settingsFile);
   }
-  void TearDown() override { std::filesystem::remove(settingsFile); }
+  void TearDown() override {
+    world.reset();  // its settings' writer finishes before the file goes
+    std::filesystem::remove(settingsFile);
+  }
 
   // The app as a phone starts it with level 5 stored.
   void Launch(uint64_t seed) {
+    world.reset();  // the last app's saves are written before the file is written again
     Settings s(settingsFile);
     s.SetInt("level", 5);
     s.Save();

@@ -74,10 +74,14 @@ class ShippedLevels : public ::testing::Test {
     std::filesystem::create_directories(dir);
     settingsFile = dir / "settings.json";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    world.reset();  // its settings' writer finishes before the folder goes
+    std::filesystem::remove_all(dir);
+  }
 
   // A fresh app on the stored level `stored`, with the app scene loaded.
   void Launch(int stored) {
+    world.reset();  // the last app's saves are written before the file is written again
     Settings s(settingsFile);
     s.SetInt("level", stored);
     s.Save();

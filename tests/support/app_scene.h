@@ -28,11 +28,15 @@ class AppScene : public ::testing::Test {
     std::filesystem::create_directories(dir);
     settingsFile = dir / "settings.json";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    world.reset();  // its settings' writer finishes before the folder goes
+    std::filesystem::remove_all(dir);
+  }
 
   // A fresh app (a new world on the same stored settings) with the app scene loaded, before
   // its first frame.
   World& Open(std::optional<int> stored = std::nullopt) {
+    world.reset();  // the last app's saves are written before anything reads the file again
     if (stored) {
       Settings s(settingsFile);
       s.SetInt("level", *stored);
@@ -72,7 +76,11 @@ class AppScene : public ::testing::Test {
     EXPECT_NE(c, nullptr) << name;
     return *c;
   }
-  Settings Stored() { return Settings(settingsFile); }
+  // The file as the app left it, once its saves in the background are written.
+  Settings Stored() {
+    if (world) world->settings().Flush();
+    return Settings(settingsFile);
+  }
 
   std::filesystem::path dir, settingsFile;
   std::unique_ptr<World> world;

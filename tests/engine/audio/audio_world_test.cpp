@@ -207,7 +207,7 @@ TEST(AudioWorld, ACueOnAnObjectPlaysWhenItComesOnAndAFeedbackPlayerAtEachPlay) {
   EXPECT_EQ(audio.timesPlayed("tone"), 2);
 }
 
-TEST_F(TempDir, TheSoundSwitchIsStoredAtOnceMutesTheMixAndFollowsTheSettings) {
+TEST_F(TempDir, TheSoundSwitchIsStoredMutesTheMixAndFollowsTheSettings) {
   const std::string scene = R"({"objects": [{"name": "Screen", "children": [
       {"id": "switch", "name": "Switch", "components": [
         {"type": "MuteToggle", "onIcon": "@switch/On", "offIcon": "@switch/Off"}],
@@ -231,6 +231,7 @@ TEST_F(TempDir, TheSoundSwitchIsStoredAtOnceMutesTheMixAndFollowsTheSettings) {
     EXPECT_STREQ(shows(world), "on");
     world.FindByName("Switch")->GetComponent<MuteToggle>()->Toggle();
     EXPECT_STREQ(shows(world), "muted");
+    world.settings().Flush();  // the switch's save is written by the settings' own thread
     std::stringstream stored;
     stored << std::ifstream(settings).rdbuf();
     EXPECT_NE(stored.str().find("\"mute\": 1"), std::string::npos) << stored.str();
