@@ -80,8 +80,7 @@ bool NegativeZero(float f) {
   return f == 0 && std::signbit(f);
 }
 
-Pose ColliderPose(const Collider& c) {
-  const Node& node = c.node();
+Pose ColliderPose(const Collider& c, const Node& node) {
   // With no centre the collider stands at its node's own position, which the node keeps: the
   // zero offset goes through the same sums and changes nothing but the sign of a zero, so only
   // a node placed at a negative zero has it worked out again.
@@ -174,6 +173,7 @@ using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
 struct PhysicsWorld::Impl {
   struct ColliderRec {
     Collider* collider = nullptr;
+    const Node* node = nullptr;  // the collider's node, read every step
     uint64_t id = 0;
     uint64_t owner = 0;  // body id; 0 for a static collider
     bool trigger = false;
@@ -198,14 +198,16 @@ struct PhysicsWorld::Impl {
     Pose placed;
     uint64_t placedStamp = 0;
     Vec3 placedCenter;
-    // The body it belongs to, kept while no body comes or goes and no node changes parent.
+    // The body it belongs to, kept until a body comes on its object or above it, that body
+    // goes, or a node changes parent.
     uint64_t foundOwner = 0;
-    uint64_t ownerEpoch = 0;
+    bool ownerKnown = false;
     uint64_t ownerHierarchy = 0;
   };
 
   struct BodyRec {
     RigidBody* body = nullptr;
+    Node* node = nullptr;  // the body's node, read every step
     uint64_t id = 0;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> bullet;
@@ -641,7 +643,6 @@ struct PhysicsWorld::Impl {
   btCollisionWorld overlaps{&overlapDispatcher, &overlapBroadphase, &overlapConfig};
 
   uint64_t nextId = 1;
-  uint64_t bodyEpoch = 1;  // changes whenever a body comes or goes
   std::map<uint64_t, BodyRec> bodies;
   std::map<uint64_t, ColliderRec> colliders;
   // Entries of bodies and colliders that went, kept for those that come: a body or collider
@@ -704,17 +705,30 @@ struct PhysicsWorld::Impl {
   void AddBody(RigidBody& rb) {
     if (rb.physicsId_) return;
     rb.physicsId_ = nextId++;
-    ++bodyEpoch;
     BodyRec& b = Insert(bodies, spareBodies, bodyOrder, rb.physicsId_);
     b.body = &rb;
+    b.node = &rb.node();
     b.id = rb.physicsId_;
+    // The colliders on its object and below may belong to it now; no other can.
+    ForgetOwnersBelow(rb.gameObject());
+  }
+
+  void ForgetOwnersBelow(const GameObject& object) {
+    for (const auto& component : object.components())
+      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end())
+          it->second.ownerKnown = false;
+    for (const GameObject* child : object.node().children())
+      ForgetOwnersBelow(*child);
   }
 
   void RemoveBody(RigidBody& rb) {
     auto it = bodies.find(rb.physicsId_);
     rb.physicsId_ = 0;
-    ++bodyEpoch;
     if (it == bodies.end()) return;
+    // Its colliders look for their body again.
+    for (ColliderRec* rec : colliderOrder)
+      if (rec->foundOwner == it->first) rec->ownerKnown = false;
     BodyRec& b = it->second;
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
@@ -727,6 +741,7 @@ struct PhysicsWorld::Impl {
     c.physicsId_ = nextId++;
     ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
+    rec.node = &c.node();
     rec.id = c.physicsId_;
   }
 
@@ -765,10 +780,10 @@ struct PhysicsWorld::Impl {
 
   uint64_t OwnerId(ColliderRec& rec) {
     uint64_t hierarchy = world.hierarchyVersion();
-    if (rec.ownerEpoch != bodyEpoch || rec.ownerHierarchy != hierarchy) {
+    if (!rec.ownerKnown || rec.ownerHierarchy != hierarchy) {
       RigidBody* owner = FindOwner(*rec.collider);
       rec.foundOwner = owner ? owner->physicsId_ : 0;
-      rec.ownerEpoch = bodyEpoch;
+      rec.ownerKnown = true;
       rec.ownerHierarchy = hierarchy;
     }
     return rec.foundOwner;
@@ -777,9 +792,9 @@ struct PhysicsWorld::Impl {
   // The collider's pose; an unmoved node (the ground, a base) costs a comparison.
   const Pose& PoseOf(ColliderRec& rec) {
     const Collider& c = *rec.collider;
-    uint64_t stamp = c.node().placementStamp();
+    uint64_t stamp = rec.node->placementStamp();
     if (stamp != rec.placedStamp || !(c.center == rec.placedCenter)) {
-      rec.placed = ColliderPose(c);
+      rec.placed = ColliderPose(c, *rec.node);
       rec.placedStamp = stamp;
       rec.placedCenter = c.center;
     }
@@ -812,11 +827,11 @@ struct PhysicsWorld::Impl {
       const Collider& c = *rec.collider;
       uint64_t ownerId = OwnerId(rec);
       ColliderShape authored = c.shape();
-      uint64_t stamp = c.node().placementStamp();
+      uint64_t stamp = rec.node->placementStamp();
       if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
         rec.scaledFrom = authored;
         rec.scaledStamp = stamp;
-        rec.pending = ScaleShape(authored, c.node().lossyScale());
+        rec.pending = ScaleShape(authored, rec.node->lossyScale());
       }
       const ScaledShape& scaled = rec.pending;
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
@@ -896,7 +911,7 @@ struct PhysicsWorld::Impl {
     for (BodyRec* body : bodyOrder) {
       BodyRec& b = *body;
       RigidBody& rb = *b.body;
-      Pose pose = NodePose(rb.node());
+      Pose pose = NodePose(*b.node);
       bool childrenMoved = true;
       if (b.rebuild || rb.kinematic_ != b.kinematic)
         Build(b, pose);
@@ -1054,7 +1069,7 @@ struct PhysicsWorld::Impl {
       rb.angularVelocity_ = w;
 
       // An unmoved node is left alone: writing it back would only round it.
-      Node& node = rb.node();
+      Node& node = *b.node;
       if (!(pose.position == b.before.position)) node.SetPosition(pose.position);
       if (!(pose.rotation == b.before.rotation)) node.SetRotation(pose.rotation);
       b.written = NodePose(node);
