@@ -82,6 +82,13 @@ class Node {
   // Turns about the node's own axes, by Euler degrees.
   void Rotate(const Vec3& degrees) { SetLocalRotation(localRotation_ * Quat::Euler(degrees)); }
 
+  // Asks for the kept world placement to be brought near ahead of a read: a walk over many
+  // nodes calls this a few nodes ahead, so that their loads overlap instead of queueing.
+  void Prefetch() const {
+    __builtin_prefetch(&dirty_);
+    __builtin_prefetch(&stamp_);
+  }
+
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 

@@ -163,6 +163,40 @@ Vec3 AngularFactor(const RigidBody& b) {
 
 using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
 
+// What a body's step reads from its component, bit for bit.
+struct BodyInputs {
+  uint32_t mass = 0;
+  uint8_t flags = 0;
+  bool operator==(const BodyInputs&) const = default;
+};
+
+BodyInputs InputsOf(const RigidBody& b, bool kinematic) {
+  bool bits[] = {b.useGravity,      b.freezePositionX, b.freezePositionY, b.freezePositionZ,
+                 b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ, kinematic};
+  BodyInputs in;
+  in.mass = std::bit_cast<uint32_t>(b.mass);
+  for (int i = 0; i < 8; ++i)
+    in.flags |= uint8_t(bits[i] << i);
+  return in;
+}
+
+// The bytes of an object a walk is about to read.
+void PrefetchBytes(const void* p, size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < size; at += 64)
+    __builtin_prefetch(c + at);
+}
+
+// Every step walks every record, each with its node and component elsewhere in memory: asking
+// for those a few records ahead overlaps their loads.
+constexpr size_t kAheadRecord = 8;
+constexpr size_t kAheadNode = 4;
+template <class Rec, class Part>
+void PrefetchAhead(const std::vector<Rec*>& order, size_t i, Part part) {
+  if (i + kAheadRecord < order.size()) PrefetchBytes(order[i + kAheadRecord], sizeof(Rec));
+  if (i + kAheadNode < order.size()) part(*order[i + kAheadNode]);
+}
+
 }  // namespace
 
 // Two Bullet worlds share the work. The simulation holds what pushes: each body with the solid
@@ -209,6 +243,13 @@ struct PhysicsWorld::Impl {
     RigidBody* body = nullptr;
     Node* node = nullptr;  // the body's node, read every step
     uint64_t id = 0;
+    // A sleeping kinematic body whose node, children and component read as they did at its
+    // last step has nothing to do: what that step read.
+    bool quiet = false;
+    bool childMoved = false;  // a child collider took another placement since the last step
+    uint64_t quietStamp = 0;
+    uint64_t quietGravity = 0;
+    BodyInputs quietInputs;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> bullet;
     std::vector<uint64_t> solids;  // compound child i is collider solids[i]
@@ -643,6 +684,7 @@ struct PhysicsWorld::Impl {
   btCollisionWorld overlaps{&overlapDispatcher, &overlapBroadphase, &overlapConfig};
 
   uint64_t nextId = 1;
+  uint64_t gravityVersion = 0;  // changes whenever the gravity is set
   std::map<uint64_t, BodyRec> bodies;
   std::map<uint64_t, ColliderRec> colliders;
   // Entries of bodies and colliders that went, kept for those that come: a body or collider
@@ -821,9 +863,15 @@ struct PhysicsWorld::Impl {
   }
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
+  static void PrefetchCollider(const ColliderRec& rec) {
+    rec.node->Prefetch();
+    PrefetchBytes(rec.collider, 128);
+  }
+
   void ResolveColliders() {
-    for (ColliderRec* r : colliderOrder) {
-      ColliderRec& rec = *r;
+    for (size_t i = 0; i < colliderOrder.size(); ++i) {
+      PrefetchAhead(colliderOrder, i, PrefetchCollider);
+      ColliderRec& rec = *colliderOrder[i];
       const Collider& c = *rec.collider;
       uint64_t ownerId = OwnerId(rec);
       ColliderShape authored = c.shape();
@@ -866,7 +914,9 @@ struct PhysicsWorld::Impl {
                                     btBroadphaseProxy::AllFilter);
       }
       if (rec.trigger) continue;
-      rec.pose = PoseOf(rec);
+      const Pose& pose = PoseOf(rec);
+      if (!(pose == rec.pose) && rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      rec.pose = pose;
       if (rec.owner) continue;
       if (!rec.fixed) {
         rec.fixed = std::make_unique<btCollisionObject>();
@@ -906,11 +956,22 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  static void PrefetchBody(const BodyRec& b) {
+    b.node->Prefetch();
+    PrefetchBytes(b.body, 128);
+  }
+
   void SyncBodies() {
     GatherSolids();
-    for (BodyRec* body : bodyOrder) {
-      BodyRec& b = *body;
+    for (size_t i = 0; i < bodyOrder.size(); ++i) {
+      PrefetchAhead(bodyOrder, i, PrefetchBody);
+      BodyRec& b = *bodyOrder[i];
       RigidBody& rb = *b.body;
+      if (b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
+          b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs)
+        continue;
+      b.quiet = false;
+      b.childMoved = false;
       Pose pose = NodePose(*b.node);
       bool childrenMoved = true;
       if (b.rebuild || rb.kinematic_ != b.kinematic)
@@ -933,6 +994,12 @@ struct PhysicsWorld::Impl {
         } else if (++b.stillSteps >= 2 && !b.asleep) {
           b.bullet->forceActivationState(ISLAND_SLEEPING);
           b.asleep = true;
+        } else if (b.asleep) {
+          // Asleep and still again: the same reads give the same nothing to do.
+          b.quiet = true;
+          b.quietStamp = b.node->placementStamp();
+          b.quietGravity = gravityVersion;
+          b.quietInputs = InputsOf(rb, rb.kinematic_);
         }
         continue;
       }
@@ -1180,6 +1247,7 @@ Vec3 PhysicsWorld::gravity() const {
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {
   impl_->gravity = gravity;
+  ++impl_->gravityVersion;
   impl_->sim.setGravity(ToBt(gravity));
 }
 
