@@ -232,6 +232,10 @@ struct PhysicsWorld::Impl {
     Pose placed;
     uint64_t placedStamp = 0;
     Vec3 placedCenter;
+    // Nothing changed in its last step: while its node, shape, centre, trigger flag, layers and
+    // owner read the same, the step has nothing to do for it.
+    bool settled = false;
+    uint64_t settledStamp = 0;
     // The body it belongs to, kept until a body comes on its object or above it, that body
     // goes, or a node changes parent.
     uint64_t foundOwner = 0;
@@ -873,20 +877,31 @@ struct PhysicsWorld::Impl {
       PrefetchAhead(colliderOrder, i, PrefetchCollider);
       ColliderRec& rec = *colliderOrder[i];
       const Collider& c = *rec.collider;
-      uint64_t ownerId = OwnerId(rec);
       ColliderShape authored = c.shape();
       uint64_t stamp = rec.node->placementStamp();
+      auto [layerBit, ignoreMask] = LayerBits(c);
+      if (rec.settled && stamp == rec.settledStamp && rec.ownerKnown &&
+          rec.ownerHierarchy == world.hierarchyVersion() && c.isTrigger == rec.trigger &&
+          layerBit == rec.layerBit && ignoreMask == rec.ignoreMask &&
+          c.center == rec.placedCenter && SameShape(authored, rec.scaledFrom))
+        continue;
+      // Settled again only after a step that changed nothing.
+      rec.settled = false;
+      rec.settledStamp = stamp;
+      uint64_t ownerId = OwnerId(rec);
+      bool changed = false;
       if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
         rec.scaledFrom = authored;
         rec.scaledStamp = stamp;
         rec.pending = ScaleShape(authored, rec.node->lossyScale());
+        changed = true;
       }
       const ScaledShape& scaled = rec.pending;
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
-      auto [layerBit, ignoreMask] = LayerBits(c);
       bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
                          layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
       if (shapeChanged || roleChanged) {
+        changed = true;
         DetachFromSimulation(rec);
         if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
         if (shapeChanged) {
@@ -913,12 +928,23 @@ struct PhysicsWorld::Impl {
         overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
                                     btBroadphaseProxy::AllFilter);
       }
-      if (rec.trigger) continue;
+      if (rec.trigger) {
+        rec.settled = !changed;
+        continue;
+      }
       const Pose& pose = PoseOf(rec);
-      if (!(pose == rec.pose) && rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      if (!(pose == rec.pose)) {
+        changed = true;
+        if (rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      }
       rec.pose = pose;
-      if (rec.owner) continue;
-      if (!rec.fixed) {
+      if (rec.owner) {
+        rec.settled = !changed;
+        continue;
+      }
+      if (rec.fixed && rec.fixedPose == rec.pose) {
+        rec.settled = !changed;
+      } else if (!rec.fixed) {
         rec.fixed = std::make_unique<btCollisionObject>();
         rec.fixed->setCollisionShape(rec.shape.get());
         rec.fixed->setFriction(kFriction);
@@ -1145,8 +1171,9 @@ struct PhysicsWorld::Impl {
   }
 
   const std::vector<Pair>& FindOverlapsThatBegan() {
-    for (ColliderRec* r : colliderOrder) {
-      ColliderRec& rec = *r;
+    for (size_t i = 0; i < colliderOrder.size(); ++i) {
+      PrefetchAhead(colliderOrder, i, PrefetchCollider);
+      ColliderRec& rec = *colliderOrder[i];
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
       rec.probeMoved = rec.probeJoined || !(pose == rec.probePose);
