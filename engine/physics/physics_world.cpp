@@ -441,7 +441,11 @@ struct PhysicsWorld::Impl {
     // Room around a moving leaf: a collider that moves a little each step (a walking soldier,
     // a swung blade) is placed in the tree again every few steps rather than every step. The
     // pairs this finds early cost a box test each step until their boxes meet (NearCallback).
-    static constexpr btScalar kMargin = btScalar(0.25);
+    // Which pairs are kept early changes nothing reported: a pair is looked at only where the
+    // boxes meet, and from this step's placements alone. Half a metre of room: in a match the
+    // tree work saved outweighs the extra box tests; in a dense clump of 100 to 300 soldiers
+    // (bench_crowd) it costs about 6 % over a quarter of a metre.
+    static constexpr btScalar kMargin = btScalar(0.5);
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
