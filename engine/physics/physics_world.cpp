@@ -228,6 +228,7 @@ struct PhysicsWorld::Impl {
     Pose probePose;
     bool probeJoined = false;  // added to the overlap world since the last step
     bool probeMoved = false;   // placed anew (or added) in this step
+    uint64_t probeStep = 0;    // the step that last listed it to be looked at after the step
     // Where the collider stands, kept while its node and centre stay as they were.
     Pose placed;
     uint64_t placedStamp = 0;
@@ -662,6 +663,8 @@ struct PhysicsWorld::Impl {
       spareColliders.push_back(colliders.extract(id));
     }
     overlapping.reserve(1024);
+    probeCheck.reserve(4096);
+    probesMoved.reserve(4096);
     now.reserve(1024);
     began.reserve(1024);
   }
@@ -747,6 +750,24 @@ struct PhysicsWorld::Impl {
     b.solidRecs = std::move(solidRecs);
     b.childInputs = std::move(childInputs);
   }
+  // The colliders the overlap world looks at after a step: those the step did not pass over,
+  // and those below a body that physics moved. Nothing else moves in the step.
+  uint64_t stepCount = 0;
+  std::vector<ColliderRec*> probeCheck;
+  std::vector<ColliderRec*> probesMoved;  // whose probeMoved is set
+  void CheckProbe(ColliderRec& rec) {
+    if (rec.probeStep == stepCount) return;
+    rec.probeStep = stepCount;
+    probeCheck.push_back(&rec);
+  }
+  void CheckProbesBelow(const GameObject& object) {
+    for (const auto& component : object.components())
+      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end()) CheckProbe(it->second);
+    for (const GameObject* child : object.node().children())
+      CheckProbesBelow(*child);
+  }
+
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
   std::vector<Pair> now, began;   // this step's, kept between steps
 
@@ -802,6 +823,8 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = it->second;
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+    std::erase(probeCheck, &rec);
+    std::erase(probesMoved, &rec);
     Erase(colliders, spareColliders, colliderOrder, it);
   }
 
@@ -877,6 +900,8 @@ struct PhysicsWorld::Impl {
   }
 
   void ResolveColliders() {
+    ++stepCount;
+    probeCheck.clear();
     for (size_t i = 0; i < colliderOrder.size(); ++i) {
       PrefetchAhead(colliderOrder, i, PrefetchCollider);
       ColliderRec& rec = *colliderOrder[i];
@@ -890,6 +915,7 @@ struct PhysicsWorld::Impl {
           c.center == rec.placedCenter && SameShape(authored, rec.scaledFrom))
         continue;
       // Settled again only after a step that changed nothing.
+      CheckProbe(rec);
       rec.settled = false;
       rec.settledStamp = stamp;
       uint64_t ownerId = OwnerId(rec);
@@ -1167,22 +1193,28 @@ struct PhysicsWorld::Impl {
 
       // An unmoved node is left alone: writing it back would only round it.
       Node& node = *b.node;
-      if (!(pose.position == b.before.position)) node.SetPosition(pose.position);
-      if (!(pose.rotation == b.before.rotation)) node.SetRotation(pose.rotation);
+      bool movedPosition = !(pose.position == b.before.position);
+      bool movedRotation = !(pose.rotation == b.before.rotation);
+      if (movedPosition) node.SetPosition(pose.position);
+      if (movedRotation) node.SetRotation(pose.rotation);
+      if (movedPosition || movedRotation) CheckProbesBelow(rb.gameObject());
       b.written = NodePose(node);
       b.hasWritten = true;
     }
   }
 
   const std::vector<Pair>& FindOverlapsThatBegan() {
-    for (size_t i = 0; i < colliderOrder.size(); ++i) {
-      PrefetchAhead(colliderOrder, i, PrefetchCollider);
-      ColliderRec& rec = *colliderOrder[i];
+    for (ColliderRec* rec : probesMoved)
+      rec->probeMoved = false;
+    probesMoved.clear();
+    for (ColliderRec* r : probeCheck) {
+      ColliderRec& rec = *r;
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
       rec.probeMoved = rec.probeJoined || !(pose == rec.probePose);
       rec.probeJoined = false;
       if (!rec.probeMoved) continue;
+      probesMoved.push_back(&rec);
       rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;
       // Only a collider that moved has its box refreshed: the others' boxes stand.
