@@ -664,6 +664,7 @@ struct PhysicsWorld::Impl {
     }
     overlapping.reserve(1024);
     probeCheck.reserve(4096);
+    dynamicBodies.reserve(1024);
     probesMoved.reserve(4096);
     now.reserve(1024);
     began.reserve(1024);
@@ -753,6 +754,9 @@ struct PhysicsWorld::Impl {
   // The colliders the overlap world looks at after a step: those the step did not pass over,
   // and those below a body that physics moved. Nothing else moves in the step.
   uint64_t stepCount = 0;
+  // A body came, or a body's solid colliders changed: the bodies gather theirs again.
+  bool solidsChanged = false;
+  std::vector<BodyRec*> dynamicBodies;  // this step's, in registration order
   std::vector<ColliderRec*> probeCheck;
   std::vector<ColliderRec*> probesMoved;  // whose probeMoved is set
   void CheckProbe(ColliderRec& rec) {
@@ -780,6 +784,7 @@ struct PhysicsWorld::Impl {
     b.body = &rb;
     b.node = &rb.node();
     b.id = rb.physicsId_;
+    solidsChanged = true;
     // The colliders on its object and below may belong to it now; no other can.
     ForgetOwnersBelow(rb.gameObject());
   }
@@ -839,6 +844,7 @@ struct PhysicsWorld::Impl {
         // The compound must not keep a pointer to a shape that may be freed before the rebuild.
         if (b->second.compound) b->second.compound->removeChildShape(rec.shape.get());
         b->second.rebuild = true;
+        solidsChanged = true;
       }
       rec.compoundOf = 0;
     }
@@ -943,7 +949,10 @@ struct PhysicsWorld::Impl {
         rec.layerBit = layerBit;
         rec.ignoreMask = ignoreMask;
         rec.resolved = true;
-        if (ownerId && !rec.trigger) bodies.at(ownerId).rebuild = true;
+        if (ownerId && !rec.trigger) {
+          bodies.at(ownerId).rebuild = true;
+          solidsChanged = true;
+        }
         // Re-adding the probe makes the overlap world filter its pairs afresh.
         if (!rec.probe) {
           rec.probe = std::make_unique<btCollisionObject>();
@@ -995,6 +1004,8 @@ struct PhysicsWorld::Impl {
 
   // The solid colliders of each body whose membership changed, in registration order.
   void GatherSolids() {
+    if (!solidsChanged) return;
+    solidsChanged = false;
     bool any = false;
     for (BodyRec* body : bodyOrder) {
       BodyRec& b = *body;
@@ -1019,6 +1030,7 @@ struct PhysicsWorld::Impl {
 
   void SyncBodies() {
     GatherSolids();
+    dynamicBodies.clear();
     for (size_t i = 0; i < bodyOrder.size(); ++i) {
       PrefetchAhead(bodyOrder, i, PrefetchBody);
       BodyRec& b = *bodyOrder[i];
@@ -1059,6 +1071,7 @@ struct PhysicsWorld::Impl {
         }
         continue;
       }
+      dynamicBodies.push_back(&b);
       // Anything but physics that moved the node since the last step moves the body with it.
       if (!b.hasWritten || !(pose == b.written)) {
         b.bullet->setWorldTransform(ToBt(pose));
@@ -1167,9 +1180,8 @@ struct PhysicsWorld::Impl {
 
   // Dynamic bodies move their nodes.
   void WriteBack() {
-    for (BodyRec* body : bodyOrder) {
+    for (BodyRec* body : dynamicBodies) {
       BodyRec& b = *body;
-      if (b.kinematic || !b.bullet) continue;
       RigidBody& rb = *b.body;
       btTransform& t = b.bullet->getWorldTransform();
       Pose pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
