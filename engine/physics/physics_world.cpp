@@ -279,6 +279,11 @@ struct PhysicsWorld::Impl {
     // body is built or its mass changes, which reset what Bullet derives from them).
     bool propertiesApplied = false;
     Vec3 appliedLinear, appliedAngular, appliedGravity;
+    // The colliders on its object and below, kept while no collider comes or goes and no node
+    // changes parent.
+    std::vector<ColliderRec*> below;
+    uint64_t belowColliders = 0;
+    uint64_t belowHierarchy = 0;
   };
 
   // Lets the overlap world keep a pair only when it can report.
@@ -656,6 +661,7 @@ struct PhysicsWorld::Impl {
       b.childPoses.reserve(8);
       b.solidRecs.reserve(8);
       b.childInputs.reserve(8);
+      b.below.reserve(8);
       spareBodies.push_back(bodies.extract(id));
     }
     for (uint64_t id = 1; id <= 1024; ++id) {
@@ -741,15 +747,18 @@ struct PhysicsWorld::Impl {
     std::vector<Pose> childPoses = std::move(b.childPoses);
     std::vector<ColliderRec*> solidRecs = std::move(b.solidRecs);
     std::vector<Pose> childInputs = std::move(b.childInputs);
+    std::vector<ColliderRec*> below = std::move(b.below);
     solids.clear();
     childPoses.clear();
     solidRecs.clear();
     childInputs.clear();
+    below.clear();
     b = {};
     b.solids = std::move(solids);
     b.childPoses = std::move(childPoses);
     b.solidRecs = std::move(solidRecs);
     b.childInputs = std::move(childInputs);
+    b.below = std::move(below);
   }
   // The colliders the overlap world looks at after a step: those the step did not pass over,
   // and those below a body that physics moved. Nothing else moves in the step.
@@ -764,12 +773,25 @@ struct PhysicsWorld::Impl {
     rec.probeStep = stepCount;
     probeCheck.push_back(&rec);
   }
-  void CheckProbesBelow(const GameObject& object) {
+  uint64_t colliderEpoch = 1;  // changes whenever a collider comes or goes
+  void CheckProbesBelow(BodyRec& b) {
+    uint64_t hierarchy = world.hierarchyVersion();
+    if (b.belowColliders != colliderEpoch || b.belowHierarchy != hierarchy) {
+      b.below.clear();
+      FindCollidersBelow(b.body->gameObject(), b.below);
+      b.belowColliders = colliderEpoch;
+      b.belowHierarchy = hierarchy;
+    }
+    for (ColliderRec* rec : b.below)
+      CheckProbe(*rec);
+  }
+  void FindCollidersBelow(const GameObject& object, std::vector<ColliderRec*>& out) {
     for (const auto& component : object.components())
       if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
-        if (auto it = colliders.find(c->physicsId_); it != colliders.end()) CheckProbe(it->second);
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end())
+          out.push_back(&it->second);
     for (const GameObject* child : object.node().children())
-      CheckProbesBelow(*child);
+      FindCollidersBelow(*child, out);
   }
 
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
@@ -815,6 +837,7 @@ struct PhysicsWorld::Impl {
   void AddCollider(Collider& c) {
     if (c.physicsId_) return;
     c.physicsId_ = nextId++;
+    ++colliderEpoch;
     ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
     rec.node = &c.node();
@@ -825,6 +848,7 @@ struct PhysicsWorld::Impl {
     auto it = colliders.find(c.physicsId_);
     c.physicsId_ = 0;
     if (it == colliders.end()) return;
+    ++colliderEpoch;
     ColliderRec& rec = it->second;
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
@@ -1209,7 +1233,7 @@ struct PhysicsWorld::Impl {
       bool movedRotation = !(pose.rotation == b.before.rotation);
       if (movedPosition) node.SetPosition(pose.position);
       if (movedRotation) node.SetRotation(pose.rotation);
-      if (movedPosition || movedRotation) CheckProbesBelow(rb.gameObject());
+      if (movedPosition || movedRotation) CheckProbesBelow(b);
       b.written = NodePose(node);
       b.hasWritten = true;
     }
