@@ -206,17 +206,26 @@ void PrefetchAhead(const std::vector<Rec*>& order, size_t i, Part part) {
 // pruning and thousands of kinematic triggers cost little.
 struct PhysicsWorld::Impl {
   struct ColliderRec {
+    // What every step reads of every collider comes first, together.
     Collider* collider = nullptr;
     const Node* node = nullptr;  // the collider's node, read every step
-    uint64_t id = 0;
-    uint64_t owner = 0;  // body id; 0 for a static collider
+    // Nothing changed in its last step: while its node, shape, centre, trigger flag, layers and
+    // owner read the same, the step has nothing to do for it.
+    bool settled = false;
     bool trigger = false;
+    bool ownerKnown = false;  // foundOwner below
     uint32_t layerBit = 1;    // the collider's layer as a bit; 0 for a layer out of range
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
-    bool resolved = false;    // owner, trigger, layers and shape have been looked at once
-    ScaledShape scaled;
+    uint64_t settledStamp = 0;
+    uint64_t ownerHierarchy = 0;
+    Vec3 placedCenter;
     // What `scaled` was made from: unchanged, the shape is not worked out again.
     ColliderShape scaledFrom;
+
+    uint64_t id = 0;
+    uint64_t owner = 0;    // body id; 0 for a static collider
+    bool resolved = false;  // owner, trigger, layers and shape have been looked at once
+    ScaledShape scaled;
     uint64_t scaledStamp = 0;
     ScaledShape pending;  // the shape as the node stands now
     std::unique_ptr<btCollisionShape> shape;
@@ -229,19 +238,13 @@ struct PhysicsWorld::Impl {
     bool probeJoined = false;  // added to the overlap world since the last step
     bool probeMoved = false;   // placed anew (or added) in this step
     uint64_t probeStep = 0;    // the step that last listed it to be looked at after the step
-    // Where the collider stands, kept while its node and centre stay as they were.
+    // Where the collider stands, kept while its node and centre (placedCenter) stay as they
+    // were.
     Pose placed;
     uint64_t placedStamp = 0;
-    Vec3 placedCenter;
-    // Nothing changed in its last step: while its node, shape, centre, trigger flag, layers and
-    // owner read the same, the step has nothing to do for it.
-    bool settled = false;
-    uint64_t settledStamp = 0;
-    // The body it belongs to, kept until a body comes on its object or above it, that body
-    // goes, or a node changes parent.
+    // The body it belongs to (when ownerKnown), kept until a body comes on its object or above
+    // it, that body goes, or a node changes parent (ownerHierarchy).
     uint64_t foundOwner = 0;
-    bool ownerKnown = false;
-    uint64_t ownerHierarchy = 0;
   };
 
   struct BodyRec {
@@ -252,6 +255,7 @@ struct PhysicsWorld::Impl {
     // last step has nothing to do: what that step read.
     bool quiet = false;
     bool childMoved = false;  // a child collider took another placement since the last step
+    bool rebuild = true;      // its solid colliders changed: the compound is made again
     uint64_t quietStamp = 0;
     uint64_t quietGravity = 0;
     BodyInputs quietInputs;
@@ -265,7 +269,6 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRec*> solidRecs;
     std::vector<Pose> childInputs;
     Pose childrenPlacedAt;
-    bool rebuild = true;
     bool kinematic = false;  // as built
     float mass = 0;          // as applied
     Pose kinematicPose;      // last placement given to a kinematic body
