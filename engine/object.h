@@ -84,10 +84,7 @@ class Node {
 
   // Asks for the kept world placement to be brought near ahead of a read: a walk over many
   // nodes calls this a few nodes ahead, so that their loads overlap instead of queueing.
-  void Prefetch() const {
-    __builtin_prefetch(&dirty_);
-    __builtin_prefetch(&stamp_);
-  }
+  void Prefetch() const { __builtin_prefetch(&dirty_); }
 
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
@@ -128,11 +125,13 @@ class Node {
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
+  // The flag and stamp every step reads of many nodes, side by side and next to the kept
+  // placement.
   mutable bool dirty_ = true;
+  mutable uint64_t stamp_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  mutable uint64_t stamp_ = 0;
 };
 
 class GameObject {
