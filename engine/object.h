@@ -132,6 +132,11 @@ class Node {
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
+  // The last turn LookAt worked out, and the direction it was for: a soldier standing at its
+  // target looks the very same way frame after frame.
+  bool looked_ = false;
+  Vec3 lookDirection_;
+  Quat lookRotation_;
 };
 
 class GameObject {
