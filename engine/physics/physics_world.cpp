@@ -191,9 +191,11 @@ void PrefetchBytes(const void* p, size_t size) {
 // for those a few records ahead overlaps their loads.
 constexpr size_t kAheadRecord = 8;
 constexpr size_t kAheadNode = 4;
+// The fields of a record that every step reads come first: its first two cache lines.
+constexpr size_t kHotBytes = 128;
 template <class Rec, class Part>
 void PrefetchAhead(const std::vector<Rec*>& order, size_t i, Part part) {
-  if (i + kAheadRecord < order.size()) PrefetchBytes(order[i + kAheadRecord], sizeof(Rec));
+  if (i + kAheadRecord < order.size()) PrefetchBytes(order[i + kAheadRecord], kHotBytes);
   if (i + kAheadNode < order.size()) part(*order[i + kAheadNode]);
 }
 
