@@ -125,7 +125,12 @@ GameObject* Node::GetChild(int i) const {
 void Node::LookAt(const Vec3& point) {
   Vec3 dir = point - position();
   if (dir.SqrLength() < 1e-12f) return;
-  SetRotation(Quat::LookRotation(dir, Vec3::Up()));
+  if (!looked_ || !SameBits(dir, lookDirection_)) {
+    looked_ = true;
+    lookDirection_ = dir;
+    lookRotation_ = Quat::LookRotation(dir, Vec3::Up());
+  }
+  SetRotation(lookRotation_);
 }
 
 // --- objects ---

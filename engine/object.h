@@ -82,6 +82,10 @@ class Node {
   // Turns about the node's own axes, by Euler degrees.
   void Rotate(const Vec3& degrees) { SetLocalRotation(localRotation_ * Quat::Euler(degrees)); }
 
+  // Asks for the kept world placement to be brought near ahead of a read: a walk over many
+  // nodes calls this a few nodes ahead, so that their loads overlap instead of queueing.
+  void Prefetch() const { __builtin_prefetch(&dirty_); }
+
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
@@ -121,11 +125,18 @@ class Node {
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
+  // The flag and stamp every step reads of many nodes, side by side and next to the kept
+  // placement.
   mutable bool dirty_ = true;
+  mutable uint64_t stamp_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  mutable uint64_t stamp_ = 0;
+  // The last turn LookAt worked out, and the direction it was for: a soldier standing at its
+  // target looks the very same way frame after frame.
+  bool looked_ = false;
+  Vec3 lookDirection_;
+  Quat lookRotation_;
 };
 
 class GameObject {

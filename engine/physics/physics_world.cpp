@@ -80,8 +80,7 @@ bool NegativeZero(float f) {
   return f == 0 && std::signbit(f);
 }
 
-Pose ColliderPose(const Collider& c) {
-  const Node& node = c.node();
+Pose ColliderPose(const Collider& c, const Node& node) {
   // With no centre the collider stands at its node's own position, which the node keeps: the
   // zero offset goes through the same sums and changes nothing but the sign of a zero, so only
   // a node placed at a negative zero has it worked out again.
@@ -164,6 +163,42 @@ Vec3 AngularFactor(const RigidBody& b) {
 
 using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
 
+// What a body's step reads from its component, bit for bit.
+struct BodyInputs {
+  uint32_t mass = 0;
+  uint8_t flags = 0;
+  bool operator==(const BodyInputs&) const = default;
+};
+
+BodyInputs InputsOf(const RigidBody& b, bool kinematic) {
+  bool bits[] = {b.useGravity,      b.freezePositionX, b.freezePositionY, b.freezePositionZ,
+                 b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ, kinematic};
+  BodyInputs in;
+  in.mass = std::bit_cast<uint32_t>(b.mass);
+  for (int i = 0; i < 8; ++i)
+    in.flags |= uint8_t(bits[i] << i);
+  return in;
+}
+
+// The bytes of an object a walk is about to read.
+void PrefetchBytes(const void* p, size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < size; at += 64)
+    __builtin_prefetch(c + at);
+}
+
+// Every step walks every record, each with its node and component elsewhere in memory: asking
+// for those a few records ahead overlaps their loads.
+constexpr size_t kAheadRecord = 8;
+constexpr size_t kAheadNode = 4;
+// The fields of a record that every step reads come first: its first two cache lines.
+constexpr size_t kHotBytes = 128;
+template <class Rec, class Part>
+void PrefetchAhead(const std::vector<Rec*>& order, size_t i, Part part) {
+  if (i + kAheadRecord < order.size()) PrefetchBytes(order[i + kAheadRecord], kHotBytes);
+  if (i + kAheadNode < order.size()) part(*order[i + kAheadNode]);
+}
+
 }  // namespace
 
 // Two Bullet worlds share the work. The simulation holds what pushes: each body with the solid
@@ -173,16 +208,26 @@ using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
 // pruning and thousands of kinematic triggers cost little.
 struct PhysicsWorld::Impl {
   struct ColliderRec {
+    // What every step reads of every collider comes first, together.
     Collider* collider = nullptr;
-    uint64_t id = 0;
-    uint64_t owner = 0;  // body id; 0 for a static collider
+    const Node* node = nullptr;  // the collider's node, read every step
+    // Nothing changed in its last step: while its node, shape, centre, trigger flag, layers and
+    // owner read the same, the step has nothing to do for it.
+    bool settled = false;
     bool trigger = false;
+    bool ownerKnown = false;  // foundOwner below
     uint32_t layerBit = 1;    // the collider's layer as a bit; 0 for a layer out of range
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
-    bool resolved = false;    // owner, trigger, layers and shape have been looked at once
-    ScaledShape scaled;
+    uint64_t settledStamp = 0;
+    uint64_t ownerHierarchy = 0;
+    Vec3 placedCenter;
     // What `scaled` was made from: unchanged, the shape is not worked out again.
     ColliderShape scaledFrom;
+
+    uint64_t id = 0;
+    uint64_t owner = 0;    // body id; 0 for a static collider
+    bool resolved = false;  // owner, trigger, layers and shape have been looked at once
+    ScaledShape scaled;
     uint64_t scaledStamp = 0;
     ScaledShape pending;  // the shape as the node stands now
     std::unique_ptr<btCollisionShape> shape;
@@ -194,19 +239,28 @@ struct PhysicsWorld::Impl {
     Pose probePose;
     bool probeJoined = false;  // added to the overlap world since the last step
     bool probeMoved = false;   // placed anew (or added) in this step
-    // Where the collider stands, kept while its node and centre stay as they were.
+    uint64_t probeStep = 0;    // the step that last listed it to be looked at after the step
+    // Where the collider stands, kept while its node and centre (placedCenter) stay as they
+    // were.
     Pose placed;
     uint64_t placedStamp = 0;
-    Vec3 placedCenter;
-    // The body it belongs to, kept while no body comes or goes and no node changes parent.
+    // The body it belongs to (when ownerKnown), kept until a body comes on its object or above
+    // it, that body goes, or a node changes parent (ownerHierarchy).
     uint64_t foundOwner = 0;
-    uint64_t ownerEpoch = 0;
-    uint64_t ownerHierarchy = 0;
   };
 
   struct BodyRec {
     RigidBody* body = nullptr;
+    Node* node = nullptr;  // the body's node, read every step
     uint64_t id = 0;
+    // A sleeping kinematic body whose node, children and component read as they did at its
+    // last step has nothing to do: what that step read.
+    bool quiet = false;
+    bool childMoved = false;  // a child collider took another placement since the last step
+    bool rebuild = true;      // its solid colliders changed: the compound is made again
+    uint64_t quietStamp = 0;
+    uint64_t quietGravity = 0;
+    BodyInputs quietInputs;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> bullet;
     std::vector<uint64_t> solids;  // compound child i is collider solids[i]
@@ -217,7 +271,6 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRec*> solidRecs;
     std::vector<Pose> childInputs;
     Pose childrenPlacedAt;
-    bool rebuild = true;
     bool kinematic = false;  // as built
     float mass = 0;          // as applied
     Pose kinematicPose;      // last placement given to a kinematic body
@@ -231,6 +284,11 @@ struct PhysicsWorld::Impl {
     // body is built or its mass changes, which reset what Bullet derives from them).
     bool propertiesApplied = false;
     Vec3 appliedLinear, appliedAngular, appliedGravity;
+    // The colliders on its object and below, kept while no collider comes or goes and no node
+    // changes parent.
+    std::vector<ColliderRec*> below;
+    uint64_t belowColliders = 0;
+    uint64_t belowHierarchy = 0;
   };
 
   // Lets the overlap world keep a pair only when it can report.
@@ -394,7 +452,11 @@ struct PhysicsWorld::Impl {
     // Room around a moving leaf: a collider that moves a little each step (a walking soldier,
     // a swung blade) is placed in the tree again every few steps rather than every step. The
     // pairs this finds early cost a box test each step until their boxes meet (NearCallback).
-    static constexpr btScalar kMargin = btScalar(0.25);
+    // Which pairs are kept early changes nothing reported: a pair is looked at only where the
+    // boxes meet, and from this step's placements alone. Half a metre of room: in a match the
+    // tree work saved outweighs the extra box tests; in a dense clump of 100 to 300 soldiers
+    // (bench_crowd) it costs about 6 % over a quarter of a metre.
+    static constexpr btScalar kMargin = btScalar(0.5);
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
@@ -604,6 +666,7 @@ struct PhysicsWorld::Impl {
       b.childPoses.reserve(8);
       b.solidRecs.reserve(8);
       b.childInputs.reserve(8);
+      b.below.reserve(8);
       spareBodies.push_back(bodies.extract(id));
     }
     for (uint64_t id = 1; id <= 1024; ++id) {
@@ -611,6 +674,9 @@ struct PhysicsWorld::Impl {
       spareColliders.push_back(colliders.extract(id));
     }
     overlapping.reserve(1024);
+    probeCheck.reserve(4096);
+    dynamicBodies.reserve(1024);
+    probesMoved.reserve(4096);
     now.reserve(1024);
     began.reserve(1024);
   }
@@ -641,7 +707,7 @@ struct PhysicsWorld::Impl {
   btCollisionWorld overlaps{&overlapDispatcher, &overlapBroadphase, &overlapConfig};
 
   uint64_t nextId = 1;
-  uint64_t bodyEpoch = 1;  // changes whenever a body comes or goes
+  uint64_t gravityVersion = 0;  // changes whenever the gravity is set
   std::map<uint64_t, BodyRec> bodies;
   std::map<uint64_t, ColliderRec> colliders;
   // Entries of bodies and colliders that went, kept for those that come: a body or collider
@@ -686,16 +752,53 @@ struct PhysicsWorld::Impl {
     std::vector<Pose> childPoses = std::move(b.childPoses);
     std::vector<ColliderRec*> solidRecs = std::move(b.solidRecs);
     std::vector<Pose> childInputs = std::move(b.childInputs);
+    std::vector<ColliderRec*> below = std::move(b.below);
     solids.clear();
     childPoses.clear();
     solidRecs.clear();
     childInputs.clear();
+    below.clear();
     b = {};
     b.solids = std::move(solids);
     b.childPoses = std::move(childPoses);
     b.solidRecs = std::move(solidRecs);
     b.childInputs = std::move(childInputs);
+    b.below = std::move(below);
   }
+  // The colliders the overlap world looks at after a step: those the step did not pass over,
+  // and those below a body that physics moved. Nothing else moves in the step.
+  uint64_t stepCount = 0;
+  // A body came, or a body's solid colliders changed: the bodies gather theirs again.
+  bool solidsChanged = false;
+  std::vector<BodyRec*> dynamicBodies;  // this step's, in registration order
+  std::vector<ColliderRec*> probeCheck;
+  std::vector<ColliderRec*> probesMoved;  // whose probeMoved is set
+  void CheckProbe(ColliderRec& rec) {
+    if (rec.probeStep == stepCount) return;
+    rec.probeStep = stepCount;
+    probeCheck.push_back(&rec);
+  }
+  uint64_t colliderEpoch = 1;  // changes whenever a collider comes or goes
+  void CheckProbesBelow(BodyRec& b) {
+    uint64_t hierarchy = world.hierarchyVersion();
+    if (b.belowColliders != colliderEpoch || b.belowHierarchy != hierarchy) {
+      b.below.clear();
+      FindCollidersBelow(b.body->gameObject(), b.below);
+      b.belowColliders = colliderEpoch;
+      b.belowHierarchy = hierarchy;
+    }
+    for (ColliderRec* rec : b.below)
+      CheckProbe(*rec);
+  }
+  void FindCollidersBelow(const GameObject& object, std::vector<ColliderRec*>& out) {
+    for (const auto& component : object.components())
+      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end())
+          out.push_back(&it->second);
+    for (const GameObject* child : object.node().children())
+      FindCollidersBelow(*child, out);
+  }
+
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
   std::vector<Pair> now, began;   // this step's, kept between steps
 
@@ -704,17 +807,31 @@ struct PhysicsWorld::Impl {
   void AddBody(RigidBody& rb) {
     if (rb.physicsId_) return;
     rb.physicsId_ = nextId++;
-    ++bodyEpoch;
     BodyRec& b = Insert(bodies, spareBodies, bodyOrder, rb.physicsId_);
     b.body = &rb;
+    b.node = &rb.node();
     b.id = rb.physicsId_;
+    solidsChanged = true;
+    // The colliders on its object and below may belong to it now; no other can.
+    ForgetOwnersBelow(rb.gameObject());
+  }
+
+  void ForgetOwnersBelow(const GameObject& object) {
+    for (const auto& component : object.components())
+      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end())
+          it->second.ownerKnown = false;
+    for (const GameObject* child : object.node().children())
+      ForgetOwnersBelow(*child);
   }
 
   void RemoveBody(RigidBody& rb) {
     auto it = bodies.find(rb.physicsId_);
     rb.physicsId_ = 0;
-    ++bodyEpoch;
     if (it == bodies.end()) return;
+    // Its colliders look for their body again.
+    for (ColliderRec* rec : colliderOrder)
+      if (rec->foundOwner == it->first) rec->ownerKnown = false;
     BodyRec& b = it->second;
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
@@ -725,8 +842,10 @@ struct PhysicsWorld::Impl {
   void AddCollider(Collider& c) {
     if (c.physicsId_) return;
     c.physicsId_ = nextId++;
+    ++colliderEpoch;
     ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
+    rec.node = &c.node();
     rec.id = c.physicsId_;
   }
 
@@ -734,9 +853,12 @@ struct PhysicsWorld::Impl {
     auto it = colliders.find(c.physicsId_);
     c.physicsId_ = 0;
     if (it == colliders.end()) return;
+    ++colliderEpoch;
     ColliderRec& rec = it->second;
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+    std::erase(probeCheck, &rec);
+    std::erase(probesMoved, &rec);
     Erase(colliders, spareColliders, colliderOrder, it);
   }
 
@@ -751,6 +873,7 @@ struct PhysicsWorld::Impl {
         // The compound must not keep a pointer to a shape that may be freed before the rebuild.
         if (b->second.compound) b->second.compound->removeChildShape(rec.shape.get());
         b->second.rebuild = true;
+        solidsChanged = true;
       }
       rec.compoundOf = 0;
     }
@@ -765,10 +888,10 @@ struct PhysicsWorld::Impl {
 
   uint64_t OwnerId(ColliderRec& rec) {
     uint64_t hierarchy = world.hierarchyVersion();
-    if (rec.ownerEpoch != bodyEpoch || rec.ownerHierarchy != hierarchy) {
+    if (!rec.ownerKnown || rec.ownerHierarchy != hierarchy) {
       RigidBody* owner = FindOwner(*rec.collider);
       rec.foundOwner = owner ? owner->physicsId_ : 0;
-      rec.ownerEpoch = bodyEpoch;
+      rec.ownerKnown = true;
       rec.ownerHierarchy = hierarchy;
     }
     return rec.foundOwner;
@@ -777,9 +900,9 @@ struct PhysicsWorld::Impl {
   // The collider's pose; an unmoved node (the ground, a base) costs a comparison.
   const Pose& PoseOf(ColliderRec& rec) {
     const Collider& c = *rec.collider;
-    uint64_t stamp = c.node().placementStamp();
+    uint64_t stamp = rec.node->placementStamp();
     if (stamp != rec.placedStamp || !(c.center == rec.placedCenter)) {
-      rec.placed = ColliderPose(c);
+      rec.placed = ColliderPose(c, *rec.node);
       rec.placedStamp = stamp;
       rec.placedCenter = c.center;
     }
@@ -806,24 +929,44 @@ struct PhysicsWorld::Impl {
   }
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
+  static void PrefetchCollider(const ColliderRec& rec) {
+    rec.node->Prefetch();
+    PrefetchBytes(rec.collider, 128);
+  }
+
   void ResolveColliders() {
-    for (ColliderRec* r : colliderOrder) {
-      ColliderRec& rec = *r;
+    ++stepCount;
+    probeCheck.clear();
+    for (size_t i = 0; i < colliderOrder.size(); ++i) {
+      PrefetchAhead(colliderOrder, i, PrefetchCollider);
+      ColliderRec& rec = *colliderOrder[i];
       const Collider& c = *rec.collider;
-      uint64_t ownerId = OwnerId(rec);
       ColliderShape authored = c.shape();
-      uint64_t stamp = c.node().placementStamp();
+      uint64_t stamp = rec.node->placementStamp();
+      auto [layerBit, ignoreMask] = LayerBits(c);
+      if (rec.settled && stamp == rec.settledStamp && rec.ownerKnown &&
+          rec.ownerHierarchy == world.hierarchyVersion() && c.isTrigger == rec.trigger &&
+          layerBit == rec.layerBit && ignoreMask == rec.ignoreMask &&
+          c.center == rec.placedCenter && SameShape(authored, rec.scaledFrom))
+        continue;
+      // Settled again only after a step that changed nothing.
+      CheckProbe(rec);
+      rec.settled = false;
+      rec.settledStamp = stamp;
+      uint64_t ownerId = OwnerId(rec);
+      bool changed = false;
       if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
         rec.scaledFrom = authored;
         rec.scaledStamp = stamp;
-        rec.pending = ScaleShape(authored, c.node().lossyScale());
+        rec.pending = ScaleShape(authored, rec.node->lossyScale());
+        changed = true;
       }
       const ScaledShape& scaled = rec.pending;
       bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
-      auto [layerBit, ignoreMask] = LayerBits(c);
       bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
                          layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
       if (shapeChanged || roleChanged) {
+        changed = true;
         DetachFromSimulation(rec);
         if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
         if (shapeChanged) {
@@ -835,7 +978,10 @@ struct PhysicsWorld::Impl {
         rec.layerBit = layerBit;
         rec.ignoreMask = ignoreMask;
         rec.resolved = true;
-        if (ownerId && !rec.trigger) bodies.at(ownerId).rebuild = true;
+        if (ownerId && !rec.trigger) {
+          bodies.at(ownerId).rebuild = true;
+          solidsChanged = true;
+        }
         // Re-adding the probe makes the overlap world filter its pairs afresh.
         if (!rec.probe) {
           rec.probe = std::make_unique<btCollisionObject>();
@@ -850,10 +996,23 @@ struct PhysicsWorld::Impl {
         overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
                                     btBroadphaseProxy::AllFilter);
       }
-      if (rec.trigger) continue;
-      rec.pose = PoseOf(rec);
-      if (rec.owner) continue;
-      if (!rec.fixed) {
+      if (rec.trigger) {
+        rec.settled = !changed;
+        continue;
+      }
+      const Pose& pose = PoseOf(rec);
+      if (!(pose == rec.pose)) {
+        changed = true;
+        if (rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      }
+      rec.pose = pose;
+      if (rec.owner) {
+        rec.settled = !changed;
+        continue;
+      }
+      if (rec.fixed && rec.fixedPose == rec.pose) {
+        rec.settled = !changed;
+      } else if (!rec.fixed) {
         rec.fixed = std::make_unique<btCollisionObject>();
         rec.fixed->setCollisionShape(rec.shape.get());
         rec.fixed->setFriction(kFriction);
@@ -874,6 +1033,8 @@ struct PhysicsWorld::Impl {
 
   // The solid colliders of each body whose membership changed, in registration order.
   void GatherSolids() {
+    if (!solidsChanged) return;
+    solidsChanged = false;
     bool any = false;
     for (BodyRec* body : bodyOrder) {
       BodyRec& b = *body;
@@ -891,12 +1052,24 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  static void PrefetchBody(const BodyRec& b) {
+    b.node->Prefetch();
+    PrefetchBytes(b.body, 128);
+  }
+
   void SyncBodies() {
     GatherSolids();
-    for (BodyRec* body : bodyOrder) {
-      BodyRec& b = *body;
+    dynamicBodies.clear();
+    for (size_t i = 0; i < bodyOrder.size(); ++i) {
+      PrefetchAhead(bodyOrder, i, PrefetchBody);
+      BodyRec& b = *bodyOrder[i];
       RigidBody& rb = *b.body;
-      Pose pose = NodePose(rb.node());
+      if (b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
+          b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs)
+        continue;
+      b.quiet = false;
+      b.childMoved = false;
+      Pose pose = NodePose(*b.node);
       bool childrenMoved = true;
       if (b.rebuild || rb.kinematic_ != b.kinematic)
         Build(b, pose);
@@ -918,9 +1091,16 @@ struct PhysicsWorld::Impl {
         } else if (++b.stillSteps >= 2 && !b.asleep) {
           b.bullet->forceActivationState(ISLAND_SLEEPING);
           b.asleep = true;
+        } else if (b.asleep) {
+          // Asleep and still again: the same reads give the same nothing to do.
+          b.quiet = true;
+          b.quietStamp = b.node->placementStamp();
+          b.quietGravity = gravityVersion;
+          b.quietInputs = InputsOf(rb, rb.kinematic_);
         }
         continue;
       }
+      dynamicBodies.push_back(&b);
       // Anything but physics that moved the node since the last step moves the body with it.
       if (!b.hasWritten || !(pose == b.written)) {
         b.bullet->setWorldTransform(ToBt(pose));
@@ -1029,9 +1209,8 @@ struct PhysicsWorld::Impl {
 
   // Dynamic bodies move their nodes.
   void WriteBack() {
-    for (BodyRec* body : bodyOrder) {
+    for (BodyRec* body : dynamicBodies) {
       BodyRec& b = *body;
-      if (b.kinematic || !b.bullet) continue;
       RigidBody& rb = *b.body;
       btTransform& t = b.bullet->getWorldTransform();
       Pose pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
@@ -1054,22 +1233,29 @@ struct PhysicsWorld::Impl {
       rb.angularVelocity_ = w;
 
       // An unmoved node is left alone: writing it back would only round it.
-      Node& node = rb.node();
-      if (!(pose.position == b.before.position)) node.SetPosition(pose.position);
-      if (!(pose.rotation == b.before.rotation)) node.SetRotation(pose.rotation);
+      Node& node = *b.node;
+      bool movedPosition = !(pose.position == b.before.position);
+      bool movedRotation = !(pose.rotation == b.before.rotation);
+      if (movedPosition) node.SetPosition(pose.position);
+      if (movedRotation) node.SetRotation(pose.rotation);
+      if (movedPosition || movedRotation) CheckProbesBelow(b);
       b.written = NodePose(node);
       b.hasWritten = true;
     }
   }
 
   const std::vector<Pair>& FindOverlapsThatBegan() {
-    for (ColliderRec* r : colliderOrder) {
+    for (ColliderRec* rec : probesMoved)
+      rec->probeMoved = false;
+    probesMoved.clear();
+    for (ColliderRec* r : probeCheck) {
       ColliderRec& rec = *r;
       if (!rec.probe) continue;
       const Pose& pose = PoseOf(rec);
       rec.probeMoved = rec.probeJoined || !(pose == rec.probePose);
       rec.probeJoined = false;
       if (!rec.probeMoved) continue;
+      probesMoved.push_back(&rec);
       rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;
       // Only a collider that moved has its box refreshed: the others' boxes stand.
@@ -1165,6 +1351,7 @@ Vec3 PhysicsWorld::gravity() const {
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {
   impl_->gravity = gravity;
+  ++impl_->gravityVersion;
   impl_->sim.setGravity(ToBt(gravity));
 }
 

@@ -414,6 +414,28 @@ TEST(KeptPlacementUnchanged, SamePlacementWrittenAgainKeepsTheStamps) {
   EXPECT_TRUE(ApproxEqual(leaf.node().position(), {5, 3, 4}));
 }
 
+// A soldier looks at its target every frame, mostly in the very same direction: each look must
+// still turn the node that way, whatever turned it, or its parent, in between.
+TEST(LookAt, EveryLookTurnsTheNodeEvenTowardsTheSameDirection) {
+  World world;
+  GameObject& parent = world.CreateObject("parent");
+  GameObject& soldier = world.CreateObject("soldier", &parent);
+  soldier.node().SetPosition({1, 0, 1});
+  auto facing = [&] { return soldier.node().forward(); };
+  Vec3 target{4, 0, 5};  // straight along (3, 0, 4) from the soldier
+  soldier.node().LookAt(target);
+  EXPECT_TRUE(ApproxEqual(facing(), {0.6f, 0, 0.8f}));
+  soldier.node().SetRotation(Quat::Euler(0, 200, 0));  // turned by other code
+  soldier.node().LookAt(target);
+  EXPECT_TRUE(ApproxEqual(facing(), {0.6f, 0, 0.8f}));
+  parent.node().SetLocalRotation(Quat::Euler(0, 90, 0));  // the soldier turns with its parent
+  soldier.node().SetPosition({1, 0, 1});
+  soldier.node().LookAt(target);
+  EXPECT_TRUE(ApproxEqual(facing(), {0.6f, 0, 0.8f}));
+  soldier.node().LookAt({1, 0, -4});
+  EXPECT_TRUE(ApproxEqual(facing(), {0, 0, -1}));
+}
+
 TEST(KeptActivity, FollowsOwnFlagsAndParentsAndStopsSteps) {
   World world;
   GameObject& parent = world.CreateObject("parent");

@@ -323,6 +323,83 @@ TEST(Bodies, HeightHeldByGameCodeEveryFrameKeepsTheBodyRunning) {
   EXPECT_EQ(Body(o).velocity().x, 3.0f);
 }
 
+// A kinematic body left still sleeps; whatever of it moves or changes afterwards must wake it:
+// its node, a child collider moved inside it, or its switch to dynamic.
+struct WakeCase {
+  const char* name;
+  // Called once before each of 30 steps, after the body has slept.
+  std::function<void(GameObject& body, GameObject& part, int step)> act;
+  bool falls;  // the body falls rather than pushes the crate
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Waking : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(Waking, SleepingKinematicBodyWakesForWhatChanges) {
+  const WakeCase& c = GetParam();
+  World world;
+  GameObject& body = MakeBox(world, "Body", {{-3, 0, 0}, Vec3::One(), false, BodyKind::Kinematic,
+                                             /*gravity=*/true});
+  GameObject& part =
+      MakeBox(world, "Part", {{-3, 0, 2}, Vec3::One(), false, BodyKind::None, false, &body});
+  GameObject& crate = MakeBody(world, "Crate", {0, 0, 2});
+  Step(world, 20);  // long past the two still steps that put it to sleep
+  ASSERT_EQ(crate.node().position(), (Vec3{0, 0, 2}));
+  for (int i = 1; i <= 30; ++i) {
+    c.act(body, part, i);
+    Step(world);
+  }
+  if (c.falls) {
+    EXPECT_LT(body.node().position().y, -1.0f);
+  } else {
+    EXPECT_GT(crate.node().position().x, 0.9f) << "pushed ahead of the part";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, Waking,
+    ::testing::Values(
+        WakeCase{"NodeMoved",
+                 [](GameObject& body, GameObject&, int i) {
+                   body.node().SetPosition({-3 + 0.1f * float(i), 0, 0});
+                 },
+                 false},
+        WakeCase{"ChildMovedInside",
+                 [](GameObject&, GameObject& part, int i) {
+                   part.node().SetLocalPosition({0.1f * float(i), 0, 2});
+                 },
+                 false},
+        WakeCase{"SwitchedToDynamic",
+                 [](GameObject& body, GameObject&, int i) {
+                   if (i == 1) Body(body).SetKinematic(false);
+                 },
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A collider's body is the nearest one above it, however late that body comes or goes.
+TEST(Bodies, BodyAddedAboveRestingCollidersCarriesThemAndTheyStayWhenItGoes) {
+  World world;
+  MakeGround(world);
+  GameObject& crate = world.CreateObject("Crate");
+  crate.node().SetPosition({0, 2, 0});
+  GameObject& lid = world.CreateObject("Lid", &crate);
+  MakeBox(world, "Box", {{0, 2, 0}, Vec3::One(), false, BodyKind::None, false, &lid});
+  Step(world, 10);  // a static box by now, resting in the air
+  auto& body = crate.AddComponent<RigidBody>();
+  Step(world, 120);
+  // Its box is part of it: it lands on the ground instead of falling through.
+  EXPECT_NEAR(crate.node().position().y, 0.5f, 0.01f);
+  EXPECT_EQ(body.velocity(), Vec3::Zero());
+  // Without the body the box is static again and holds a body dropped on it.
+  body.SetEnabled(false);
+  GameObject& brick = MakeBody(world, "Brick", {0, 3, 0}, true);
+  Step(world, 120);
+  EXPECT_NEAR(brick.node().position().y, 1.5f, 0.01f);
+}
+
 TEST(Bodies, SameSceneGivesTheSameResults) {
   auto run = [] {
     World world;

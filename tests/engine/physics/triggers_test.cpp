@@ -278,6 +278,79 @@ TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
   EXPECT_EQ(Recorder(b).enters.size(), 2u);
 }
 
+// A trigger and a kinematic body that stood long enough to be skipped by the step; one change
+// to either one's collider then makes them report, at the next step.
+struct SettingCase {
+  const char* name;
+  Vec3 bodyAt;  // the trigger stands at the origin, a unit box
+  std::function<void(BoxCollider& trigger, BoxCollider& body)> before, change;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SettingChanges : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(SettingChanges, AreSeenOnCollidersAtRest) {
+  const SettingCase& c = GetParam();
+  World world;
+  GameObject& pad = MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true});
+  GameObject& walker = MakeBox(world, "Walker", {c.bodyAt, Vec3::One(), false, BodyKind::Kinematic});
+  BoxCollider& trigger = *pad.GetComponent<BoxCollider>();
+  BoxCollider& body = *walker.GetComponent<BoxCollider>();
+  c.before(trigger, body);
+  Step(world, 10);
+  ASSERT_TRUE(Recorder(pad).enters.empty());
+  c.change(trigger, body);
+  Step(world);
+  EXPECT_EQ(Recorder(pad).enters.size(), 1u);
+  EXPECT_EQ(Recorder(walker).enters.size(), 1u);
+}
+
+void Nothing(BoxCollider&, BoxCollider&) {}
+void IgnoreLayerTwo(BoxCollider& trigger, BoxCollider& body) {
+  trigger.ignoreLayers = {2};
+  body.layer = 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, SettingChanges,
+    ::testing::Values(
+        SettingCase{"CentreMovedOntoTheBody", {3, 0, 0}, Nothing,
+                    [](BoxCollider& t, BoxCollider&) { t.center = {3, 0, 0}; }},
+        SettingCase{"GrownOntoTheBody", {3, 0, 0}, Nothing,
+                    [](BoxCollider& t, BoxCollider&) { t.size = {6, 1, 1}; }},
+        SettingCase{"BodyGrownOntoIt", {3, 0, 0}, Nothing,
+                    [](BoxCollider&, BoxCollider& b) { b.size = {6, 1, 1}; }},
+        SettingCase{"IgnoredLayerEditedInPlace", {0.5f, 0, 0}, IgnoreLayerTwo,
+                    [](BoxCollider& t, BoxCollider&) { t.ignoreLayers[0] = 5; }},
+        SettingCase{"BodyLeftTheIgnoredLayer", {0.5f, 0, 0}, IgnoreLayerTwo,
+                    [](BoxCollider&, BoxCollider& b) { b.layer = 0; }},
+        SettingCase{"SwitchedToATrigger", {0.5f, 0, 0},
+                    [](BoxCollider& t, BoxCollider&) { t.isTrigger = false; },
+                    [](BoxCollider& t, BoxCollider&) { t.isTrigger = true; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A collider under a body that goes is static: it reports nothing with another static one, until
+// the body comes back.
+TEST(Triggers, ColliderOfABodySwitchedOffIsStaticUntilItIsBack) {
+  World world;
+  Soldier soldier = MakeSoldier(world, {0, 0, 0});
+  GameObject& wall = MakeBox(world, "Wall", {{6, 0, 1}, Vec3::One(), false});
+  Step(world, 10);
+  RigidBody& body = *soldier.root->GetComponent<RigidBody>();
+  body.SetEnabled(false);
+  soldier.root->node().SetPosition({6, 0, 0});  // the sword now in the wall
+  Step(world, 5);
+  EXPECT_TRUE(Recorder(wall).enters.empty());
+  EXPECT_TRUE(Recorder(*soldier.sword).enters.empty());
+  body.SetEnabled(true);
+  Step(world);
+  EXPECT_EQ(Recorder(wall).enters.size(), 1u);
+  EXPECT_EQ(Recorder(*soldier.sword).enters.size(), 1u);
+}
+
 TEST(Triggers, CollidersOfOneBodyNeverReportToEachOther) {
   World world;
   GameObject& body = MakeBox(world, "Body", {{0, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
