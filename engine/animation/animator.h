@@ -128,6 +128,10 @@ class Animator : public Component {
   GameObject* Resolve(int binding);
   void Restore(int binding);
 
+  // Where AnimationWorld keeps this animator while it is signed in, or -1.
+  friend class AnimationWorld;
+  int animationSlot_ = -1;
+
   std::shared_ptr<const AnimatorController> running_;
   std::vector<char> values_;  // bool values, or whether a trigger is set
   uint64_t bits_ = 0;         // the first 64 of `values_`, one bit each
