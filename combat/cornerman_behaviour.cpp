@@ -84,7 +84,7 @@ bool CornermanManager::ReactToMatchEnd() {
     Vec3 local = node().localPosition();
     node().SetLocalPosition({local.x, 0, local.z});
     world().GetService<SoldierRoster>().Moved(*this);
-    node().LookAt(aIManager->spawnPointMelee->node().position());
+    Face(aIManager->spawnPointMelee->node().position());
   }
   return false;
 }
@@ -126,7 +126,7 @@ void CornermanManager::EngageTarget(CornermanManager& enemy) {
   attackRange = true;
   goToTarget = false;
   reset = 0;
-  node().LookAt(at);
+  Face(at);
   SetAnimation(anim::kRun, false);
   SetAnimation(anim::kSoldierIdle, true);
   if (attackRandomTurn > enemy.attackRandomTurn) canAttack = true;
@@ -148,7 +148,7 @@ void CornermanManager::EngageBase() {
   if (SqrDistance({here.x, 0, here.z}, aim) >= range) return;
   goToBase = false;
   if (!isRanged()) attackingCreep = false;
-  node().LookAt(aIManager->enemyBaseLookAtPos->node().position());
+  Face(aIManager->enemyBaseLookAtPos->node().position());
   SetAnimation(anim::kRun, false);
   SetAnimation(anim::kAttack, true);
   if (isRanged()) Fire(enemyBase);
@@ -196,11 +196,23 @@ void CornermanManager::ReleaseStrandedShot() {
 }
 
 void CornermanManager::WalkTo(const Vec3& aim, const Vec3& facing) {
-  node().LookAt(facing);
+  Face(facing);
   Vec3 here = node().position();
   float step = kWalkSpeed * world().time().deltaTime;
   node().SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
   world().GetService<SoldierRoster>().Moved(*this);
+}
+
+void CornermanManager::Face(const Vec3& point) {
+  Node& n = node();
+  Vec3 direction = point - n.position();
+  if (faced_ && !n.parent() && SameBits(direction, facedDirection_) &&
+      SameBits(n.localRotation(), facedRotation_))
+    return;
+  n.LookAt(point);
+  faced_ = !n.parent();
+  facedDirection_ = direction;
+  facedRotation_ = n.localRotation();
 }
 
 void CornermanManager::SetAnimation(std::string_view name, bool value) {
