@@ -206,13 +206,16 @@ void CornermanManager::WalkTo(const Vec3& aim, const Vec3& facing) {
 void CornermanManager::Face(const Vec3& point) {
   Node& n = node();
   Vec3 direction = point - n.position();
-  if (faced_ && !n.parent() && SameBits(direction, facedDirection_) &&
-      SameBits(n.localRotation(), facedRotation_))
-    return;
-  n.LookAt(point);
-  faced_ = !n.parent();
-  facedDirection_ = direction;
-  facedRotation_ = n.localRotation();
+  // The physics hands the soldier's rotation back every step, a rounding away from the turn it
+  // was given, so the turn is made every frame; only its rotation is kept while the direction
+  // stays the same.
+  if (!faced_ || !SameBits(direction, facedDirection_)) {
+    if (direction.SqrLength() < 1e-12f) return;  // standing on the point: no turn, as LookAt
+    facedDirection_ = direction;
+    facedLook_ = Quat::LookRotation(direction, Vec3::Up());
+    faced_ = true;
+  }
+  n.SetRotation(facedLook_);
 }
 
 void CornermanManager::SetAnimation(std::string_view name, bool value) {

@@ -108,8 +108,8 @@ class CornermanManager : public Component {
   void WalkingSetUp();
   void ReleaseStrandedShot();
   void WalkTo(const Vec3& aim, const Vec3& facing);
-  // Turns the soldier to look at `point` (Node::LookAt), unless it already stands as that turn
-  // left it: the same direction to look in gives the same rotation, so the turn is skipped.
+  // Turns the soldier to look at `point`, as Node::LookAt does, reusing the last turn's
+  // rotation when the direction to look in is the same.
   void Face(const Vec3& point);
 
   void SetAnimation(std::string_view name, bool value);
@@ -123,11 +123,11 @@ class CornermanManager : public Component {
   // Where the last enemy search found `closest` in the enemies' roster, for the next search.
   int closestSlot_ = -1;
   uint64_t closestStamp_ = 0;
-  // The direction of the last turn by Face on a soldier without a parent, and the rotation it
-  // left; `faced_` once there is one.
+  // The direction of the last turn by Face and the rotation that looks along it; `faced_` once
+  // there is one.
   bool faced_ = false;
   Vec3 facedDirection_;
-  Quat facedRotation_;
+  Quat facedLook_;
 };
 
 // The soldier component of an object, or nullptr.
