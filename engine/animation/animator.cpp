@@ -191,8 +191,6 @@ void Animator::OnDestroy() {
 
 void Animator::Advance(float dt) {
   if (!Prepare()) return;
-  // Clip events may replace the controller; the one playing stays alive until we are done.
-  std::shared_ptr<const AnimatorController> playing = running_;
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& before = layers_[l];
     bool unchanged = before.quiet && before.time < before.exitAt &&
@@ -263,11 +261,13 @@ bool Animator::FireEvents(int layer, double from, double to) {
   const LayerRun& run = layers_[size_t(layer)];
   const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
   if (clip.events.empty() || to <= from || to <= run.nextEvent) return true;
-  const AnimatorController* playing = running_.get();
+  // An event may replace the controller; the one playing (and this clip) stays alive until the
+  // events are through, and the step ends there when it did.
+  std::shared_ptr<const AnimatorController> playing = running_;
   uint64_t prepared = preparedCount_;
   auto fire = [&](const ClipEvent& e) {
     FireEvent(e.operation);
-    return isActiveAndEnabled() && controller.get() == playing;
+    return isActiveAndEnabled() && controller.get() == playing.get();
   };
   // The earliest time of an event still to come; later frames look again only once past it.
   double next = kForever;

@@ -358,6 +358,31 @@ TEST_F(AnimatorTest, ClipEventCallsTheOperationOnEveryComponentOfItsObjectThatRe
   EXPECT_EQ(lonely.CurrentStateName(), "s");
 }
 
+TEST_F(AnimatorTest, EventThatReplacesTheControllerEndsTheStepThere) {
+  // The swing's event swaps in the rest controller mid-clip: the swing's pose is not written
+  // after it, and the next frame plays the rest controller from its default state.
+  content.Write("animators/swing", R"({"layers": [{"states": [{"name": "swing",
+    "clip": {"length": 1, "loop": true,
+      "tracks": [{"property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 4, 0]]]}],
+      "events": [{"time": 0.25, "operation": "Swap"}, {"time": 0.25, "operation": "Hit"}]}}]}]})");
+  content.Write("animators/rest", R"({"layers": [{"states": [{"name": "rest"}]}]})");
+  Animator& a = MakeAnimated(world, "Soldier", "animators/swing");
+  auto& swapper = a.gameObject().AddComponent<AnimTestSwapper>();
+  auto& counter = a.gameObject().AddComponent<AnimTestCounter>();
+  swapper.next = "animators/rest";
+  world.Tick(0.125);
+  EXPECT_EQ(a.CurrentStateName(), "swing");
+  EXPECT_NEAR(a.gameObject().node().localPosition().y, 0.5f, 1e-5f);
+  world.Tick(0.25);
+  EXPECT_EQ(swapper.swaps, 1);
+  EXPECT_EQ(counter.hits, 0);  // the event after the swap belongs to a clip no longer playing
+  EXPECT_EQ(a.CurrentStateName(), "rest");
+  EXPECT_NEAR(a.gameObject().node().localPosition().y, 0.5f, 1e-5f);
+  RunFrames(world, 4, 0.25);
+  EXPECT_EQ(swapper.swaps, 1);
+  EXPECT_EQ(a.CurrentStateName(), "rest");
+}
+
 TEST_F(AnimatorTest, SwitchedOffAnimatorStandsStill) {
   content.Write("animators/loop", kLoopingHit);
   Animator& a = MakeAnimated(world, "Soldier", "animators/loop");
