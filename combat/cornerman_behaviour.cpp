@@ -83,7 +83,7 @@ bool CornermanManager::ReactToMatchEnd() {
     // The losing side's soldiers stand on the ground and look home, every frame from now on.
     Vec3 local = node().localPosition();
     node().SetLocalPosition({local.x, 0, local.z});
-    world().GetService<SoldierRoster>().Moved(*this);
+    Roster().Moved(*this);
     Face(aIManager->spawnPointMelee->node().position());
   }
   return false;
@@ -200,7 +200,7 @@ void CornermanManager::WalkTo(const Vec3& aim, const Vec3& facing) {
   Vec3 here = node().position();
   float step = kWalkSpeed * world().time().deltaTime;
   node().SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
-  world().GetService<SoldierRoster>().Moved(*this);
+  Roster().Moved(*this);
 }
 
 void CornermanManager::Face(const Vec3& point) {

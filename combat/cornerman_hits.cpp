@@ -29,7 +29,7 @@ void CornermanManager::Hit() {
   if (enemy.life >= 1) {
     enemy.life -= 1;
     enemy.canAttack = true;
-    world().GetService<SoldierRoster>().Changed(*struck);
+    Roster().Changed(*struck);
   }
   LetStrikeBack(gameObject());
   if (enemy.life <= 0) {

@@ -113,6 +113,16 @@ class CornermanManager : public Component {
   void Face(const Vec3& point);
 
   void SetAnimation(std::string_view name, bool value);
+  // The roster of this soldier's world. A world's services last as long as the world, so its
+  // address is kept rather than looked up by type at every search and step.
+  SoldierRoster& Roster() {
+    World& w = world();
+    if (rosterWorld_ != &w) {
+      roster_ = &w.GetService<SoldierRoster>();
+      rosterWorld_ = &w;
+    }
+    return *roster_;
+  }
 
   int canWaitShoot = 0;
   // Set by the first death: a soldier struck again in the frame it died is not counted again.
@@ -125,6 +135,8 @@ class CornermanManager : public Component {
   uint64_t closestStamp_ = 0;
   // The direction of the last turn by Face and the rotation that looks along it; `faced_` once
   // there is one.
+  SoldierRoster* roster_ = nullptr;
+  const World* rosterWorld_ = nullptr;
   bool faced_ = false;
   Vec3 facedDirection_;
   Quat facedLook_;
