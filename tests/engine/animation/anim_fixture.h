@@ -54,6 +54,13 @@ class AnimTestSwapper : public Component {
   void Swap();
 };
 
+// "Switch" switches the Animator of `off` off and that of `on` on, from inside a clip event.
+class AnimTestSwitcher : public Component {
+ public:
+  ObjectRef off, on;
+  void Switch();
+};
+
 // An object named `name` with an Animator playing `controller`.
 Animator& MakeAnimated(World& world, const std::string& name, const std::string& controller,
                        GameObject* parent = nullptr);

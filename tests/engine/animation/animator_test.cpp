@@ -383,6 +383,31 @@ TEST_F(AnimatorTest, EventThatReplacesTheControllerEndsTheStepThere) {
   EXPECT_EQ(a.CurrentStateName(), "rest");
 }
 
+TEST_F(AnimatorTest, AnimatorsSwitchedByAClipEventWaitForTheNextFrame) {
+  // The switcher's event switches the second animator off and the third on, in its first frame:
+  // neither plays in that frame, the third takes the second's turn from the next frame on.
+  content.Write("animators/loop", kLoopingHit);
+  content.Write("animators/switch", R"({"layers": [{"states": [{"name": "s",
+    "clip": {"length": 0.1, "loop": true, "events": [{"time": 0.05, "operation": "Switch"}]}}]}]})");
+  Animator& first = MakeAnimated(world, "Switcher", "animators/switch");
+  Animator& second = MakeAnimated(world, "Second", "animators/loop");
+  Animator& third = MakeAnimated(world, "Third", "animators/loop");
+  third.SetEnabled(false);
+  auto& switcher = first.gameObject().AddComponent<AnimTestSwitcher>();
+  switcher.off = second.gameObject().ref();
+  switcher.on = third.gameObject().ref();
+  auto& secondHits = second.gameObject().AddComponent<AnimTestCounter>();
+  auto& thirdHits = third.gameObject().AddComponent<AnimTestCounter>();
+
+  world.Tick(0.1);
+  EXPECT_EQ(secondHits.hits, 0);
+  EXPECT_EQ(thirdHits.hits, 0);
+  EXPECT_EQ(third.NormalizedTime(), 0);
+  RunFrames(world, 3, 0.1);
+  EXPECT_EQ(secondHits.hits, 0);
+  EXPECT_EQ(thirdHits.hits, 3);
+}
+
 TEST_F(AnimatorTest, SwitchedOffAnimatorStandsStill) {
   content.Write("animators/loop", kLoopingHit);
   Animator& a = MakeAnimated(world, "Soldier", "animators/loop");
