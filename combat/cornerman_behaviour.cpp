@@ -90,11 +90,15 @@ bool CornermanManager::ReactToMatchEnd() {
 }
 
 void CornermanManager::ChooseTarget(std::string_view enemyTag) {
-  const SoldierRoster::Team& team = SearchEnemies(enemyTag);
-  if (enemies.empty()) return;
-  // An enemy list that holds something other than soldiers cannot be put in order.
-  if (!team.allSoldiers) ThrowMissing("soldier component on a tagged enemy");
-  enemies = team.ordered;
+  // The search's list is the ordered one unless there is nothing to order.
+  const SoldierRoster::Team& team = SearchNearestEnemy(enemyTag);
+  if (team.found.empty() || !team.allSoldiers) {
+    enemies.Share(team.found);
+    if (enemies.empty()) return;
+    // An enemy list that holds something other than soldiers cannot be put in order.
+    ThrowMissing("soldier component on a tagged enemy");
+  }
+  enemies.Share(team.ordered);
   target = enemies[0];
 }
 

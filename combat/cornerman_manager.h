@@ -94,6 +94,8 @@ class CornermanManager : public Component {
 
   // The enemy search; the roster it searched stays valid until the next change of the battle.
   const SoldierRoster::Team& SearchEnemies(std::string_view tag);
+  // The search without the list: only `closest` (and where it was found).
+  const SoldierRoster::Team& SearchNearestEnemy(std::string_view tag);
 
   // The frame step's parts, in the order they run; each returns false when the step ends.
   bool WaitStartDelay();
