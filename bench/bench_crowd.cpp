@@ -5,9 +5,9 @@
 // die, while the ranks behind keep running in: every frame moves soldiers through the physics,
 // and the clump grows for the 6 s timed (at 3,000 a side the last ranks arrive at about 7 s).
 //
-// Each frame is timed whole, in CPU time (physics, animation, the soldiers' steps), and its cost
-// shared among the soldiers alive at its start; the summary sets the cost per soldier-frame of
-// each size beside that of 100 a side.
+// Each frame is timed whole, in CPU time (physics, animation, the soldiers' steps; the world is
+// headless, so no draw lists), and its cost shared among the soldiers alive at its start; the
+// summary sets the cost per soldier-frame of each size beside that of 100 a side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,8 +31,16 @@ constexpr int kSettleFrames = 30;  // past the soldiers' start delays
 constexpr float kGap = 6;          // metres between the fronts
 constexpr float kSpacing = 0.6f;   // metres between neighbours in the ranks, shoulder to shoulder
 
+// Headless, as the runner plays: nothing draws these frames, so no draw lists are gathered (the
+// drawing of a crowd is bench_draw's to measure).
+WorldConfig Headless() {
+  WorldConfig config;
+  config.draws = false;
+  return config;
+}
+
 struct Fight {
-  World world;
+  World world{Headless()};
   std::vector<ObjectRef> soldiers;
 
   explicit Fight(int perSide) {

@@ -83,18 +83,22 @@ bool CornermanManager::ReactToMatchEnd() {
     // The losing side's soldiers stand on the ground and look home, every frame from now on.
     Vec3 local = node().localPosition();
     node().SetLocalPosition({local.x, 0, local.z});
-    world().GetService<SoldierRoster>().Moved(*this);
-    node().LookAt(aIManager->spawnPointMelee->node().position());
+    Roster().Moved(*this);
+    Face(aIManager->spawnPointMelee->node().position());
   }
   return false;
 }
 
 void CornermanManager::ChooseTarget(std::string_view enemyTag) {
-  const SoldierRoster::Team& team = SearchEnemies(enemyTag);
-  if (enemies.empty()) return;
-  // An enemy list that holds something other than soldiers cannot be put in order.
-  if (!team.allSoldiers) ThrowMissing("soldier component on a tagged enemy");
-  enemies = team.ordered;
+  // The search's list is the ordered one unless there is nothing to order.
+  const SoldierRoster::Team& team = SearchNearestEnemy(enemyTag);
+  if (team.found.empty() || !team.allSoldiers) {
+    enemies.Share(team.found);
+    if (enemies.empty()) return;
+    // An enemy list that holds something other than soldiers cannot be put in order.
+    ThrowMissing("soldier component on a tagged enemy");
+  }
+  enemies.Share(team.ordered);
   target = enemies[0];
 }
 
@@ -126,7 +130,7 @@ void CornermanManager::EngageTarget(CornermanManager& enemy) {
   attackRange = true;
   goToTarget = false;
   reset = 0;
-  node().LookAt(at);
+  Face(at);
   SetAnimation(anim::kRun, false);
   SetAnimation(anim::kSoldierIdle, true);
   if (attackRandomTurn > enemy.attackRandomTurn) canAttack = true;
@@ -148,7 +152,7 @@ void CornermanManager::EngageBase() {
   if (SqrDistance({here.x, 0, here.z}, aim) >= range) return;
   goToBase = false;
   if (!isRanged()) attackingCreep = false;
-  node().LookAt(aIManager->enemyBaseLookAtPos->node().position());
+  Face(aIManager->enemyBaseLookAtPos->node().position());
   SetAnimation(anim::kRun, false);
   SetAnimation(anim::kAttack, true);
   if (isRanged()) Fire(enemyBase);
@@ -196,11 +200,26 @@ void CornermanManager::ReleaseStrandedShot() {
 }
 
 void CornermanManager::WalkTo(const Vec3& aim, const Vec3& facing) {
-  node().LookAt(facing);
+  Face(facing);
   Vec3 here = node().position();
   float step = kWalkSpeed * world().time().deltaTime;
   node().SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
-  world().GetService<SoldierRoster>().Moved(*this);
+  Roster().Moved(*this);
+}
+
+void CornermanManager::Face(const Vec3& point) {
+  Node& n = node();
+  Vec3 direction = point - n.position();
+  // The physics hands the soldier's rotation back every step, a rounding away from the turn it
+  // was given, so the turn is made every frame; only its rotation is kept while the direction
+  // stays the same.
+  if (!faced_ || !SameBits(direction, facedDirection_)) {
+    if (direction.SqrLength() < 1e-12f) return;  // standing on the point: no turn, as LookAt
+    facedDirection_ = direction;
+    facedLook_ = Quat::LookRotation(direction, Vec3::Up());
+    faced_ = true;
+  }
+  n.SetRotation(facedLook_);
 }
 
 void CornermanManager::SetAnimation(std::string_view name, bool value) {

@@ -29,7 +29,7 @@ void CornermanManager::Hit() {
   if (enemy.life >= 1) {
     enemy.life -= 1;
     enemy.canAttack = true;
-    world().GetService<SoldierRoster>().Changed(*struck);
+    Roster().Changed(*struck);
   }
   LetStrikeBack(gameObject());
   if (enemy.life <= 0) {
@@ -39,10 +39,20 @@ void CornermanManager::Hit() {
 }
 
 void CornermanManager::LetStrikeBack(const GameObject& attacked) {
+  auto wake = [&](CornermanManager* e) {
+    if (e && e->attackRange && e->target.TryGet() == &attacked) e->canAttack = true;
+  };
+  // A list from the roster holds the same soldiers as its team, whose components the roster
+  // already holds: no need to look each one up on its object. Who is woken does not depend on
+  // the order.
+  if (const auto* soldiers = Roster().SoldiersOf(enemies)) {
+    for (const Ref<CornermanManager>& s : *soldiers)
+      wake(s.TryGet());
+    return;
+  }
   for (const ObjectRef& entry : enemies) {
     const GameObject* o = entry.TryGet();
-    CornermanManager* e = o ? SoldierOf(*o) : nullptr;
-    if (e && e->attackRange && e->target.TryGet() == &attacked) e->canAttack = true;
+    wake(o ? SoldierOf(*o) : nullptr);
   }
 }
 

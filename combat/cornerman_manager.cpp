@@ -27,7 +27,7 @@ CornermanManager* SoldierOf(const GameObject& object) {
 
 void CornermanManager::OnCreate() {
   animator = GetComponent<Animator>();
-  SoldierRoster& roster = world().GetService<SoldierRoster>();
+  SoldierRoster& roster = Roster();
   MyGameManager* match = roster.match.TryGet();
   if (!match || !match->gameObject().activeInHierarchy()) {
     match = world().FindObjectOfType<MyGameManager>();
@@ -47,8 +47,13 @@ ObjectRef CornermanManager::FindClosestEnemy(std::string_view tag) {
 const SoldierRoster::Team& CornermanManager::SearchEnemies(std::string_view tag) {
   // Every soldier that searches a tag in the same state of the battle gets the same list, and
   // the same nearest object as walking the list would give.
-  const SoldierRoster::Team& team = world().GetService<SoldierRoster>().Current(tag);
-  enemies = team.found;
+  const SoldierRoster::Team& team = SearchNearestEnemy(tag);
+  enemies.Share(team.found);
+  return team;
+}
+
+const SoldierRoster::Team& CornermanManager::SearchNearestEnemy(std::string_view tag) {
+  const SoldierRoster::Team& team = Roster().Current(tag);
   int hint = closestStamp_ == team.numbering() ? closestSlot_ : -1;
   int nearest = team.index.Nearest(node().position(), hint);
   closestSlot_ = nearest;

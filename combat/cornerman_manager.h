@@ -94,6 +94,8 @@ class CornermanManager : public Component {
 
   // The enemy search; the roster it searched stays valid until the next change of the battle.
   const SoldierRoster::Team& SearchEnemies(std::string_view tag);
+  // The search without the list: only `closest` (and where it was found).
+  const SoldierRoster::Team& SearchNearestEnemy(std::string_view tag);
 
   // The frame step's parts, in the order they run; each returns false when the step ends.
   bool WaitStartDelay();
@@ -108,8 +110,21 @@ class CornermanManager : public Component {
   void WalkingSetUp();
   void ReleaseStrandedShot();
   void WalkTo(const Vec3& aim, const Vec3& facing);
+  // Turns the soldier to look at `point`, as Node::LookAt does, reusing the last turn's
+  // rotation when the direction to look in is the same.
+  void Face(const Vec3& point);
 
   void SetAnimation(std::string_view name, bool value);
+  // The roster of this soldier's world. A world's services last as long as the world, so its
+  // address is kept rather than looked up by type at every search and step.
+  SoldierRoster& Roster() {
+    World& w = world();
+    if (rosterWorld_ != &w) {
+      roster_ = &w.GetService<SoldierRoster>();
+      rosterWorld_ = &w;
+    }
+    return *roster_;
+  }
 
   int canWaitShoot = 0;
   // Set by the first death: a soldier struck again in the frame it died is not counted again.
@@ -120,6 +135,13 @@ class CornermanManager : public Component {
   // Where the last enemy search found `closest` in the enemies' roster, for the next search.
   int closestSlot_ = -1;
   uint64_t closestStamp_ = 0;
+  // The direction of the last turn by Face and the rotation that looks along it; `faced_` once
+  // there is one.
+  SoldierRoster* roster_ = nullptr;
+  const World* rosterWorld_ = nullptr;
+  bool faced_ = false;
+  Vec3 facedDirection_;
+  Quat facedLook_;
 };
 
 // The soldier component of an object, or nullptr.

@@ -24,6 +24,10 @@ class SoldierList {
   const ObjectRef& operator[](size_t i) const { return (*items_)[i]; }
   const ObjectRef* begin() const { return items_ ? items_->data() : nullptr; }
   const ObjectRef* end() const { return items_ ? items_->data() + items_->size() : nullptr; }
+  // Makes this view share `other`'s list (a view that already does is left alone).
+  void Share(const SoldierList& other) {
+    if (items_ != other.items_) items_ = other.items_;
+  }
   // Two views that share one list, for tests of the sharing itself.
   bool SharesWith(const SoldierList& other) const { return items_ && items_ == other.items_; }
 

@@ -198,6 +198,12 @@ void SoldierRoster::Moved(CornermanManager& soldier) {
   team.index.Move(soldier.rosterSlot_, soldier.node().position());
 }
 
+const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const SoldierList& view) const {
+  for (const Team& team : teams_)
+    if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
+  return nullptr;
+}
+
 void SoldierRoster::Changed(const GameObject& soldier) {
   int id = soldier.tagId();
   if (id >= 0 && size_t(id) < teams_.size()) teams_[size_t(id)].changed = true;

@@ -78,6 +78,11 @@ class SoldierRoster : public Service {
   // A soldier's life or kind has changed: the order is made again before its next use.
   void Changed(const GameObject& soldier);
 
+  // The soldiers of the team whose `found` or `ordered` is the very list `view` looks at, in
+  // `found`'s order; nullptr when no team's list is. Entry i is the soldier of found[i] (none
+  // for an entry that carries no soldier).
+  const std::vector<Ref<CornermanManager>>* SoldiersOf(const SoldierList& view) const;
+
   // Teams are kept, emptied, with their room: the next scene's soldiers fill them again.
   void OnSceneCleared() override;
 

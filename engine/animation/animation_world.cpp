@@ -1,43 +1,51 @@
 #include "engine/animation/animation_world.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "engine/animation/animator.h"
 
 namespace kale {
 
-std::vector<std::pair<const Animator*, uint64_t>>::iterator AnimationWorld::FindId(
-    const Animator* a) {
-  return std::lower_bound(ids_.begin(), ids_.end(), a, [](const auto& entry, const Animator* key) {
-    return std::less<const Animator*>()(entry.first, key);
-  });
+bool AnimationWorld::SignedIn(const Animator& animator) const {
+  int slot = animator.animationSlot_;
+  return slot >= 0 && size_t(slot) < slots_.size() && slots_[size_t(slot)].animator == &animator;
 }
 
 void AnimationWorld::Register(Animator& animator) {
-  auto at = FindId(&animator);
-  if (at != ids_.end() && at->first == &animator) return;
+  if (SignedIn(animator)) return;
+  uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = uint32_t(slots_.size());
+    slots_.emplace_back();
+  }
   uint64_t id = nextId_++;
-  ids_.insert(at, {&animator, id});
-  animators_.push_back({&animator, id});
+  slots_[slot] = {&animator, id};
+  animator.animationSlot_ = int(slot);
+  animators_.push_back({slot, id});
+  ++signedIn_;
 }
 
 void AnimationWorld::Unregister(Animator& animator) {
-  auto at = FindId(&animator);
-  if (at == ids_.end() || at->first != &animator) return;
-  ids_.erase(at);
-  std::erase_if(animators_, [&](const Entry& e) { return e.animator == &animator; });
+  if (!SignedIn(animator)) return;
+  uint32_t slot = uint32_t(animator.animationSlot_);
+  slots_[slot] = {};
+  freeSlots_.push_back(slot);
+  animator.animationSlot_ = -1;
+  --signedIn_;
 }
 
 void AnimationWorld::AnimationAdvance(float dt) {
+  std::erase_if(animators_, [&](const Entry& e) { return !Stands(e); });
   // Clip events run game code, which may switch animators on or off (and so change the list)
   // while we go through it: work on a copy (kept between frames) and skip whoever signed out
   // meanwhile.
   current_.assign(animators_.begin(), animators_.end());
   for (const Entry& e : current_) {
-    auto it = FindId(e.animator);
-    if (it == ids_.end() || it->first != e.animator || it->second != e.id) continue;
-    Animator& a = *e.animator;
+    if (!Stands(e)) continue;
+    Animator& a = *slots_[e.slot].animator;
     if (!a.isActiveAndEnabled()) continue;
     world_.Guard(a, "animation step", [&] { a.Advance(dt); });
   }
@@ -45,7 +53,9 @@ void AnimationWorld::AnimationAdvance(float dt) {
 
 void AnimationWorld::OnSceneCleared() {
   animators_.clear();
-  ids_.clear();
+  slots_.clear();
+  freeSlots_.clear();
+  signedIn_ = 0;
 }
 
 }  // namespace kale

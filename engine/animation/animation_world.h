@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/world.h"
@@ -18,30 +17,40 @@ class AnimationWorld : public Service {
     // Room for a busy scene, so that an animator switched on in a frame grows no list.
     animators_.reserve(1024);
     current_.reserve(1024);
-    ids_.reserve(1024);
+    slots_.reserve(1024);
+    freeSlots_.reserve(1024);
   }
 
   // Animators sign in when they are switched on and out when switched off or destroyed.
   void Register(Animator& animator);
   void Unregister(Animator& animator);
-  int animatorCount() const { return int(animators_.size()); }
+  int animatorCount() const { return signedIn_; }
 
   void AnimationAdvance(float dt) override;
   void OnSceneCleared() override;
 
  private:
+  // Where a signed-in animator is kept: the animator holds its slot's number, and the slot the
+  // id of the sign-in, so that whether an entry still stands is read without touching an
+  // animator that may be gone.
+  struct Slot {
+    Animator* animator = nullptr;
+    uint64_t id = 0;  // 0 while free
+  };
   struct Entry {
-    Animator* animator;
+    uint32_t slot;
     uint64_t id;  // tells a re-registered animator from the entry of an earlier sign-in
   };
+  bool Stands(const Entry& e) const { return e.slot < slots_.size() && slots_[e.slot].id == e.id; }
+  bool SignedIn(const Animator& animator) const;
 
   World& world_;
+  // In sign-in order; an entry whose animator signed out stays until the next step drops it.
   std::vector<Entry> animators_;
   std::vector<Entry> current_;  // the copy being advanced
-  // The id of each signed-in animator, sorted by animator (a flat list: signing in allocates
-  // nothing while there is room).
-  std::vector<std::pair<const Animator*, uint64_t>> ids_;
-  std::vector<std::pair<const Animator*, uint64_t>>::iterator FindId(const Animator* a);
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  int signedIn_ = 0;
   uint64_t nextId_ = 1;
 };
 

@@ -82,11 +82,17 @@ bool Animator::Prepare() {
   values_.clear();
   layers_.clear();
   bound_.clear();
+  bits_ = 0;
+  ++preparedCount_;
   if (!running_) return false;
-  for (const AnimatorParameter& p : running_->parameters)
-    values_.push_back(p.defaultValue);
-  for (const AnimatorLayer& layer : running_->layers)
-    layers_.push_back({layer.defaultState, 0});
+  values_.resize(running_->parameters.size());
+  allInBits_ = values_.size() <= 64;
+  for (size_t p = 0; p < values_.size(); ++p)
+    Store(p, running_->parameters[p].defaultValue);
+  for (const AnimatorLayer& layer : running_->layers) {
+    layers_.emplace_back();
+    layers_.back().state = layer.defaultState;
+  }
   bound_.resize(running_->bindings.size());
   return true;
 }
@@ -119,7 +125,7 @@ int Animator::FindParameter(std::string_view name, ParameterKind kind, const cha
 
 void Animator::SetBool(std::string_view name, bool value) {
   int p = FindParameter(name, ParameterKind::Bool, "setting a bool");
-  if (p >= 0) values_[size_t(p)] = value;
+  if (p >= 0) Store(size_t(p), value);
 }
 
 bool Animator::GetBool(std::string_view name) {
@@ -133,12 +139,12 @@ bool Animator::GetBool(std::string_view name) {
 
 void Animator::SetTrigger(std::string_view name) {
   int p = FindParameter(name, ParameterKind::Trigger, "setting a trigger");
-  if (p >= 0) values_[size_t(p)] = true;
+  if (p >= 0) Store(size_t(p), true);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
   int p = FindParameter(name, ParameterKind::Trigger, "resetting a trigger");
-  if (p >= 0) values_[size_t(p)] = false;
+  if (p >= 0) Store(size_t(p), false);
 }
 
 // --- what plays ---
@@ -185,10 +191,11 @@ void Animator::OnDestroy() {
 
 void Animator::Advance(float dt) {
   if (!Prepare()) return;
-  // Clip events may replace the controller; the one playing stays alive until we are done.
-  std::shared_ptr<const AnimatorController> playing = running_;
   for (size_t l = 0; l < layers_.size(); ++l) {
-    TakeTransition(int(l));
+    const LayerRun& before = layers_[l];
+    bool unchanged = before.quiet && before.time < before.exitAt &&
+                     ((bits_ ^ before.seen) & running_->layers[l].reads[size_t(before.state)]) == 0;
+    if (!unchanged) TakeTransition(int(l));
     LayerRun& run = layers_[l];
     double from = run.time;
     run.time += std::max(dt, 0.0f);
@@ -201,25 +208,33 @@ void Animator::TakeTransition(int layer) {
   const AnimatorLayer& l = running_->layers[size_t(layer)];
   LayerRun& run = layers_[size_t(layer)];
   const AnimationClip& clip = l.states[size_t(run.state)].clip;
+  double exitAt = kForever;
   // Without the source check an any-state transition on a bool would restart its state every
   // frame.
   auto take = [&](const AnimatorTransition& t) {
     if (!AnimatorLayer::Leaves(t, run.state)) return false;
-    if (t.exitTime && clip.length > 0 && run.time < double(*t.exitTime) * clip.length) return false;
-    bool hold =
-        std::all_of(t.conditions.begin(), t.conditions.end(), [&](const TransitionCondition& c) {
-          return bool(values_[size_t(c.parameter)]) == c.expected;
-        });
-    if (!hold) return false;
+    if (t.exitTime && clip.length > 0) {
+      double at = double(*t.exitTime) * clip.length;
+      if (run.time < at) {
+        exitAt = std::min(exitAt, at);
+        return false;
+      }
+    }
+    for (const TransitionCondition& c : t.conditions)
+      if (bool(values_[size_t(c.parameter)]) != c.expected) return false;
     for (const TransitionCondition& c : t.conditions)
       if (running_->parameters[size_t(c.parameter)].kind == ParameterKind::Trigger)
-        values_[size_t(c.parameter)] = false;
+        Store(size_t(c.parameter), false);
     Enter(layer, t.to);
     return true;
   };
   if (l.leaving.size() == l.states.size()) {
     for (int i : l.leaving[size_t(run.state)])
       if (take(l.transitions[size_t(i)])) return;
+    // Nothing was taken: nor will it be while the parameters read and the exit times stand.
+    run.quiet = allInBits_ && l.reads.size() == l.states.size();
+    run.seen = bits_;
+    run.exitAt = exitAt;
     return;
   }
   // A layer put together without its lists: every transition is looked at.
@@ -238,31 +253,51 @@ void Animator::Enter(int layer, int state) {
     if (std::find(after.begin(), after.end(), b) == after.end()) Restore(b);
   run.state = state;
   run.time = 0;
+  run.quiet = false;
+  run.nextEvent = -kForever;
 }
 
 bool Animator::FireEvents(int layer, double from, double to) {
   const LayerRun& run = layers_[size_t(layer)];
   const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
-  if (clip.events.empty() || to <= from) return true;
-  const AnimatorController* playing = running_.get();
+  if (clip.events.empty() || to <= from || to <= run.nextEvent) return true;
+  // An event may replace the controller; the one playing (and this clip) stays alive until the
+  // events are through, and the step ends there when it did.
+  std::shared_ptr<const AnimatorController> playing = running_;
+  uint64_t prepared = preparedCount_;
   auto fire = [&](const ClipEvent& e) {
     FireEvent(e.operation);
-    return isActiveAndEnabled() && controller.get() == playing;
+    return isActiveAndEnabled() && controller.get() == playing.get();
   };
+  // The earliest time of an event still to come; later frames look again only once past it.
+  double next = kForever;
   if (!clip.loop) {
-    for (const ClipEvent& e : clip.events)
-      if (from <= e.time && e.time < to && !fire(e)) return false;
-    return true;
-  }
-  // Each loop crossed fires the clip's events once, in time order, also when one long frame
-  // crosses several loops.
-  double length = clip.length;
-  for (double n = std::floor(from / length); n * length < to; n += 1) {
     for (const ClipEvent& e : clip.events) {
-      double t = n * length + e.time;
-      if (from <= t && t < to && !fire(e)) return false;
+      if (from <= e.time && e.time < to) {
+        if (!fire(e)) return false;
+      } else if (e.time >= to) {
+        next = std::min(next, double(e.time));
+      }
     }
+  } else {
+    // Each loop crossed fires the clip's events once, in time order, also when one long frame
+    // crosses several loops.
+    double length = clip.length;
+    double n = std::floor(from / length);
+    for (; n * length < to; n += 1) {
+      for (const ClipEvent& e : clip.events) {
+        double t = n * length + e.time;
+        if (from <= t && t < to) {
+          if (!fire(e)) return false;
+        } else if (t >= to) {
+          next = std::min(next, t);
+        }
+      }
+    }
+    // The loops not yet reached start no earlier than the first of them.
+    next = std::min(next, n * length + clip.events.front().time);
   }
+  if (preparedCount_ == prepared) layers_[size_t(layer)].nextEvent = next;
   return true;
 }
 

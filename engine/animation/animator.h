@@ -10,6 +10,8 @@
 // advances by the frame's game time, the clip events crossed fire, and the pose is written.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,7 +86,17 @@ class Animator : public Component {
   struct LayerRun {
     int state = 0;
     double time = 0;  // seconds since the state was entered
+    // The last look at the state's transitions kept the state: until a parameter they read
+    // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
+    // next look would keep it too.
+    bool quiet = false;
+    uint64_t seen = 0;
+    double exitAt = 0;
+    // No clip event of the state lies before this time that has not fired: a frame that ends
+    // there or earlier fires none.
+    double nextEvent = -kForever;
   };
+  static constexpr double kForever = std::numeric_limits<double>::infinity();
   // A node property the controller animates, as found on this animator's hierarchy.
   struct Bound {
     ObjectRef node;
@@ -99,6 +111,14 @@ class Animator : public Component {
   bool Prepared() const { return running_ && running_ == controller.shared(); }
   int FindParameter(std::string_view name, ParameterKind kind, const char* action);
   void ReportOnce(const std::string& key, const std::string& text);
+  // Every parameter value is written through here, so that `bits_` follows `values_`.
+  void Store(size_t parameter, bool value) {
+    values_[parameter] = value;
+    if (parameter < 64) {
+      uint64_t bit = uint64_t(1) << parameter;
+      bits_ = value ? bits_ | bit : bits_ & ~bit;
+    }
+  }
   void TakeTransition(int layer);
   void Enter(int layer, int state);
   // False when an event switched the animator off or replaced its controller.
@@ -108,8 +128,17 @@ class Animator : public Component {
   GameObject* Resolve(int binding);
   void Restore(int binding);
 
+  // Where AnimationWorld keeps this animator while it is signed in, or -1.
+  friend class AnimationWorld;
+  int animationSlot_ = -1;
+
   std::shared_ptr<const AnimatorController> running_;
   std::vector<char> values_;  // bool values, or whether a trigger is set
+  uint64_t bits_ = 0;         // the first 64 of `values_`, one bit each
+  // Whether every parameter has its bit, so that an unchanged state may skip its transitions.
+  bool allInBits_ = false;
+  // Changes whenever Prepare starts the layers afresh (an event may do it mid-step).
+  uint64_t preparedCount_ = 0;
   std::vector<LayerRun> layers_;
   std::vector<Bound> bound_;
   std::set<std::string> reported_;

@@ -154,9 +154,14 @@ class ControllerParser {
         layer.transitions.push_back(ReadTransition((*transitions)[i], layer, where, i));
     }
     layer.leaving.resize(layer.states.size());
+    layer.reads.assign(layer.states.size(), 0);
     for (size_t s = 0; s < layer.states.size(); ++s)
       for (size_t t = 0; t < layer.transitions.size(); ++t)
-        if (AnimatorLayer::Leaves(layer.transitions[t], int(s))) layer.leaving[s].push_back(int(t));
+        if (AnimatorLayer::Leaves(layer.transitions[t], int(s))) {
+          layer.leaving[s].push_back(int(t));
+          for (const TransitionCondition& c : layer.transitions[t].conditions)
+            if (c.parameter < 64) layer.reads[s] |= uint64_t(1) << c.parameter;
+        }
     c_.layers.push_back(std::move(layer));
   }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,10 @@ struct AnimatorLayer {
   // For each state, the transitions that may leave it (indices, in authored order), so that a
   // frame looks only at those; filled when the layer is read.
   std::vector<std::vector<int>> leaving;
+  // For each state, the parameters (the first 64, as bits) that its leaving transitions read,
+  // filled with `leaving`: while none of them changes, a state that kept nothing can keep
+  // nothing again.
+  std::vector<uint64_t> reads;
 
   // Whether transition t may be taken from `state` at all, whatever the parameters.
   static bool Leaves(const AnimatorTransition& t, int state) {

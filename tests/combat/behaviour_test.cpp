@@ -126,6 +126,23 @@ TEST(SoldierBehaviour, OfTwoSoldiersInRangeOnlyTheOneWithTheGreaterTurnStrikes) 
   }
 }
 
+TEST(SoldierBehaviour, ASoldierInRangeTurnsBackToItsEnemyWhenTurnedAwayBetweenFrames) {
+  // Standing still in range, it looks along the same direction frame after frame; a turn from
+  // outside is still undone on its next step.
+  Battle battle;
+  CornermanManager& blue = battle.Soldier(Side::Blue, Kind::Melee, {0, 0, 0}, 3, 5);
+  CornermanManager& green = battle.Soldier(Side::Green, Kind::Melee, {0, 0, 1}, 3, -5);
+  battle.Frames(2);
+  ASSERT_TRUE(blue.attackRange);
+  ASSERT_LT(FacingError(blue, green.node().position()), 0.1f);
+  for (float yaw : {90.0f, 180.0f, -90.0f}) {
+    blue.node().SetEulerAngles({0, yaw, 0});
+    ASSERT_GT(FacingError(blue, green.node().position()), 45);
+    battle.Frames(1);
+    EXPECT_LT(FacingError(blue, green.node().position()), 0.1f) << yaw;
+  }
+}
+
 TEST(SoldierBehaviour, RangeIsStrictlyBelowTheSquaredDistance) {
   struct Case {
     Kind kind;

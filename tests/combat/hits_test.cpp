@@ -36,21 +36,31 @@ TEST(Hits, ABlowTakesOneLifeAndLetsTheStruckSoldierStrikeBack) {
 }
 
 TEST(Hits, ABlowWakesEveryEnemyThatStandsInRangeWithTheStrikerAsItsTarget) {
-  Duel duel(3);
-  Battle& battle = duel.battle;
-  std::vector<ObjectRef>& greens = battle.builder(Side::Green).creeps;
-  auto green = [&](int i) -> CornermanManager& { return *SoldierOf(*greens[size_t(i)]); };
-  for (int i = 0; i < 5; ++i) {
-    green(i).attackRange = i != 1;
-    green(i).target = i == 3 ? ObjectRef() : duel.striker->gameObject().ref();
+  // The striker's list is one of its own making (the last green left out) or the one its search
+  // of the greens gave it, shared with the roster.
+  for (bool searched : {false, true}) {
+    SCOPED_TRACE(searched ? "the searched list" : "a list of its own");
+    Duel duel(3);
+    Battle& battle = duel.battle;
+    std::vector<ObjectRef>& greens = battle.builder(Side::Green).creeps;
+    auto green = [&](int i) -> CornermanManager& { return *SoldierOf(*greens[size_t(i)]); };
+    for (int i = 0; i < 5; ++i) {
+      green(i).attackRange = i != 1;
+      green(i).target = i == 3 ? ObjectRef() : duel.striker->gameObject().ref();
+    }
+    if (searched) {
+      duel.striker->FindClosestEnemy(tags::kGreen);
+      ASSERT_EQ(duel.striker->enemies.size(), greens.size());
+    } else {
+      duel.striker->enemies = SoldierList(std::vector<ObjectRef>(greens.begin(), greens.end() - 1));
+    }
+    duel.striker->Hit();
+    EXPECT_TRUE(green(0).canAttack);
+    EXPECT_FALSE(green(1).canAttack);         // not in range
+    EXPECT_TRUE(green(2).canAttack);          // the struck one
+    EXPECT_FALSE(green(3).canAttack);         // another target
+    EXPECT_EQ(green(4).canAttack, searched);  // in the striker's list only when searched
   }
-  duel.striker->enemies = SoldierList(std::vector<ObjectRef>(greens.begin(), greens.end() - 1));
-  duel.striker->Hit();
-  EXPECT_TRUE(green(0).canAttack);
-  EXPECT_FALSE(green(1).canAttack);  // not in range
-  EXPECT_TRUE(green(2).canAttack);   // the struck one
-  EXPECT_FALSE(green(3).canAttack);  // another target
-  EXPECT_FALSE(green(4).canAttack);  // not in the striker's list
 }
 
 TEST(Hits, TheLastLifeKillsTheSoldierAndShowsTheNewCount) {

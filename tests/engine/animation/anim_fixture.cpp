@@ -38,6 +38,16 @@ void AnimTestWitness::Hit() {
   ++hits;
 }
 
+void AnimTestSwapper::Swap() {
+  ++swaps;
+  GetComponent<Animator>()->SetController(next);
+}
+
+void AnimTestSwitcher::Switch() {
+  off->GetComponent<Animator>()->SetEnabled(false);
+  on->GetComponent<Animator>()->SetEnabled(true);
+}
+
 Animator& MakeAnimated(World& world, const std::string& name, const std::string& controller,
                        GameObject* parent) {
   GameObject& o = world.CreateObject(name, parent);
@@ -56,6 +66,8 @@ KALE_COMPONENT(AnimTestCounter)
     .operation("Hit", &AnimTestCounter::Hit)
     .operation("ChopTower", &AnimTestCounter::ChopTower)
     .operation("GetUp", &AnimTestCounter::GetUp);
+KALE_COMPONENT(AnimTestSwapper).operation("Swap", &AnimTestSwapper::Swap);
+KALE_COMPONENT(AnimTestSwitcher).operation("Switch", &AnimTestSwitcher::Switch);
 KALE_COMPONENT(AnimTestWitness)
     .field("hits", &AnimTestWitness::hits)
     .operation("Hit", &AnimTestWitness::Hit);

@@ -46,6 +46,21 @@ class AnimTestWitness : public Component {
   void Hit();
 };
 
+// "Swap" makes its object's Animator play `next` instead, from inside a clip event.
+class AnimTestSwapper : public Component {
+ public:
+  std::string next;
+  int swaps = 0;
+  void Swap();
+};
+
+// "Switch" switches the Animator of `off` off and that of `on` on, from inside a clip event.
+class AnimTestSwitcher : public Component {
+ public:
+  ObjectRef off, on;
+  void Switch();
+};
+
 // An object named `name` with an Animator playing `controller`.
 Animator& MakeAnimated(World& world, const std::string& name, const std::string& controller,
                        GameObject* parent = nullptr);

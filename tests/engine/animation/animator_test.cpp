@@ -126,6 +126,97 @@ constexpr const char* kOnceStates = R"({
                     {"from": "idle", "to": "pop", "when": ["scale"]},
                     {"from": "pop", "to": "idle", "exitTime": 1}]}]})";
 
+// A controller of `count` bools p0, p1, ...: idle goes to walk when p<k> is set, and walk back
+// to idle once p<k> is clear and half of walk's 1 s clip has played.
+std::string ManyBools(int count, int k) {
+  std::string bools;
+  for (int i = 0; i < count; ++i)
+    bools += (i ? ", \"p" : "\"p") + std::to_string(i) + "\": false";
+  std::string p = "p" + std::to_string(k);
+  return R"({"bools": {)" + bools + R"(}, "layers": [{"default": "idle",
+    "states": [{"name": "idle"}, {"name": "walk", "clip": {"length": 1, "loop": true}}],
+    "transitions": [{"from": "idle", "to": "walk", "when": [")" +
+         p + R"("]},
+                    {"from": "walk", "to": "idle", "when": ["!)" +
+         p + R"("], "exitTime": 0.5}]}]})";
+}
+
+TEST_F(AnimatorTest, StateLeavesOnTheFrameItsParametersAndExitTimeAllowWhateverFramesCameBefore) {
+  struct Case {
+    int count;  // parameters declared
+    int k;      // the one the transitions read
+  };
+  const Case cases[] = {{64, 0}, {64, 63}, {70, 64}, {70, 69}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("p" + std::to_string(c.k) + " of " + std::to_string(c.count));
+    std::string name = "animators/many" + std::to_string(c.count) + "_" + std::to_string(c.k);
+    content.Write(name, ManyBools(c.count, c.k));
+    Animator& a = MakeAnimated(world, name, name);
+    std::string p = "p" + std::to_string(c.k);
+    std::string other = "p" + std::to_string(c.k == 0 ? 1 : 0);
+    RunFrames(world, 3, 0.125);
+    a.SetBool(other, true);  // read by neither transition
+    RunFrames(world, 3, 0.125);
+    EXPECT_EQ(a.CurrentStateName(), "idle");
+
+    a.SetBool(p, true);
+    a.SetBool(p, false);  // back as it was before the frame: nothing to take
+    world.Tick(0.125);
+    EXPECT_EQ(a.CurrentStateName(), "idle");
+    a.SetBool(p, true);
+    world.Tick(0.125);
+    ASSERT_EQ(a.CurrentStateName(), "walk");
+
+    // Held past the exit time, then cleared: left on the next frame.
+    RunFrames(world, 6, 0.125);
+    EXPECT_EQ(a.CurrentStateName(), "walk");
+    a.SetBool(p, false);
+    world.Tick(0.125);
+    EXPECT_EQ(a.CurrentStateName(), "idle");
+
+    // Cleared at once: left on the first frame that begins past the exit time.
+    a.SetBool(p, true);
+    world.Tick(0.125);
+    ASSERT_EQ(a.CurrentStateName(), "walk");
+    a.SetBool(p, false);
+    RunFrames(world, 3, 0.125);
+    EXPECT_EQ(a.CurrentStateName(), "walk");
+    EXPECT_NEAR(a.NormalizedTime(), 0.5f, 1e-6f);
+    world.Tick(0.125);
+    EXPECT_EQ(a.CurrentStateName(), "idle");
+    world.Destroy(a.gameObject().ref());
+    world.Tick(0);
+  }
+}
+
+TEST_F(AnimatorTest, LoopEventsFireOnceEachLoopAndAgainFromARestart) {
+  content.Write("animators/loops", R"({"triggers": ["again"],
+    "layers": [{"states": [{"name": "attack", "clip": {"length": 0.5, "loop": true,
+      "events": [{"time": 0, "operation": "ChopTower"}, {"time": 0.375, "operation": "Hit"}]}}],
+      "transitions": [{"from": "any", "to": "attack", "when": ["again"], "toSelf": true}]}]})");
+  Animator& a = MakeAnimated(world, "Soldier", "animators/loops");
+  auto& counter = a.gameObject().AddComponent<AnimTestCounter>();
+  RunFrames(world, 16, 0.125);  // 2 s: four loops, each its start and its blow
+  EXPECT_EQ(counter.chops, 4);
+  EXPECT_EQ(counter.hits, 4);
+
+  a.SetTrigger("again");  // the clip starts over: its first event is due at once
+  world.Tick(0.125);
+  EXPECT_EQ(counter.chops, 5);
+  EXPECT_EQ(counter.hits, 4);
+  RunFrames(world, 3, 0.125);
+  EXPECT_EQ(counter.chops, 5);
+  EXPECT_EQ(counter.hits, 5);
+  world.Tick(0.125);
+  EXPECT_EQ(counter.chops, 6);
+
+  world.Tick(0.125);
+  a.SetTrigger("again");  // mid-loop
+  world.Tick(0.125);
+  EXPECT_EQ(counter.chops, 7);
+  EXPECT_EQ(counter.hits, 5);
+}
+
 TEST_F(AnimatorTest, StatePlayedOnceGoesBackAfterItsExitTime) {
   content.Write("animators/once", kOnceStates);
   Animator& a = MakeAnimated(world, "Builder", "animators/once");
@@ -265,6 +356,56 @@ TEST_F(AnimatorTest, ClipEventCallsTheOperationOnEveryComponentOfItsObjectThatRe
   RunFrames(world, 5, 0.1);
   EXPECT_EQ(log.Count("\"Nobody\""), 1);
   EXPECT_EQ(lonely.CurrentStateName(), "s");
+}
+
+TEST_F(AnimatorTest, EventThatReplacesTheControllerEndsTheStepThere) {
+  // The swing's event swaps in the rest controller mid-clip: the swing's pose is not written
+  // after it, and the next frame plays the rest controller from its default state.
+  content.Write("animators/swing", R"({"layers": [{"states": [{"name": "swing",
+    "clip": {"length": 1, "loop": true,
+      "tracks": [{"property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 4, 0]]]}],
+      "events": [{"time": 0.25, "operation": "Swap"}, {"time": 0.25, "operation": "Hit"}]}}]}]})");
+  content.Write("animators/rest", R"({"layers": [{"states": [{"name": "rest"}]}]})");
+  Animator& a = MakeAnimated(world, "Soldier", "animators/swing");
+  auto& swapper = a.gameObject().AddComponent<AnimTestSwapper>();
+  auto& counter = a.gameObject().AddComponent<AnimTestCounter>();
+  swapper.next = "animators/rest";
+  world.Tick(0.125);
+  EXPECT_EQ(a.CurrentStateName(), "swing");
+  EXPECT_NEAR(a.gameObject().node().localPosition().y, 0.5f, 1e-5f);
+  world.Tick(0.25);
+  EXPECT_EQ(swapper.swaps, 1);
+  EXPECT_EQ(counter.hits, 0);  // the event after the swap belongs to a clip no longer playing
+  EXPECT_EQ(a.CurrentStateName(), "rest");
+  EXPECT_NEAR(a.gameObject().node().localPosition().y, 0.5f, 1e-5f);
+  RunFrames(world, 4, 0.25);
+  EXPECT_EQ(swapper.swaps, 1);
+  EXPECT_EQ(a.CurrentStateName(), "rest");
+}
+
+TEST_F(AnimatorTest, AnimatorsSwitchedByAClipEventWaitForTheNextFrame) {
+  // The switcher's event switches the second animator off and the third on, in its first frame:
+  // neither plays in that frame, the third takes the second's turn from the next frame on.
+  content.Write("animators/loop", kLoopingHit);
+  content.Write("animators/switch", R"({"layers": [{"states": [{"name": "s",
+    "clip": {"length": 0.1, "loop": true, "events": [{"time": 0.05, "operation": "Switch"}]}}]}]})");
+  Animator& first = MakeAnimated(world, "Switcher", "animators/switch");
+  Animator& second = MakeAnimated(world, "Second", "animators/loop");
+  Animator& third = MakeAnimated(world, "Third", "animators/loop");
+  third.SetEnabled(false);
+  auto& switcher = first.gameObject().AddComponent<AnimTestSwitcher>();
+  switcher.off = second.gameObject().ref();
+  switcher.on = third.gameObject().ref();
+  auto& secondHits = second.gameObject().AddComponent<AnimTestCounter>();
+  auto& thirdHits = third.gameObject().AddComponent<AnimTestCounter>();
+
+  world.Tick(0.1);
+  EXPECT_EQ(secondHits.hits, 0);
+  EXPECT_EQ(thirdHits.hits, 0);
+  EXPECT_EQ(third.NormalizedTime(), 0);
+  RunFrames(world, 3, 0.1);
+  EXPECT_EQ(secondHits.hits, 0);
+  EXPECT_EQ(thirdHits.hits, 3);
 }
 
 TEST_F(AnimatorTest, SwitchedOffAnimatorStandsStill) {
