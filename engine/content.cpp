@@ -461,6 +461,7 @@ void ContentLibrary::SetRoot(std::filesystem::path root) {
   root_ = std::move(root);
   cache_.clear();
   assets_.clear();
+  files_.clear();
 }
 
 namespace {
@@ -563,20 +564,38 @@ std::string ContentLibrary::ParseJson(const std::string& text, nlohmann::json& d
 ContentLibrary::Result ContentLibrary::LoadFile(const std::filesystem::path& file) {
   std::optional<std::string> text = ReadFile(file);
   if (!text) return {{}, file.string() + ": no such content file"};
-  return LoadText(*text, file.string());
+  // The same text gives the same objects: the templates it names are kept too.
+  std::string path = file.string();
+  if (auto it = files_.find(path); it != files_.end() && it->second.text == *text)
+    return {Template(it->second.desc), ""};
+  std::string error;
+  std::shared_ptr<const PrefabDesc> desc = Parse(*text, path, error);
+  if (!desc) return {{}, error};
+  files_[path] = {std::move(*text), desc};
+  return {Template(std::move(desc)), ""};
 }
 
 ContentLibrary::Result ContentLibrary::LoadText(const std::string& text, const std::string& file) {
+  std::string error;
+  std::shared_ptr<const PrefabDesc> desc = Parse(text, file, error);
+  if (!desc) return {{}, error};
+  return {Template(std::move(desc)), ""};
+}
+
+std::shared_ptr<const PrefabDesc> ContentLibrary::Parse(const std::string& text,
+                                                        const std::string& file,
+                                                        std::string& error) {
   try {
     FileLoader loader(*this, file);
     auto desc = loader.Load(text);
     desc->name = file;
-    return {Template(std::move(desc)), ""};
+    return desc;
   } catch (const ContentError& e) {
-    return {{}, e.text};
+    error = e.text;
   } catch (const std::exception& e) {
-    return {{}, file + ": " + e.what()};
+    error = file + ": " + e.what();
   }
+  return nullptr;
 }
 
 }  // namespace kale

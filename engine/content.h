@@ -71,7 +71,8 @@ class ContentLibrary {
 
   // A template by content name: "prefabs/builder" is root/prefabs/builder.json. Cached.
   Result LoadTemplate(std::string_view name);
-  // Any content file by path (scenes, tests); not cached.
+  // Any content file by path (scenes, tests). Read at every call; what it was parsed into is
+  // kept while its text stays the same, so the app scene loaded again is not parsed again.
   Result LoadFile(const std::filesystem::path& file);
   // Parses content from text, as if read from `file`.
   Result LoadText(const std::string& text, const std::string& file);
@@ -104,7 +105,15 @@ class ContentLibrary {
   std::map<std::string, std::shared_ptr<const PrefabDesc>, std::less<>> cache_;
   std::vector<std::string> loading_;  // names being loaded, to refuse cycles
   std::map<std::string, std::shared_ptr<const void>> assets_;
+  struct ParsedFile {
+    std::string text;
+    std::shared_ptr<const PrefabDesc> desc;
+  };
+  std::map<std::string, ParsedFile, std::less<>> files_;  // LoadFile's, by path
 
+  // LoadText's work: the parsed file, or null and the error line.
+  std::shared_ptr<const PrefabDesc> Parse(const std::string& text, const std::string& file,
+                                          std::string& error);
   bool ReadJson(std::string_view name, nlohmann::json& doc, std::string& file, std::string& error);
   std::shared_ptr<const void> LoadAnyAsset(
       const std::string& key, std::string_view name, std::string& error,

@@ -124,6 +124,38 @@ TEST_F(ContentTest, PrefabInstancesTakeOverridesAndStayIndependent) {
   EXPECT_TRUE(ApproxEqual(a->node().position(), {1, 0, 0}));
 }
 
+// A scene file loaded again is read again: the same text gives the same objects without
+// being parsed again, a changed text (an author's save) its new objects, a file gone an error,
+// and a library pointed at its folder again forgets what it kept, prefabs included.
+TEST_F(ContentTest, SceneFileLoadedAgainReadsWhatTheFileSaysNow) {
+  Write("prefabs/unit", R"({"objects": [{"name": "Unit"}]})");
+  const std::filesystem::path scene = root / "scene.json";
+  auto write = [&](const std::string& name) {
+    std::ofstream(scene) << R"({"objects": [{"name": ")" + name +
+                                R"(", "children": [{"prefab": "prefabs/unit"}]}]})";
+  };
+  auto names = [&](const ContentLibrary::Result& r) {
+    if (!r.value) return r.error;
+    ObjectRef copy = world.Copy(r.value);
+    std::string out = copy->name() + "/" + copy->node().GetChild(0)->name();
+    world.Destroy(copy);
+    return out;
+  };
+  write("Yard");
+  ContentLibrary::Result first = world.content().LoadFile(scene);
+  EXPECT_EQ(names(first), "Yard/Unit");
+  ContentLibrary::Result again = world.content().LoadFile(scene);
+  EXPECT_EQ(again.value, first.value) << "the same text is not parsed again";
+  write("Field");
+  EXPECT_EQ(names(world.content().LoadFile(scene)), "Field/Unit");
+  Write("prefabs/unit", R"({"objects": [{"name": "Soldier"}]})");
+  EXPECT_EQ(names(world.content().LoadFile(scene)), "Field/Unit") << "prefabs are kept";
+  world.content().SetRoot(root);
+  EXPECT_EQ(names(world.content().LoadFile(scene)), "Field/Soldier");
+  std::filesystem::remove(scene);
+  EXPECT_NE(world.content().LoadFile(scene).error.find("no such content file"), std::string::npos);
+}
+
 struct BadCase {
   const char* name;
   const char* text;
