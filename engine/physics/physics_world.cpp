@@ -628,7 +628,57 @@ struct PhysicsWorld::Impl {
         !RecOf(b->m_clientObject).probeMoved)
       return;
     if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return;
+    if (pair.m_algorithm && MarkOneBoxInsideTheOther(pair)) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+
+  // A box wholly inside another, with room to spare on every side, touches it: Bullet's box
+  // against box would find them overlapping along every axis and report a contact inside. The
+  // common case is a weapon swung within the trigger of the base its soldier waits at, every
+  // step. Its contact stands for what the narrow phase would find (only whether the pair
+  // touches is read), so the pair's cleared contacts say it touches.
+  static bool MarkOneBoxInsideTheOther(btBroadphasePair& pair) {
+    auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCollisionShape* sa = a->getCollisionShape();
+    const btCollisionShape* sb = b->getCollisionShape();
+    if (sa->getShapeType() != BOX_SHAPE_PROXYTYPE || sb->getShapeType() != BOX_SHAPE_PROXYTYPE)
+      return false;
+    const auto& boxA = *static_cast<const btBoxShape*>(sa);
+    const auto& boxB = *static_cast<const btBoxShape*>(sb);
+    if (!BoxInside(boxA, a->getWorldTransform(), boxB, b->getWorldTransform()) &&
+        !BoxInside(boxB, b->getWorldTransform(), boxA, a->getWorldTransform()))
+      return false;
+    thread_local btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    if (manifolds.size() != 1) return false;
+    btPersistentManifold& m = *manifolds[0];
+    m.clearManifold();
+    btVector3 zero(0, 0, 0);
+    m.addManifoldPoint(btManifoldPoint(zero, zero, btVector3(0, 1, 0), -kInsideRoom));
+    return true;
+  }
+
+  // Room a box inside another keeps from each of its faces; far above float rounding at the
+  // sizes and distances of a level.
+  static constexpr btScalar kInsideRoom = btScalar(1e-3);
+
+  // Whether box `inner` placed at `innerAt` lies inside box `outer` at `outerAt`, at least
+  // kInsideRoom from each of its faces.
+  static bool BoxInside(const btBoxShape& inner, const btTransform& innerAt,
+                        const btBoxShape& outer, const btTransform& outerAt) {
+    btVector3 half = inner.getHalfExtentsWithMargin();
+    btVector3 room = outer.getHalfExtentsWithMargin();
+    const btMatrix3x3& o = outerAt.getBasis();
+    btMatrix3x3 turn = o.transposeTimes(innerAt.getBasis());
+    btVector3 offset = (innerAt.getOrigin() - outerAt.getOrigin()) * o;  // in outer's axes
+    for (int i = 0; i < 3; ++i) {
+      btScalar reach = std::abs(offset[i]) + std::abs(turn[i][0]) * half.x() +
+                       std::abs(turn[i][1]) * half.y() + std::abs(turn[i][2]) * half.z();
+      if (!(reach <= room[i] - kInsideRoom)) return false;
+    }
+    return true;
   }
 
   static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
