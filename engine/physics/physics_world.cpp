@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -617,6 +618,39 @@ struct PhysicsWorld::Impl {
     std::vector<const btDbvtNode*> stack;
   };
 
+  // Bullet's simulation, which walks every object it holds at each step to refresh the boxes of
+  // those awake and save the placements of kinematic bodies awake. Static colliders and
+  // kinematic bodies asleep are most of them, and neither walk does anything for them: here
+  // both walk only the bodies that SyncBodies left awake for the step, the boxes in the order
+  // of Bullet's own list.
+  struct Simulation : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    std::vector<btRigidBody*> awake;           // dynamic bodies and kinematic ones not asleep
+    std::vector<btRigidBody*> awakeKinematic;  // of those, the kinematic ones
+
+    void saveKinematicState(btScalar timeStep) override {
+      for (btRigidBody* body : awakeKinematic)
+        body->saveKinematicState(timeStep);
+    }
+
+    void updateAabbs() override {
+      std::sort(awake.begin(), awake.end(), [](const btRigidBody* a, const btRigidBody* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+      });
+#ifndef NDEBUG
+      int active = 0, listed = 0;
+      for (int i = 0; i < m_collisionObjects.size(); ++i)
+        active += m_collisionObjects[i]->isActive();
+      for (const btRigidBody* body : awake)
+        listed += body->isActive();
+      if (active != listed) std::abort();  // an object woke that no body knows of
+#endif
+      for (btRigidBody* body : awake)
+        if (body->isActive()) updateSingleAabb(body);
+    }
+  };
+
   // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
   // boxes are apart is not handed to the narrow phase, and its cleared contacts say so.
   // A pair already looked at, of which neither side moved, keeps what it found.
@@ -726,6 +760,8 @@ struct PhysicsWorld::Impl {
     overlapping.reserve(1024);
     probeCheck.reserve(4096);
     dynamicBodies.reserve(1024);
+    sim.awake.reserve(1024);
+    sim.awakeKinematic.reserve(1024);
     probesMoved.reserve(4096);
     now.reserve(1024);
     began.reserve(1024);
@@ -748,7 +784,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher simDispatcher{&simConfig};
   SimBroadphase simBroadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
+  Simulation sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
 
   btDefaultCollisionConfiguration overlapConfig;
   btCollisionDispatcher overlapDispatcher{&overlapConfig};
@@ -1110,6 +1146,8 @@ struct PhysicsWorld::Impl {
   void SyncBodies() {
     GatherSolids();
     dynamicBodies.clear();
+    sim.awake.clear();
+    sim.awakeKinematic.clear();
     for (size_t i = 0; i < bodyOrder.size(); ++i) {
       PrefetchAhead(bodyOrder, i, PrefetchBody);
       BodyRec& b = *bodyOrder[i];
@@ -1148,9 +1186,14 @@ struct PhysicsWorld::Impl {
           b.quietGravity = gravityVersion;
           b.quietInputs = InputsOf(rb, rb.kinematic_);
         }
+        if (!b.asleep) {
+          sim.awake.push_back(b.bullet.get());
+          sim.awakeKinematic.push_back(b.bullet.get());
+        }
         continue;
       }
       dynamicBodies.push_back(&b);
+      sim.awake.push_back(b.bullet.get());
       // Anything but physics that moved the node since the last step moves the body with it.
       if (!b.hasWritten || !(pose == b.written)) {
         b.bullet->setWorldTransform(ToBt(pose));
