@@ -436,6 +436,52 @@ struct PhysicsWorld::Impl {
       }
     }
 
+    // Bullet's per-step pass without its incremental tidying of the trees, which takes a leaf
+    // out and puts it back in each tree at every step: here no result depends on the shape
+    // of a tree (a leaf's pairs are looked up wherever it sits, a pair is handed to the narrow
+    // phase only where its boxes meet, and the step's overlaps are sorted), so a tree is left
+    // as its inserts made it. Leaves left alone long enough still go to rest in the fixed set,
+    // and pairs whose leaves parted are still cleared a few at a time, as Bullet does.
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+      m_stageCurrent = (m_stageCurrent + 1) % STAGECOUNT;
+      btDbvtProxy* current = m_stageRoots[m_stageCurrent];
+      if (current) {
+        do {
+          btDbvtProxy* next = current->links[1];
+          ListRemove(current, m_stageRoots[current->stage]);
+          ListAppend(current, m_stageRoots[STAGECOUNT]);
+          m_sets[DYNAMIC_SET].remove(current->leaf);
+          btDbvtVolume volume = btDbvtVolume::FromMM(current->m_aabbMin, current->m_aabbMax);
+          current->leaf = m_sets[FIXED_SET].insert(volume, current);
+          current->stage = STAGECOUNT;
+          current = next;
+        } while (current);
+        m_needcleanup = true;
+      }
+      if (m_needcleanup) {
+        btBroadphasePairArray& pairs = m_paircache->getOverlappingPairArray();
+        if (pairs.size() > 0) {
+          int count = std::min(pairs.size(), std::max(m_newpairs, pairs.size() * m_cupdates / 100));
+          for (int i = 0; i < count; ++i) {
+            btBroadphasePair& pair = pairs[(m_cid + i) % pairs.size()];
+            auto* pa = static_cast<btDbvtProxy*>(pair.m_pProxy0);
+            auto* pb = static_cast<btDbvtProxy*>(pair.m_pProxy1);
+            if (!Intersect(pa->leaf->volume, pb->leaf->volume)) {
+              if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+              m_paircache->removeOverlappingPair(pa, pb, dispatcher);
+              --count;
+              --i;
+            }
+          }
+          m_cid = pairs.size() > 0 ? (m_cid + count) % pairs.size() : 0;
+        }
+      }
+      ++m_pid;
+      m_newpairs = 1;
+      m_needcleanup = false;
+      performDeferredRemoval(dispatcher);
+    }
+
     static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
       item->links[0] = nullptr;
       item->links[1] = list;
