@@ -436,13 +436,18 @@ struct PhysicsWorld::Impl {
       }
     }
 
-    // Bullet's per-step pass without its incremental tidying of the trees, which takes a leaf
-    // out and puts it back in each tree at every step: here no result depends on the shape
+    // Bullet's per-step pass, which tidies each tree by taking a leaf out and putting it back
+    // in at every step, does so only for large trees: here no result depends on the shape
     // of a tree (a leaf's pairs are looked up wherever it sits, a pair is handed to the narrow
-    // phase only where its boxes meet, and the step's overlaps are sorted), so a tree is left
-    // as its inserts made it. Leaves left alone long enough still go to rest in the fixed set,
-    // and pairs whose leaves parted are still cleared a few at a time, as Bullet does.
+    // phase only where its boxes meet, and the step's overlaps are sorted), so a small tree is
+    // left as its inserts made it. Leaves left alone long enough still go to rest in the fixed
+    // set, and pairs whose leaves parted are still cleared a few at a time, as Bullet does.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+      if (m_sets[DYNAMIC_SET].m_leaves >= kTidyLeaves) m_sets[DYNAMIC_SET].optimizeIncremental(1);
+      if (m_sets[FIXED_SET].m_leaves >= kTidyLeaves && m_fixedleft > 0) {
+        m_sets[FIXED_SET].optimizeIncremental(1);
+        --m_fixedleft;
+      }
       m_stageCurrent = (m_stageCurrent + 1) % STAGECOUNT;
       btDbvtProxy* current = m_stageRoots[m_stageCurrent];
       if (current) {
@@ -456,6 +461,7 @@ struct PhysicsWorld::Impl {
           current->stage = STAGECOUNT;
           current = next;
         } while (current);
+        m_fixedleft = m_sets[FIXED_SET].m_leaves;
         m_needcleanup = true;
       }
       if (m_needcleanup) {
@@ -504,6 +510,9 @@ struct PhysicsWorld::Impl {
     // tree work saved outweighs the extra box tests; in a dense clump of 100 to 300 soldiers
     // (bench_crowd) it costs about 6 % over a quarter of a metre.
     static constexpr btScalar kMargin = btScalar(0.5);
+    // A tree of fewer leaves costs more to tidy at every step than its untidiness costs; in a
+    // crowd of thousands of soldiers, tidying pays.
+    static constexpr int kTidyLeaves = 512;
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
