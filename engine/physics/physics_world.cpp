@@ -678,15 +678,55 @@ struct PhysicsWorld::Impl {
   // kinematic bodies asleep are most of them, and neither walk does anything for them: here
   // both walk only the bodies that SyncBodies left awake for the step, the boxes in the order
   // of Bullet's own list.
+  // A body of the simulation. Bullet works out a kinematic body's speed from how far it moved
+  // at the start of every step, yet reads it only where the body has contacts to solve, which
+  // in a match is seldom: the body keeps where the step began instead, and its speed is worked
+  // out, by Bullet's own call on the same placements, only when the solver is about to read it.
+  struct SimBody : btRigidBody {
+    using btRigidBody::btRigidBody;
+
+    // Bullet's save of a kinematic placement, with the speed left owed.
+    void SavePlacement(btScalar step) {
+      if (step == 0) return;
+      owed = true;
+      owedFrom = m_interpolationWorldTransform;
+      owedStep = step;
+      m_interpolationWorldTransform = m_worldTransform;
+    }
+    // The speed the last save would have given, from the same placements.
+    void PaySpeed() {
+      if (!owed) return;
+      owed = false;
+      m_interpolationWorldTransform = owedFrom;
+      saveKinematicState(owedStep);
+    }
+
+    bool owed = false;
+    btTransform owedFrom;
+    btScalar owedStep = 0;
+  };
+
   struct Simulation : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
     std::vector<btRigidBody*> awake;           // dynamic bodies and kinematic ones not asleep
-    std::vector<btRigidBody*> awakeKinematic;  // of those, the kinematic ones
+    std::vector<SimBody*> awakeKinematic;  // of those, the kinematic ones
 
     void saveKinematicState(btScalar timeStep) override {
-      for (btRigidBody* body : awakeKinematic)
-        body->saveKinematicState(timeStep);
+      for (SimBody* body : awakeKinematic)
+        body->SavePlacement(timeStep);
+    }
+
+    // The solver reads the speed of each body with contacts (with none yet, too).
+    void solveConstraints(btContactSolverInfo& solverInfo) override {
+      btDispatcher& dispatcher = *getDispatcher();
+      for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+        for (const btCollisionObject* o : {m.getBody0(), m.getBody1()})
+          if (o->isKinematicObject())
+            static_cast<SimBody*>(const_cast<btCollisionObject*>(o))->PaySpeed();
+      }
+      btDiscreteDynamicsWorld::solveConstraints(solverInfo);
     }
 
     void updateAabbs() override {
@@ -1243,7 +1283,7 @@ struct PhysicsWorld::Impl {
         }
         if (!b.asleep) {
           sim.awake.push_back(b.bullet.get());
-          sim.awakeKinematic.push_back(b.bullet.get());
+          sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
         }
         continue;
       }
@@ -1288,7 +1328,7 @@ struct PhysicsWorld::Impl {
     info.m_startWorldTransform = ToBt(pose);
     info.m_friction = kFriction;
     info.m_restitution = 0;
-    b.bullet = std::make_unique<btRigidBody>(info);
+    b.bullet = std::make_unique<SimBody>(info);
     b.propertiesApplied = false;
     b.bullet->setFlags(b.bullet->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     // Our own rest rule stops bodies; Bullet's sleeping would miss a ground switched off under a
