@@ -709,7 +709,7 @@ struct PhysicsWorld::Impl {
   struct Simulation : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
-    std::vector<btRigidBody*> awake;           // dynamic bodies and kinematic ones not asleep
+    std::vector<btRigidBody*> awake;       // dynamic bodies and kinematic ones not asleep
     std::vector<SimBody*> awakeKinematic;  // of those, the kinematic ones
 
     void saveKinematicState(btScalar timeStep) override {
