@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -435,6 +436,58 @@ struct PhysicsWorld::Impl {
       }
     }
 
+    // Bullet's per-step pass, which tidies each tree by taking a leaf out and putting it back
+    // in at every step, does so only for large trees: here no result depends on the shape
+    // of a tree (a leaf's pairs are looked up wherever it sits, a pair is handed to the narrow
+    // phase only where its boxes meet, and the step's overlaps are sorted), so a small tree is
+    // left as its inserts made it. Leaves left alone long enough still go to rest in the fixed
+    // set, and pairs whose leaves parted are still cleared a few at a time, as Bullet does.
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+      if (m_sets[DYNAMIC_SET].m_leaves >= kTidyLeaves) m_sets[DYNAMIC_SET].optimizeIncremental(1);
+      if (m_sets[FIXED_SET].m_leaves >= kTidyLeaves && m_fixedleft > 0) {
+        m_sets[FIXED_SET].optimizeIncremental(1);
+        --m_fixedleft;
+      }
+      m_stageCurrent = (m_stageCurrent + 1) % STAGECOUNT;
+      btDbvtProxy* current = m_stageRoots[m_stageCurrent];
+      if (current) {
+        do {
+          btDbvtProxy* next = current->links[1];
+          ListRemove(current, m_stageRoots[current->stage]);
+          ListAppend(current, m_stageRoots[STAGECOUNT]);
+          m_sets[DYNAMIC_SET].remove(current->leaf);
+          btDbvtVolume volume = btDbvtVolume::FromMM(current->m_aabbMin, current->m_aabbMax);
+          current->leaf = m_sets[FIXED_SET].insert(volume, current);
+          current->stage = STAGECOUNT;
+          current = next;
+        } while (current);
+        m_fixedleft = m_sets[FIXED_SET].m_leaves;
+        m_needcleanup = true;
+      }
+      if (m_needcleanup) {
+        btBroadphasePairArray& pairs = m_paircache->getOverlappingPairArray();
+        if (pairs.size() > 0) {
+          int count = std::min(pairs.size(), std::max(m_newpairs, pairs.size() * m_cupdates / 100));
+          for (int i = 0; i < count; ++i) {
+            btBroadphasePair& pair = pairs[(m_cid + i) % pairs.size()];
+            auto* pa = static_cast<btDbvtProxy*>(pair.m_pProxy0);
+            auto* pb = static_cast<btDbvtProxy*>(pair.m_pProxy1);
+            if (!Intersect(pa->leaf->volume, pb->leaf->volume)) {
+              if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+              m_paircache->removeOverlappingPair(pa, pb, dispatcher);
+              --count;
+              --i;
+            }
+          }
+          m_cid = pairs.size() > 0 ? (m_cid + count) % pairs.size() : 0;
+        }
+      }
+      ++m_pid;
+      m_newpairs = 1;
+      m_needcleanup = false;
+      performDeferredRemoval(dispatcher);
+    }
+
     static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
       item->links[0] = nullptr;
       item->links[1] = list;
@@ -457,6 +510,9 @@ struct PhysicsWorld::Impl {
     // tree work saved outweighs the extra box tests; in a dense clump of 100 to 300 soldiers
     // (bench_crowd) it costs about 6 % over a quarter of a metre.
     static constexpr btScalar kMargin = btScalar(0.5);
+    // A tree of fewer leaves costs more to tidy at every step than its untidiness costs; in a
+    // crowd of thousands of soldiers, tidying pays.
+    static constexpr int kTidyLeaves = 512;
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
   };
@@ -617,6 +673,79 @@ struct PhysicsWorld::Impl {
     std::vector<const btDbvtNode*> stack;
   };
 
+  // Bullet's simulation, which walks every object it holds at each step to refresh the boxes of
+  // those awake and save the placements of kinematic bodies awake. Static colliders and
+  // kinematic bodies asleep are most of them, and neither walk does anything for them: here
+  // both walk only the bodies that SyncBodies left awake for the step, the boxes in the order
+  // of Bullet's own list.
+  // A body of the simulation. Bullet works out a kinematic body's speed from how far it moved
+  // at the start of every step, yet reads it only where the body has contacts to solve, which
+  // in a match is seldom: the body keeps where the step began instead, and its speed is worked
+  // out, by Bullet's own call on the same placements, only when the solver is about to read it.
+  struct SimBody : btRigidBody {
+    using btRigidBody::btRigidBody;
+
+    // Bullet's save of a kinematic placement, with the speed left owed.
+    void SavePlacement(btScalar step) {
+      if (step == 0) return;
+      owed = true;
+      owedFrom = m_interpolationWorldTransform;
+      owedStep = step;
+      m_interpolationWorldTransform = m_worldTransform;
+    }
+    // The speed the last save would have given, from the same placements.
+    void PaySpeed() {
+      if (!owed) return;
+      owed = false;
+      m_interpolationWorldTransform = owedFrom;
+      saveKinematicState(owedStep);
+    }
+
+    bool owed = false;
+    btTransform owedFrom;
+    btScalar owedStep = 0;
+  };
+
+  struct Simulation : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    std::vector<btRigidBody*> awake;       // dynamic bodies and kinematic ones not asleep
+    std::vector<SimBody*> awakeKinematic;  // of those, the kinematic ones
+
+    void saveKinematicState(btScalar timeStep) override {
+      for (SimBody* body : awakeKinematic)
+        body->SavePlacement(timeStep);
+    }
+
+    // The solver reads the speed of each body with contacts (with none yet, too).
+    void solveConstraints(btContactSolverInfo& solverInfo) override {
+      btDispatcher& dispatcher = *getDispatcher();
+      for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+        for (const btCollisionObject* o : {m.getBody0(), m.getBody1()})
+          if (o->isKinematicObject())
+            static_cast<SimBody*>(const_cast<btCollisionObject*>(o))->PaySpeed();
+      }
+      btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+    }
+
+    void updateAabbs() override {
+      std::sort(awake.begin(), awake.end(), [](const btRigidBody* a, const btRigidBody* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+      });
+#ifndef NDEBUG
+      int active = 0, listed = 0;
+      for (int i = 0; i < m_collisionObjects.size(); ++i)
+        active += m_collisionObjects[i]->isActive();
+      for (const btRigidBody* body : awake)
+        listed += body->isActive();
+      if (active != listed) std::abort();  // an object woke that no body knows of
+#endif
+      for (btRigidBody* body : awake)
+        if (body->isActive()) updateSingleAabb(body);
+    }
+  };
+
   // Colliders touch only where their boxes (with Bullet's contact threshold) meet: a pair whose
   // boxes are apart is not handed to the narrow phase, and its cleared contacts say so.
   // A pair already looked at, of which neither side moved, keeps what it found.
@@ -628,7 +757,57 @@ struct PhysicsWorld::Impl {
         !RecOf(b->m_clientObject).probeMoved)
       return;
     if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return;
+    if (pair.m_algorithm && MarkOneBoxInsideTheOther(pair)) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+
+  // A box wholly inside another, with room to spare on every side, touches it: Bullet's box
+  // against box would find them overlapping along every axis and report a contact inside. The
+  // common case is a weapon swung within the trigger of the base its soldier waits at, every
+  // step. Its contact stands for what the narrow phase would find (only whether the pair
+  // touches is read), so the pair's cleared contacts say it touches.
+  static bool MarkOneBoxInsideTheOther(btBroadphasePair& pair) {
+    auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCollisionShape* sa = a->getCollisionShape();
+    const btCollisionShape* sb = b->getCollisionShape();
+    if (sa->getShapeType() != BOX_SHAPE_PROXYTYPE || sb->getShapeType() != BOX_SHAPE_PROXYTYPE)
+      return false;
+    const auto& boxA = *static_cast<const btBoxShape*>(sa);
+    const auto& boxB = *static_cast<const btBoxShape*>(sb);
+    if (!BoxInside(boxA, a->getWorldTransform(), boxB, b->getWorldTransform()) &&
+        !BoxInside(boxB, b->getWorldTransform(), boxA, a->getWorldTransform()))
+      return false;
+    thread_local btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    if (manifolds.size() != 1) return false;
+    btPersistentManifold& m = *manifolds[0];
+    m.clearManifold();
+    btVector3 zero(0, 0, 0);
+    m.addManifoldPoint(btManifoldPoint(zero, zero, btVector3(0, 1, 0), -kInsideRoom));
+    return true;
+  }
+
+  // Room a box inside another keeps from each of its faces; far above float rounding at the
+  // sizes and distances of a level.
+  static constexpr btScalar kInsideRoom = btScalar(1e-3);
+
+  // Whether box `inner` placed at `innerAt` lies inside box `outer` at `outerAt`, at least
+  // kInsideRoom from each of its faces.
+  static bool BoxInside(const btBoxShape& inner, const btTransform& innerAt,
+                        const btBoxShape& outer, const btTransform& outerAt) {
+    btVector3 half = inner.getHalfExtentsWithMargin();
+    btVector3 room = outer.getHalfExtentsWithMargin();
+    const btMatrix3x3& o = outerAt.getBasis();
+    btMatrix3x3 turn = o.transposeTimes(innerAt.getBasis());
+    btVector3 offset = (innerAt.getOrigin() - outerAt.getOrigin()) * o;  // in outer's axes
+    for (int i = 0; i < 3; ++i) {
+      btScalar reach = std::abs(offset[i]) + std::abs(turn[i][0]) * half.x() +
+                       std::abs(turn[i][1]) * half.y() + std::abs(turn[i][2]) * half.z();
+      if (!(reach <= room[i] - kInsideRoom)) return false;
+    }
+    return true;
   }
 
   static bool CanReport(const ColliderRec& a, const ColliderRec& b) {
@@ -676,6 +855,8 @@ struct PhysicsWorld::Impl {
     overlapping.reserve(1024);
     probeCheck.reserve(4096);
     dynamicBodies.reserve(1024);
+    sim.awake.reserve(1024);
+    sim.awakeKinematic.reserve(1024);
     probesMoved.reserve(4096);
     now.reserve(1024);
     began.reserve(1024);
@@ -698,7 +879,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher simDispatcher{&simConfig};
   SimBroadphase simBroadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
+  Simulation sim{&simDispatcher, &simBroadphase, &solver, &simConfig};
 
   btDefaultCollisionConfiguration overlapConfig;
   btCollisionDispatcher overlapDispatcher{&overlapConfig};
@@ -1060,6 +1241,8 @@ struct PhysicsWorld::Impl {
   void SyncBodies() {
     GatherSolids();
     dynamicBodies.clear();
+    sim.awake.clear();
+    sim.awakeKinematic.clear();
     for (size_t i = 0; i < bodyOrder.size(); ++i) {
       PrefetchAhead(bodyOrder, i, PrefetchBody);
       BodyRec& b = *bodyOrder[i];
@@ -1098,9 +1281,14 @@ struct PhysicsWorld::Impl {
           b.quietGravity = gravityVersion;
           b.quietInputs = InputsOf(rb, rb.kinematic_);
         }
+        if (!b.asleep) {
+          sim.awake.push_back(b.bullet.get());
+          sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
+        }
         continue;
       }
       dynamicBodies.push_back(&b);
+      sim.awake.push_back(b.bullet.get());
       // Anything but physics that moved the node since the last step moves the body with it.
       if (!b.hasWritten || !(pose == b.written)) {
         b.bullet->setWorldTransform(ToBt(pose));
@@ -1140,7 +1328,7 @@ struct PhysicsWorld::Impl {
     info.m_startWorldTransform = ToBt(pose);
     info.m_friction = kFriction;
     info.m_restitution = 0;
-    b.bullet = std::make_unique<btRigidBody>(info);
+    b.bullet = std::make_unique<SimBody>(info);
     b.propertiesApplied = false;
     b.bullet->setFlags(b.bullet->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     // Our own rest rule stops bodies; Bullet's sleeping would miss a ground switched off under a

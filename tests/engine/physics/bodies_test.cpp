@@ -155,6 +155,28 @@ TEST(Bodies, KinematicCrowdPushesEveryDynamicBodyItMeets) {
   }
 }
 
+// A kinematic body that shoved a crate away at speed and then stopped gives nothing of that
+// speed to a box that lands on it later: it pushes only by how it moves now.
+TEST(Bodies, KinematicBodyThatStoppedGivesNoSpeedToWhatLandsOnIt) {
+  World world;
+  GameObject& pusher =
+      MakeBox(world, "Pusher", {{-3, 0, 0}, {1, 1, 4}, false, BodyKind::Kinematic, false});
+  GameObject& crate = MakeBody(world, "Crate", {0, 0, 0});
+  for (int i = 1; i <= 12; ++i) {
+    pusher.node().SetPosition({-3 + 0.25f * float(i), 0, 0});
+    Step(world);
+  }
+  ASSERT_GT(Body(crate).velocity().x, 5.0f) << "shoved away";
+  Step(world, 10);
+  ASSERT_GT(crate.node().position().x, 2.0f) << "clear of the pusher";
+  GameObject& box = MakeBox(world, "Box", {{0, 1.6f, 0}, {0.5f, 0.5f, 0.5f}, false,
+                                           BodyKind::Dynamic, true});
+  Step(world, 60);
+  EXPECT_NEAR(box.node().position().x, 0, 0.01f) << "it lies where it landed";
+  EXPECT_NEAR(box.node().position().y, 0.75f, 0.01f);
+  EXPECT_EQ(Body(box).velocity(), Vec3::Zero());
+}
+
 TEST(Bodies, KinematicBodyIgnoresVelocityAndImpulsesAndStartsAtRestWhenReleased) {
   World world;
   GameObject& brick = MakeBox(world, "Brick", {{0, 5, 0}, Vec3::One(), false, BodyKind::Kinematic});

@@ -421,6 +421,93 @@ TEST(Triggers, SwungWeaponEntersOncePerBlow) {
   EXPECT_EQ(Recorder(base).enters.size(), 3u);
 }
 
+// A kinematic box trigger placed step after step in or around a static trigger box: within it
+// (turned any way, swung every step or left at rest), across its face, and out again.
+struct Placement {
+  Vec3 position;
+  Vec3 degrees;
+  bool overlapping;
+};
+
+struct InsideCase {
+  const char* name;
+  Vec3 fixedSize;
+  Vec3 moverSize;
+  std::vector<Placement> placements;
+  size_t enters;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BoxWithinABox : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(BoxWithinABox, TouchesWhileInsideAndEntersOnlyWhenItComesIn) {
+  const InsideCase& c = GetParam();
+  World world;
+  GameObject& fixed = MakeBox(world, "Fixed", {{0, 0, 0}, c.fixedSize, true});
+  GameObject& mover = MakeBox(world, "Mover", {{0, 0, 30}, c.moverSize, true, BodyKind::Kinematic});
+  Step(world, 2);
+  for (size_t i = 0; i < c.placements.size(); ++i) {
+    const Placement& p = c.placements[i];
+    mover.node().SetPosition(p.position);
+    mover.node().SetRotation(Quat::Euler(p.degrees));
+    Step(world);
+    EXPECT_EQ(world.GetService<PhysicsWorld>().overlapCount(), p.overlapping ? 1 : 0)
+        << "after placement " << i;
+  }
+  EXPECT_EQ(Recorder(mover).enters.size(), c.enters);
+  EXPECT_EQ(Recorder(fixed).enters.size(), c.enters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, BoxWithinABox,
+                         ::testing::Values(InsideCase{"SwungWithinABaseThenAtRest",
+                                                      {4, 2, 4},
+                                                      {0.2f, 0.2f, 1},
+                                                      {{{0, 0, 0}, {0, 0, 0}, true},
+                                                       {{0.5f, 0.3f, -0.4f}, {30, 45, 0}, true},
+                                                       {{-1, -0.2f, 1}, {0, 90, 20}, true},
+                                                       {{-1, -0.2f, 1}, {0, 90, 20}, true},
+                                                       {{-1, -0.2f, 1}, {0, 90, 20}, true},
+                                                       {{1.2f, 0.1f, 0}, {80, 10, 5}, true}},
+                                                      1},
+                                           InsideCase{"ThinPlateTurnedInside",
+                                                      {2, 2, 2},
+                                                      {1.2f, 0.01f, 1.2f},
+                                                      {{{0, 0, 0}, {0, 45, 45}, true},
+                                                       {{0.1f, 0, 0}, {45, 45, 0}, true},
+                                                       {{0.1f, 0, 0}, {45, 45, 0}, true}},
+                                                      1},
+                                           InsideCase{"ARoomAroundAStaticBox",
+                                                      {0.5f, 0.5f, 0.5f},
+                                                      {3, 3, 3},
+                                                      {{{0, 0, 0}, {0, 0, 0}, true},
+                                                       {{0.4f, -0.3f, 0.2f}, {10, 20, 30}, true},
+                                                       {{0.4f, -0.3f, 0.2f}, {10, 20, 30}, true}},
+                                                      1},
+                                           InsideCase{"OutThroughAFaceAndBackIn",
+                                                      {2, 2, 2},
+                                                      {0.5f, 0.5f, 0.5f},
+                                                      {{{0, 0, 0}, {0, 0, 0}, true},
+                                                       {{0.7f, 0, 0}, {0, 0, 0}, true},
+                                                       {{0.9f, 0, 0}, {0, 0, 0}, true},
+                                                       {{1.2f, 0, 0}, {0, 0, 0}, true},
+                                                       {{1.3f, 0, 0}, {0, 0, 0}, false},
+                                                       {{1.3f, 0, 0}, {0, 0, 0}, false},
+                                                       {{0.2f, 0, 0}, {0, 30, 0}, true},
+                                                       {{0.2f, 0, 0}, {0, 30, 0}, true}},
+                                                      2},
+                                           InsideCase{"JustOffAFaceWithinTheContactMargin",
+                                                      {2, 2, 2},
+                                                      {0.2f, 0.2f, 0.2f},
+                                                      {{{0, 0, 0}, {0, 0, 0}, true},
+                                                       {{1.12f, 0, 0}, {0, 0, 0}, false},
+                                                       {{0, 1.12f, 0.3f}, {0, 0, 0}, false},
+                                                       {{0.5f, 0, 0}, {0, 0, 0}, true}},
+                                                      2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Triggers, HandlersMaySwitchOffAndDestroyWhileEntersArePending) {
   World world;
   GameObject& first =
