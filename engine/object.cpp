@@ -1,6 +1,8 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/component.h"
 #include "engine/log.h"
@@ -29,12 +31,44 @@ GameObject* ObjectRef::TryGet() const {
 
 // --- nodes ---
 
+namespace {
+
+constexpr uint32_t kOneBits = 0x3f800000;  // 1.0f
+
+uint32_t Bits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+// A node that only groups its children: at the origin (+0 exactly), unturned and unscaled.
+bool Plain(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+  uint32_t zeros = Bits(position.x) | Bits(position.y) | Bits(position.z) | Bits(rotation.x) |
+                   Bits(rotation.y) | Bits(rotation.z);
+  uint32_t ones = (Bits(rotation.w) ^ kOneBits) | (Bits(scale.x) ^ kOneBits) |
+                  (Bits(scale.y) ^ kOneBits) | (Bits(scale.z) ^ kOneBits);
+  return (zeros | ones) == 0;
+}
+
+bool Finite(const Vec3& v) {
+  constexpr uint32_t kExponent = 0x7f800000;
+  return (Bits(v.x) & kExponent) != kExponent && (Bits(v.y) & kExponent) != kExponent &&
+         (Bits(v.z) & kExponent) != kExponent;
+}
+
+}  // namespace
+
 // Through each node's local placement from this one up to the root (a loop, not a call per
-// level: every collider's and every moved node's placement comes through here).
+// level: every collider's and every moved node's placement comes through here). A node that only
+// groups its children hands a finite point on as the sums would: the scale by one and the turn
+// by the unit quaternion add signed zeros, and the +0 position then leaves every zero a +0, which
+// is what adding +0 does.
 Vec3 Node::TransformPoint(const Vec3& local) const {
   Vec3 p = local;
-  for (const Node* n = this; n; n = n->parent_ ? &n->parent_->node_ : nullptr)
-    p = n->localPosition_ + n->localRotation_ * Scale(n->localScale_, p);
+  for (const Node* n = this; n; n = n->parent_ ? &n->parent_->node_ : nullptr) {
+    if (Plain(n->localPosition_, n->localRotation_, n->localScale_) && Finite(p))
+      p = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    else
+      p = n->localPosition_ + n->localRotation_ * Scale(n->localScale_, p);
+  }
   return p;
 }
 

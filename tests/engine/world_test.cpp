@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "engine/log.h"
 #include "engine/registry.h"
@@ -389,6 +390,65 @@ INSTANTIATE_TEST_SUITE_P(
                                         o.node().SetPosition({0, 7, 0});
                                       }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The world point of a local one, worked out level by level with the full sums, whatever the
+// nodes hold: what TransformPoint must give to the bit, zero signs, infinities and NaNs included.
+Vec3 TransformedBySums(const Node& node, Vec3 p) {
+  for (const Node* n = &node; n; n = n->parent() ? &n->parent()->node() : nullptr)
+    p = n->localPosition() + n->localRotation() * Scale(n->localScale(), p);
+  return p;
+}
+
+// Grouping nodes (at +0, unturned, unscaled) sit in most hierarchies; a point handed through
+// them must come out exactly as through the sums, also where a -0 or a non-finite value shows.
+TEST(TransformPoint, ThroughGroupingNodesEqualsTheSumsToTheBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 local;
+  };
+  const Case points[] = {{"plain", {1.5f, -2, 3}},      {"zeros", {0, 0, 0}},
+                         {"negativeZeros", {-0.0f, -0.0f, -0.0f}},
+                         {"mixedZeros", {-0.0f, 2, 0}}, {"infinite", {inf, 1, -0.0f}},
+                         {"nan", {nan, 0, -0.0f}},      {"tiny", {1e-40f, -1e-40f, 0}}};
+  struct Chain {
+    const char* name;
+    std::function<void(GameObject& top, GameObject& group, GameObject& leaf)> place;
+  };
+  const Chain chains[] = {
+      {"allGrouping", [](auto&, auto&, auto&) {}},
+      {"groupUnderTurnedTop",
+       [](auto& t, auto&, auto&) {
+         t.node().SetLocalRotation(Quat::Euler(0, 90, 0));
+         t.node().SetLocalPosition({0, -0.0f, 2});
+       }},
+      {"groupAtNegativeZero",  // not a grouping node: its position's sign bit is set
+       [](auto&, auto& g, auto&) { g.node().SetLocalPosition({-0.0f, 0, 0}); }},
+      {"groupNearlyUnscaled",
+       [](auto&, auto& g, auto&) { g.node().SetLocalScale({1, 1, 1.0000001f}); }},
+      {"leafTurnedAndScaled",
+       [](auto&, auto&, auto& l) {
+         l.node().SetLocalRotation(Quat::Euler(30, 0, 10));
+         l.node().SetLocalScale({2, 0.5f, 1});
+       }}};
+  for (const Chain& chain : chains)
+    for (const Case& point : points) {
+      World world;
+      GameObject& top = world.CreateObject("top");
+      GameObject& group = world.CreateObject("group", &top);
+      GameObject& leaf = world.CreateObject("leaf", &group);
+      chain.place(top, group, leaf);
+      for (const Node* n : {&leaf.node(), &group.node(), &top.node()}) {
+        Vec3 got = n->TransformPoint(point.local);
+        Vec3 want = TransformedBySums(*n, point.local);
+        EXPECT_TRUE(SameBits(got, want)) << chain.name << " " << point.name << " from "
+                                         << n->gameObject().name() << ": (" << got.x << ", "
+                                         << got.y << ", " << got.z << ") for (" << want.x
+                                         << ", " << want.y << ", " << want.z << ")";
+      }
+    }
+}
 
 // Animation writes every bone every frame, most of them where they already stand: the same
 // placement written again leaves the kept placement of the node and its subtree alone.
