@@ -255,6 +255,7 @@ void Animator::Enter(int layer, int state) {
   run.time = 0;
   run.quiet = false;
   run.nextEvent = -kForever;
+  run.loops = 0;
 }
 
 bool Animator::FireEvents(int layer, double from, double to) {
@@ -317,7 +318,9 @@ void Animator::WritePose(int layer) {
   const LayerRun& run = layers_[size_t(layer)];
   const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
   if (clip.tracks.empty()) return;
-  float time = ClipTime(layer);
+  float time = clip.length <= 0 ? 0.0f
+               : clip.loop      ? LoopTime(layers_[size_t(layer)], double(clip.length))
+                                : float(std::min(run.time, double(clip.length)));
   for (const AnimationTrack& track : clip.tracks) {
     GameObject* o = Resolve(track.binding);
     if (!o) continue;
@@ -333,6 +336,24 @@ void Animator::WritePose(int layer) {
         break;
     }
   }
+}
+
+// The time into the loop is what fmod gives, time - loops * length: while the loop count is a
+// whole number below 2^29 and the length a float, the product is exact, and so is the difference
+// once the count is right (the remainder is exact), to the bit. A frame mostly stays in the loop
+// of the last one or enters the next; any other count is worked out afresh by fmod.
+float Animator::LoopTime(LayerRun& run, double length) {
+  constexpr double kMostLoops = 1 << 28;
+  double time = run.time;
+  for (int next = 0; next < 2 && run.loops < kMostLoops; ++next, run.loops += 1) {
+    double start = run.loops * length;
+    if (start > time) break;
+    if (time - start < length) return float(time - start);
+  }
+  double rest = std::fmod(time, length);
+  double loops = (time - rest) / length;
+  run.loops = loops < kMostLoops ? loops : 0;
+  return float(rest);
 }
 
 GameObject* Animator::Resolve(int binding) {

@@ -95,6 +95,9 @@ class Animator : public Component {
     // No clip event of the state lies before this time that has not fired: a frame that ends
     // there or earlier fires none.
     double nextEvent = -kForever;
+    // The loops of a looping clip the last pose counted: a hint for the next one, checked
+    // before use.
+    double loops = 0;
   };
   static constexpr double kForever = std::numeric_limits<double>::infinity();
   // A node property the controller animates, as found on this animator's hierarchy.
@@ -125,6 +128,8 @@ class Animator : public Component {
   bool FireEvents(int layer, double from, double to);
   void FireEvent(const std::string& operation);
   void WritePose(int layer);
+  // ClipTime of a looping clip, worked out from the loops counted at the last pose.
+  static float LoopTime(LayerRun& run, double length);
   GameObject* Resolve(int binding);
   void Restore(int binding);
 
