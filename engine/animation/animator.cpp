@@ -192,15 +192,19 @@ void Animator::OnDestroy() {
 void Animator::Advance(float dt) {
   if (!Prepare()) return;
   for (size_t l = 0; l < layers_.size(); ++l) {
+    const AnimatorLayer& layer = running_->layers[l];
     const LayerRun& before = layers_[l];
     bool unchanged = before.quiet && before.time < before.exitAt &&
-                     ((bits_ ^ before.seen) & running_->layers[l].reads[size_t(before.state)]) == 0;
+                     ((bits_ ^ before.seen) & layer.reads[size_t(before.state)]) == 0;
     if (!unchanged) TakeTransition(int(l));
     LayerRun& run = layers_[l];
+    // Most layers rest in a state without events or tracks (a builder's icons): looked at here,
+    // without a call.
+    const AnimationClip& clip = layer.states[size_t(run.state)].clip;
     double from = run.time;
     run.time += std::max(dt, 0.0f);
-    if (!FireEvents(int(l), from, run.time)) return;
-    WritePose(int(l));
+    if (!clip.events.empty() && !FireEvents(int(l), from, run.time)) return;
+    if (!clip.tracks.empty()) WritePose(int(l), clip);
   }
 }
 
@@ -314,10 +318,8 @@ void Animator::FireEvent(const std::string& operation) {
                                          operation + "\" of a clip event");
 }
 
-void Animator::WritePose(int layer) {
+void Animator::WritePose(int layer, const AnimationClip& clip) {
   const LayerRun& run = layers_[size_t(layer)];
-  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
-  if (clip.tracks.empty()) return;
   float time = clip.length <= 0 ? 0.0f
                : clip.loop      ? LoopTime(layers_[size_t(layer)], double(clip.length))
                                 : float(std::min(run.time, double(clip.length)));

@@ -127,7 +127,8 @@ class Animator : public Component {
   // False when an event switched the animator off or replaced its controller.
   bool FireEvents(int layer, double from, double to);
   void FireEvent(const std::string& operation);
-  void WritePose(int layer);
+  // Poses what `clip`, the layer's state's, animates.
+  void WritePose(int layer, const AnimationClip& clip);
   // ClipTime of a looping clip, worked out from the loops counted at the last pose.
   static float LoopTime(LayerRun& run, double length);
   GameObject* Resolve(int binding);
