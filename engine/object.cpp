@@ -99,17 +99,23 @@ uint64_t nextPlacementStamp = 1;
 
 void Node::MarkSubtree() {
   dirty_ = true;
-  for (GameObject* child : children_)
+  kept_ = 0;
+  // A child already dirty may keep parts of its placement, which this change above it spoils.
+  for (GameObject* child : children_) {
+    child->node_.kept_ = 0;
     child->node_.MarkMoved();
+  }
 }
 
 void Node::Recompute() const {
   if (parent_) {
     const Node& p = parent_->node_;
     p.Refresh();
-    worldPosition_ = p.TransformPoint(localPosition_);
-    worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
-    worldScale_ = Scale(p.worldScale_, localScale_);
+    if (!(kept_ & kPositionKept)) worldPosition_ = p.TransformPoint(localPosition_);
+    if (!(kept_ & kTurnKept)) {
+      worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
+      worldScale_ = Scale(p.worldScale_, localScale_);
+    }
   } else {
     worldPosition_ = localPosition_;
     worldRotation_ = localRotation_;
@@ -117,6 +123,7 @@ void Node::Recompute() const {
   }
   stamp_ = nextPlacementStamp++;
   dirty_ = false;
+  kept_ = 0;
 }
 
 void Node::SetPosition(const Vec3& p) {

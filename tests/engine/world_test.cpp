@@ -388,6 +388,44 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](auto&, auto& m, auto&, auto& o) {
                                         m.node().SetParent(&o);
                                         o.node().SetPosition({0, 7, 0});
+                                      }},
+                      // A node's own turn keeps its world position, its own move its world
+                      // turn, until something above it changes.
+                      PlacementChange{"LeafTurnsThenRootMoves",
+                                      [](auto& r, auto&, auto& l, auto&) {
+                                        l.node().Rotate({0, 20, 0});
+                                        r.node().SetPosition({5, 0, 0});
+                                      }},
+                      PlacementChange{"LeafScalesThenMiddleMoves",
+                                      [](auto&, auto& m, auto& l, auto&) {
+                                        l.node().SetLocalScale({2, 1, 1});
+                                        m.node().SetLocalPosition({0, 3, 0});
+                                      }},
+                      PlacementChange{"LeafMovesThenMiddleTurns",
+                                      [](auto&, auto& m, auto& l, auto&) {
+                                        l.node().SetLocalPosition({0, 0, 2});
+                                        m.node().Rotate({0, 45, 0});
+                                      }},
+                      PlacementChange{"LeafMovesThenRootScales",
+                                      [](auto& r, auto&, auto& l, auto&) {
+                                        l.node().SetLocalPosition({0, 0, 2});
+                                        r.node().SetLocalScale({2, 3, 2});
+                                      }},
+                      PlacementChange{"LeafTurnsThenMovesItself",
+                                      [](auto&, auto&, auto& l, auto&) {
+                                        l.node().Rotate({0, 20, 0});
+                                        l.node().SetLocalPosition({1, 1, 0});
+                                      }},
+                      PlacementChange{"MiddleReadBetweenLeafTurnAndRootMove",
+                                      [](auto& r, auto& m, auto& l, auto&) {
+                                        l.node().Rotate({0, 20, 0});
+                                        (void)m.node().position();
+                                        r.node().SetRotation(Quat::Euler(0, 0, 20));
+                                      }},
+                      PlacementChange{"LeafTurnsUnderANewParent",
+                                      [](auto&, auto&, auto& l, auto& o) {
+                                        l.node().Rotate({0, 20, 0});
+                                        l.node().SetParent(&o, /*keepWorldPlacement=*/false);
                                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
