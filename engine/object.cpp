@@ -74,7 +74,12 @@ Vec3 Node::TransformPoint(const Vec3& local) const {
 
 // From the root down to this node, each node undoing its own local placement.
 Vec3 Node::InverseTransformPoint(const Vec3& world) const {
+  // A grouping node gives back a finite point without zeros as it came: undoing its +0 position
+  // and unit turn changes nothing but the sign of a zero, and dividing by one nothing at all.
   auto undo = [](const Node& n, const Vec3& q) -> Vec3 {
+    if (q.x != 0 && q.y != 0 && q.z != 0 && Finite(q) &&
+        Plain(n.localPosition_, n.localRotation_, n.localScale_))
+      return q;
     Vec3 p = n.localRotation_.Inverse() * (q - n.localPosition_);
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
     return {safeDiv(p.x, n.localScale_.x), safeDiv(p.y, n.localScale_.y),

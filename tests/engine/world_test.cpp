@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/registry.h"
@@ -437,9 +438,26 @@ Vec3 TransformedBySums(const Node& node, Vec3 p) {
   return p;
 }
 
+// The local point of a world one, each node from the root down undoing its own placement with
+// the full sums.
+Vec3 UndoneBySums(const Node& node, Vec3 q) {
+  std::vector<const Node*> chain;
+  for (const Node* n = &node; n; n = n->parent() ? &n->parent()->node() : nullptr)
+    chain.push_back(n);
+  auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Node& n = **it;
+    Vec3 p = n.localRotation().Inverse() * (q - n.localPosition());
+    q = {safeDiv(p.x, n.localScale().x), safeDiv(p.y, n.localScale().y),
+         safeDiv(p.z, n.localScale().z)};
+  }
+  return q;
+}
+
 // Grouping nodes (at +0, unturned, unscaled) sit in most hierarchies; a point handed through
-// them must come out exactly as through the sums, also where a -0 or a non-finite value shows.
-TEST(TransformPoint, ThroughGroupingNodesEqualsTheSumsToTheBit) {
+// them, either way, must come out exactly as through the sums, also where a -0 or a non-finite
+// value shows.
+TEST(TransformPoint, ThroughGroupingNodesEitherWayEqualsTheSumsToTheBit) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -478,12 +496,14 @@ TEST(TransformPoint, ThroughGroupingNodesEqualsTheSumsToTheBit) {
       GameObject& leaf = world.CreateObject("leaf", &group);
       chain.place(top, group, leaf);
       for (const Node* n : {&leaf.node(), &group.node(), &top.node()}) {
-        Vec3 got = n->TransformPoint(point.local);
-        Vec3 want = TransformedBySums(*n, point.local);
-        EXPECT_TRUE(SameBits(got, want)) << chain.name << " " << point.name << " from "
-                                         << n->gameObject().name() << ": (" << got.x << ", "
-                                         << got.y << ", " << got.z << ") for (" << want.x
-                                         << ", " << want.y << ", " << want.z << ")";
+        for (bool inverse : {false, true}) {
+          Vec3 got = inverse ? n->InverseTransformPoint(point.local) : n->TransformPoint(point.local);
+          Vec3 want = inverse ? UndoneBySums(*n, point.local) : TransformedBySums(*n, point.local);
+          EXPECT_TRUE(SameBits(got, want))
+              << chain.name << " " << point.name << (inverse ? " into " : " from ")
+              << n->gameObject().name() << ": (" << got.x << ", " << got.y << ", " << got.z
+              << ") for (" << want.x << ", " << want.y << ", " << want.z << ")";
+        }
       }
     }
 }
