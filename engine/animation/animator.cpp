@@ -326,7 +326,7 @@ void Animator::WritePose(int layer, const AnimationClip& clip) {
   for (const AnimationTrack& track : clip.tracks) {
     GameObject* o = Resolve(track.binding);
     if (!o) continue;
-    switch (running_->bindings[size_t(track.binding)].property) {
+    switch (track.property) {
       case AnimatedProperty::Position:
         o->node().SetLocalPosition(track.SampleVector(time));
         break;

@@ -274,6 +274,7 @@ class ControllerParser {
       Refuse(where, "property: " + Quoted(prop) + " is not position, rotation or scale");
     AnimationTrack track;
     track.binding = Bind(path, property);
+    track.property = property;
     const json* keys = Optional(j, "keys");
     if (!keys || !keys->is_array() || keys->empty())
       Refuse(where, "keys: expected a list of [time, [x, y, z]]");

@@ -68,6 +68,7 @@ struct Keyframe {
 
 struct AnimationTrack {
   int binding = 0;             // index into AnimatorController::bindings
+  AnimatedProperty property = AnimatedProperty::Position;  // the binding's, at hand
   std::vector<Keyframe> keys;  // by increasing time
 
   // Works out each key's span to the next one; the parser calls it once the keys are in.
