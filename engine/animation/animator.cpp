@@ -91,7 +91,7 @@ bool Animator::Prepare() {
     Store(p, running_->parameters[p].defaultValue);
   for (const AnimatorLayer& layer : running_->layers) {
     layers_.emplace_back();
-    layers_.back().state = layer.defaultState;
+    Place(int(layers_.size() - 1), layer.defaultState);
   }
   bound_.resize(running_->bindings.size());
   return true;
@@ -192,15 +192,14 @@ void Animator::OnDestroy() {
 void Animator::Advance(float dt) {
   if (!Prepare()) return;
   for (size_t l = 0; l < layers_.size(); ++l) {
-    const AnimatorLayer& layer = running_->layers[l];
     const LayerRun& before = layers_[l];
     bool unchanged = before.quiet && before.time < before.exitAt &&
-                     ((bits_ ^ before.seen) & layer.reads[size_t(before.state)]) == 0;
+                     ((bits_ ^ before.seen) & before.reads) == 0;
     if (!unchanged) TakeTransition(int(l));
     LayerRun& run = layers_[l];
     // Most layers rest in a state without events or tracks (a builder's icons): looked at here,
     // without a call.
-    const AnimationClip& clip = layer.states[size_t(run.state)].clip;
+    const AnimationClip& clip = *run.clip;
     double from = run.time;
     run.time += std::max(dt, 0.0f);
     if (!clip.events.empty() && !FireEvents(int(l), from, run.time)) return;
@@ -255,11 +254,19 @@ void Animator::Enter(int layer, int state) {
   // interrupted swing does not leave the weapon raised.
   for (int b : before)
     if (std::find(after.begin(), after.end(), b) == after.end()) Restore(b);
-  run.state = state;
+  Place(layer, state);
   run.time = 0;
   run.quiet = false;
   run.nextEvent = -kForever;
   run.loops = 0;
+}
+
+void Animator::Place(int layer, int state) {
+  LayerRun& run = layers_[size_t(layer)];
+  const AnimatorLayer& l = running_->layers[size_t(layer)];
+  run.state = state;
+  run.clip = &l.states[size_t(state)].clip;
+  run.reads = size_t(state) < l.reads.size() ? l.reads[size_t(state)] : ~uint64_t(0);
 }
 
 bool Animator::FireEvents(int layer, double from, double to) {

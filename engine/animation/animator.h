@@ -85,6 +85,10 @@ class Animator : public Component {
  private:
   struct LayerRun {
     int state = 0;
+    // The state's clip and the parameters its leaving transitions read (as bits), at hand for
+    // the step; both belong to the running controller.
+    const AnimationClip* clip = nullptr;
+    uint64_t reads = 0;
     double time = 0;  // seconds since the state was entered
     // The last look at the state's transitions kept the state: until a parameter they read
     // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
@@ -122,6 +126,8 @@ class Animator : public Component {
       bits_ = value ? bits_ | bit : bits_ & ~bit;
     }
   }
+  // Sets layer `layer` in `state`'s clip and reads.
+  void Place(int layer, int state);
   void TakeTransition(int layer);
   void Enter(int layer, int state);
   // False when an event switched the animator off or replaced its controller.
