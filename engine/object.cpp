@@ -1,6 +1,8 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/component.h"
 #include "engine/log.h"
@@ -29,18 +31,55 @@ GameObject* ObjectRef::TryGet() const {
 
 // --- nodes ---
 
+namespace {
+
+constexpr uint32_t kOneBits = 0x3f800000;  // 1.0f
+
+uint32_t Bits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+// A node that only groups its children: at the origin (+0 exactly), unturned and unscaled.
+bool Plain(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+  uint32_t zeros = Bits(position.x) | Bits(position.y) | Bits(position.z) | Bits(rotation.x) |
+                   Bits(rotation.y) | Bits(rotation.z);
+  uint32_t ones = (Bits(rotation.w) ^ kOneBits) | (Bits(scale.x) ^ kOneBits) |
+                  (Bits(scale.y) ^ kOneBits) | (Bits(scale.z) ^ kOneBits);
+  return (zeros | ones) == 0;
+}
+
+bool Finite(const Vec3& v) {
+  constexpr uint32_t kExponent = 0x7f800000;
+  return (Bits(v.x) & kExponent) != kExponent && (Bits(v.y) & kExponent) != kExponent &&
+         (Bits(v.z) & kExponent) != kExponent;
+}
+
+}  // namespace
+
 // Through each node's local placement from this one up to the root (a loop, not a call per
-// level: every collider's and every moved node's placement comes through here).
+// level: every collider's and every moved node's placement comes through here). A node that only
+// groups its children hands a finite point on as the sums would: the scale by one and the turn
+// by the unit quaternion add signed zeros, and the +0 position then leaves every zero a +0, which
+// is what adding +0 does.
 Vec3 Node::TransformPoint(const Vec3& local) const {
   Vec3 p = local;
-  for (const Node* n = this; n; n = n->parent_ ? &n->parent_->node_ : nullptr)
-    p = n->localPosition_ + n->localRotation_ * Scale(n->localScale_, p);
+  for (const Node* n = this; n; n = n->parent_ ? &n->parent_->node_ : nullptr) {
+    if (Plain(n->localPosition_, n->localRotation_, n->localScale_) && Finite(p))
+      p = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    else
+      p = n->localPosition_ + n->localRotation_ * Scale(n->localScale_, p);
+  }
   return p;
 }
 
 // From the root down to this node, each node undoing its own local placement.
 Vec3 Node::InverseTransformPoint(const Vec3& world) const {
+  // A grouping node gives back a finite point without zeros as it came: undoing its +0 position
+  // and unit turn changes nothing but the sign of a zero, and dividing by one nothing at all.
   auto undo = [](const Node& n, const Vec3& q) -> Vec3 {
+    if (q.x != 0 && q.y != 0 && q.z != 0 && Finite(q) &&
+        Plain(n.localPosition_, n.localRotation_, n.localScale_))
+      return q;
     Vec3 p = n.localRotation_.Inverse() * (q - n.localPosition_);
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
     return {safeDiv(p.x, n.localScale_.x), safeDiv(p.y, n.localScale_.y),
@@ -65,17 +104,23 @@ uint64_t nextPlacementStamp = 1;
 
 void Node::MarkSubtree() {
   dirty_ = true;
-  for (GameObject* child : children_)
+  kept_ = 0;
+  // A child already dirty may keep parts of its placement, which this change above it spoils.
+  for (GameObject* child : children_) {
+    child->node_.kept_ = 0;
     child->node_.MarkMoved();
+  }
 }
 
 void Node::Recompute() const {
   if (parent_) {
     const Node& p = parent_->node_;
     p.Refresh();
-    worldPosition_ = p.TransformPoint(localPosition_);
-    worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
-    worldScale_ = Scale(p.worldScale_, localScale_);
+    if (!(kept_ & kPositionKept)) worldPosition_ = p.TransformPoint(localPosition_);
+    if (!(kept_ & kTurnKept)) {
+      worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
+      worldScale_ = Scale(p.worldScale_, localScale_);
+    }
   } else {
     worldPosition_ = localPosition_;
     worldRotation_ = localRotation_;
@@ -83,6 +128,7 @@ void Node::Recompute() const {
   }
   stamp_ = nextPlacementStamp++;
   dirty_ = false;
+  kept_ = 0;
 }
 
 void Node::SetPosition(const Vec3& p) {

@@ -51,7 +51,7 @@ class Node {
   void SetLocalScale(const Vec3& s) {
     if (SameBits(s, localScale_)) return;
     localScale_ = s;
-    MarkMoved();
+    MarkMovedKeeping(kPositionKept);
   }
 
   // Changes whenever the world placement (position, rotation or scale) may have changed: equal
@@ -101,17 +101,27 @@ class Node {
   void MarkMoved() {
     if (!dirty_) MarkSubtree();
   }
+  // What a change of the node's own placement leaves of its kept world placement: its world
+  // position stands while only its own turn or scale changed, its world turn and scale while
+  // only its own position did (nothing above it changed in either case).
+  static constexpr uint8_t kPositionKept = 1;
+  static constexpr uint8_t kTurnKept = 2;
+  void MarkMovedKeeping(uint8_t kept) {
+    bool wasKept = !dirty_;
+    MarkMoved();
+    kept_ = wasKept ? kept : uint8_t(kept_ & kept);
+  }
   // A placement written again with the very same bits moves nothing: the node and its subtree
   // keep their kept world placement and stamps (the bits, not ==, so that a -0 stays a -0).
   void PlaceLocalPosition(const Vec3& p) {
     if (SameBits(p, localPosition_)) return;
     localPosition_ = p;
-    MarkMoved();
+    MarkMovedKeeping(kTurnKept);
   }
   void PlaceLocalRotation(const Quat& q) {
     if (SameBits(q, localRotation_)) return;
     localRotation_ = q;
-    MarkMoved();
+    MarkMovedKeeping(kPositionKept);
   }
   void MarkSubtree();
   void Refresh() const {
@@ -128,6 +138,9 @@ class Node {
   // The flag and stamp every step reads of many nodes, side by side and next to the kept
   // placement.
   mutable bool dirty_ = true;
+  // While dirty: the parts of the kept world placement that still stand (kPositionKept,
+  // kTurnKept), worked out again by the next read only where they do not.
+  mutable uint8_t kept_ = 0;
   mutable uint64_t stamp_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;

@@ -91,7 +91,7 @@ bool Animator::Prepare() {
     Store(p, running_->parameters[p].defaultValue);
   for (const AnimatorLayer& layer : running_->layers) {
     layers_.emplace_back();
-    layers_.back().state = layer.defaultState;
+    Place(int(layers_.size() - 1), layer.defaultState);
   }
   bound_.resize(running_->bindings.size());
   return true;
@@ -194,13 +194,16 @@ void Animator::Advance(float dt) {
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& before = layers_[l];
     bool unchanged = before.quiet && before.time < before.exitAt &&
-                     ((bits_ ^ before.seen) & running_->layers[l].reads[size_t(before.state)]) == 0;
+                     ((bits_ ^ before.seen) & before.reads) == 0;
     if (!unchanged) TakeTransition(int(l));
     LayerRun& run = layers_[l];
+    // Most layers rest in a state without events or tracks (a builder's icons): looked at here,
+    // without a call.
+    const AnimationClip& clip = *run.clip;
     double from = run.time;
     run.time += std::max(dt, 0.0f);
-    if (!FireEvents(int(l), from, run.time)) return;
-    WritePose(int(l));
+    if (!clip.events.empty() && !FireEvents(int(l), from, run.time)) return;
+    if (!clip.tracks.empty()) WritePose(int(l), clip);
   }
 }
 
@@ -251,10 +254,19 @@ void Animator::Enter(int layer, int state) {
   // interrupted swing does not leave the weapon raised.
   for (int b : before)
     if (std::find(after.begin(), after.end(), b) == after.end()) Restore(b);
-  run.state = state;
+  Place(layer, state);
   run.time = 0;
   run.quiet = false;
   run.nextEvent = -kForever;
+  run.loops = 0;
+}
+
+void Animator::Place(int layer, int state) {
+  LayerRun& run = layers_[size_t(layer)];
+  const AnimatorLayer& l = running_->layers[size_t(layer)];
+  run.state = state;
+  run.clip = &l.states[size_t(state)].clip;
+  run.reads = size_t(state) < l.reads.size() ? l.reads[size_t(state)] : ~uint64_t(0);
 }
 
 bool Animator::FireEvents(int layer, double from, double to) {
@@ -313,15 +325,15 @@ void Animator::FireEvent(const std::string& operation) {
                                          operation + "\" of a clip event");
 }
 
-void Animator::WritePose(int layer) {
+void Animator::WritePose(int layer, const AnimationClip& clip) {
   const LayerRun& run = layers_[size_t(layer)];
-  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
-  if (clip.tracks.empty()) return;
-  float time = ClipTime(layer);
+  float time = clip.length <= 0 ? 0.0f
+               : clip.loop      ? LoopTime(layers_[size_t(layer)], double(clip.length))
+                                : float(std::min(run.time, double(clip.length)));
   for (const AnimationTrack& track : clip.tracks) {
     GameObject* o = Resolve(track.binding);
     if (!o) continue;
-    switch (running_->bindings[size_t(track.binding)].property) {
+    switch (track.property) {
       case AnimatedProperty::Position:
         o->node().SetLocalPosition(track.SampleVector(time));
         break;
@@ -333,6 +345,24 @@ void Animator::WritePose(int layer) {
         break;
     }
   }
+}
+
+// The time into the loop is what fmod gives, time - loops * length: while the loop count is a
+// whole number below 2^29 and the length a float, the product is exact, and so is the difference
+// once the count is right (the remainder is exact), to the bit. A frame mostly stays in the loop
+// of the last one or enters the next; any other count is worked out afresh by fmod.
+float Animator::LoopTime(LayerRun& run, double length) {
+  constexpr double kMostLoops = 1 << 28;
+  double time = run.time;
+  for (int next = 0; next < 2 && run.loops < kMostLoops; ++next, run.loops += 1) {
+    double start = run.loops * length;
+    if (start > time) break;
+    if (time - start < length) return float(time - start);
+  }
+  double rest = std::fmod(time, length);
+  double loops = (time - rest) / length;
+  run.loops = loops < kMostLoops ? loops : 0;
+  return float(rest);
 }
 
 GameObject* Animator::Resolve(int binding) {

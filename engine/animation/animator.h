@@ -85,6 +85,10 @@ class Animator : public Component {
  private:
   struct LayerRun {
     int state = 0;
+    // The state's clip and the parameters its leaving transitions read (as bits), at hand for
+    // the step; both belong to the running controller.
+    const AnimationClip* clip = nullptr;
+    uint64_t reads = 0;
     double time = 0;  // seconds since the state was entered
     // The last look at the state's transitions kept the state: until a parameter they read
     // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
@@ -95,6 +99,9 @@ class Animator : public Component {
     // No clip event of the state lies before this time that has not fired: a frame that ends
     // there or earlier fires none.
     double nextEvent = -kForever;
+    // The loops of a looping clip the last pose counted: a hint for the next one, checked
+    // before use.
+    double loops = 0;
   };
   static constexpr double kForever = std::numeric_limits<double>::infinity();
   // A node property the controller animates, as found on this animator's hierarchy.
@@ -119,12 +126,17 @@ class Animator : public Component {
       bits_ = value ? bits_ | bit : bits_ & ~bit;
     }
   }
+  // Sets layer `layer` in `state`'s clip and reads.
+  void Place(int layer, int state);
   void TakeTransition(int layer);
   void Enter(int layer, int state);
   // False when an event switched the animator off or replaced its controller.
   bool FireEvents(int layer, double from, double to);
   void FireEvent(const std::string& operation);
-  void WritePose(int layer);
+  // Poses what `clip`, the layer's state's, animates.
+  void WritePose(int layer, const AnimationClip& clip);
+  // ClipTime of a looping clip, worked out from the loops counted at the last pose.
+  static float LoopTime(LayerRun& run, double length);
   GameObject* Resolve(int binding);
   void Restore(int binding);
 

@@ -54,19 +54,32 @@ std::string ReadName(const json& j, const char* key, const std::string& where) {
   return v->get<std::string>();
 }
 
-Quat Slerp(Quat a, Quat b, float t) {
+RotationSpan Span(const Quat& a, Quat b) {
+  RotationSpan span;
+  span.ready = true;
   float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   if (dot < 0) {  // the short way round
     b = {-b.x, -b.y, -b.z, -b.w};
     dot = -dot;
   }
-  if (dot > 0.9995f) {
+  span.to = b;
+  span.straight = dot > 0.9995f;
+  if (!span.straight) {
+    span.angle = std::acos(std::min(dot, 1.0f));
+    span.sine = std::sin(span.angle);
+  }
+  return span;
+}
+
+Quat Slerp(const Quat& a, const RotationSpan& span, float t) {
+  const Quat& b = span.to;
+  if (span.straight) {
     Quat q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
            a.w + (b.w - a.w) * t};
     return q.Normalized();
   }
-  float theta = std::acos(std::min(dot, 1.0f));
-  float s = std::sin(theta);
+  float theta = span.angle;
+  float s = span.sine;
   float wa = std::sin((1 - t) * theta) / s;
   float wb = std::sin(t * theta) / s;
   return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
@@ -261,6 +274,7 @@ class ControllerParser {
       Refuse(where, "property: " + Quoted(prop) + " is not position, rotation or scale");
     AnimationTrack track;
     track.binding = Bind(path, property);
+    track.property = property;
     const json* keys = Optional(j, "keys");
     if (!keys || !keys->is_array() || keys->empty())
       Refuse(where, "keys: expected a list of [time, [x, y, z]]");
@@ -279,6 +293,7 @@ class ControllerParser {
         Refuse(where, "key times must increase");
       track.keys.push_back(key);
     }
+    track.PrepareSpans();
     return track;
   }
 
@@ -359,7 +374,14 @@ Vec3 AnimationTrack::SampleVector(float time) const {
 
 Quat AnimationTrack::SampleRotation(float time) const {
   KeySpan s = FindSpan(keys, time);
-  return s.a == s.b ? s.a->rotation : Slerp(s.a->rotation, s.b->rotation, s.t);
+  if (s.a == s.b) return s.a->rotation;
+  const RotationSpan& span = s.a->toNext;
+  return Slerp(s.a->rotation, span.ready ? span : Span(s.a->rotation, s.b->rotation), s.t);
+}
+
+void AnimationTrack::PrepareSpans() {
+  for (size_t i = 0; i + 1 < keys.size(); ++i)
+    keys[i].toNext = Span(keys[i].rotation, keys[i + 1].rotation);
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {

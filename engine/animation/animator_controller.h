@@ -49,15 +49,30 @@ struct TrackBinding {
   AnimatedProperty property = AnimatedProperty::Position;
 };
 
+// The turn from one rotation key to the next as the spherical blend between them needs it,
+// worked out once when the track is read instead of at every sample.
+struct RotationSpan {
+  bool ready = false;     // false: work it out at the sample
+  bool straight = false;  // keys so close that the blend is a straight one, renormalised
+  Quat to;                // the next key, negated when that is the short way round
+  float angle = 0;        // the angle between the keys, and its sine
+  float sine = 0;
+};
+
 struct Keyframe {
   float time = 0;
   Vec3 value;     // position or scale; Euler degrees for rotations
   Quat rotation;  // the rotation key, ready for interpolation
+  RotationSpan toNext;  // towards the following key, once the track is read
 };
 
 struct AnimationTrack {
   int binding = 0;             // index into AnimatorController::bindings
+  AnimatedProperty property = AnimatedProperty::Position;  // the binding's, at hand
   std::vector<Keyframe> keys;  // by increasing time
+
+  // Works out each key's span to the next one; the parser calls it once the keys are in.
+  void PrepareSpans();
 
   // The value at `time`: linear between keys, held before the first and after the last.
   Vec3 SampleVector(float time) const;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/registry.h"
@@ -387,8 +389,124 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](auto&, auto& m, auto&, auto& o) {
                                         m.node().SetParent(&o);
                                         o.node().SetPosition({0, 7, 0});
+                                      }},
+                      // A node's own turn keeps its world position, its own move its world
+                      // turn, until something above it changes.
+                      PlacementChange{"LeafTurnsThenRootMoves",
+                                      [](auto& r, auto&, auto& l, auto&) {
+                                        l.node().Rotate({0, 20, 0});
+                                        r.node().SetPosition({5, 0, 0});
+                                      }},
+                      PlacementChange{"LeafScalesThenMiddleMoves",
+                                      [](auto&, auto& m, auto& l, auto&) {
+                                        l.node().SetLocalScale({2, 1, 1});
+                                        m.node().SetLocalPosition({0, 3, 0});
+                                      }},
+                      PlacementChange{"LeafMovesThenMiddleTurns",
+                                      [](auto&, auto& m, auto& l, auto&) {
+                                        l.node().SetLocalPosition({0, 0, 2});
+                                        m.node().Rotate({0, 45, 0});
+                                      }},
+                      PlacementChange{"LeafMovesThenRootScales",
+                                      [](auto& r, auto&, auto& l, auto&) {
+                                        l.node().SetLocalPosition({0, 0, 2});
+                                        r.node().SetLocalScale({2, 3, 2});
+                                      }},
+                      PlacementChange{"LeafTurnsThenMovesItself",
+                                      [](auto&, auto&, auto& l, auto&) {
+                                        l.node().Rotate({0, 20, 0});
+                                        l.node().SetLocalPosition({1, 1, 0});
+                                      }},
+                      PlacementChange{"MiddleReadBetweenLeafTurnAndRootMove",
+                                      [](auto& r, auto& m, auto& l, auto&) {
+                                        l.node().Rotate({0, 20, 0});
+                                        (void)m.node().position();
+                                        r.node().SetRotation(Quat::Euler(0, 0, 20));
+                                      }},
+                      PlacementChange{"LeafTurnsUnderANewParent",
+                                      [](auto&, auto&, auto& l, auto& o) {
+                                        l.node().Rotate({0, 20, 0});
+                                        l.node().SetParent(&o, /*keepWorldPlacement=*/false);
                                       }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The world point of a local one, worked out level by level with the full sums, whatever the
+// nodes hold: what TransformPoint must give to the bit, zero signs, infinities and NaNs included.
+Vec3 TransformedBySums(const Node& node, Vec3 p) {
+  for (const Node* n = &node; n; n = n->parent() ? &n->parent()->node() : nullptr)
+    p = n->localPosition() + n->localRotation() * Scale(n->localScale(), p);
+  return p;
+}
+
+// The local point of a world one, each node from the root down undoing its own placement with
+// the full sums.
+Vec3 UndoneBySums(const Node& node, Vec3 q) {
+  std::vector<const Node*> chain;
+  for (const Node* n = &node; n; n = n->parent() ? &n->parent()->node() : nullptr)
+    chain.push_back(n);
+  auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Node& n = **it;
+    Vec3 p = n.localRotation().Inverse() * (q - n.localPosition());
+    q = {safeDiv(p.x, n.localScale().x), safeDiv(p.y, n.localScale().y),
+         safeDiv(p.z, n.localScale().z)};
+  }
+  return q;
+}
+
+// Grouping nodes (at +0, unturned, unscaled) sit in most hierarchies; a point handed through
+// them, either way, must come out exactly as through the sums, also where a -0 or a non-finite
+// value shows.
+TEST(TransformPoint, ThroughGroupingNodesEitherWayEqualsTheSumsToTheBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 local;
+  };
+  const Case points[] = {{"plain", {1.5f, -2, 3}},      {"zeros", {0, 0, 0}},
+                         {"negativeZeros", {-0.0f, -0.0f, -0.0f}},
+                         {"mixedZeros", {-0.0f, 2, 0}}, {"infinite", {inf, 1, -0.0f}},
+                         {"nan", {nan, 0, -0.0f}},      {"tiny", {1e-40f, -1e-40f, 0}}};
+  struct Chain {
+    const char* name;
+    std::function<void(GameObject& top, GameObject& group, GameObject& leaf)> place;
+  };
+  const Chain chains[] = {
+      {"allGrouping", [](auto&, auto&, auto&) {}},
+      {"groupUnderTurnedTop",
+       [](auto& t, auto&, auto&) {
+         t.node().SetLocalRotation(Quat::Euler(0, 90, 0));
+         t.node().SetLocalPosition({0, -0.0f, 2});
+       }},
+      {"groupAtNegativeZero",  // not a grouping node: its position's sign bit is set
+       [](auto&, auto& g, auto&) { g.node().SetLocalPosition({-0.0f, 0, 0}); }},
+      {"groupNearlyUnscaled",
+       [](auto&, auto& g, auto&) { g.node().SetLocalScale({1, 1, 1.0000001f}); }},
+      {"leafTurnedAndScaled",
+       [](auto&, auto&, auto& l) {
+         l.node().SetLocalRotation(Quat::Euler(30, 0, 10));
+         l.node().SetLocalScale({2, 0.5f, 1});
+       }}};
+  for (const Chain& chain : chains)
+    for (const Case& point : points) {
+      World world;
+      GameObject& top = world.CreateObject("top");
+      GameObject& group = world.CreateObject("group", &top);
+      GameObject& leaf = world.CreateObject("leaf", &group);
+      chain.place(top, group, leaf);
+      for (const Node* n : {&leaf.node(), &group.node(), &top.node()}) {
+        for (bool inverse : {false, true}) {
+          Vec3 got = inverse ? n->InverseTransformPoint(point.local) : n->TransformPoint(point.local);
+          Vec3 want = inverse ? UndoneBySums(*n, point.local) : TransformedBySums(*n, point.local);
+          EXPECT_TRUE(SameBits(got, want))
+              << chain.name << " " << point.name << (inverse ? " into " : " from ")
+              << n->gameObject().name() << ": (" << got.x << ", " << got.y << ", " << got.z
+              << ") for (" << want.x << ", " << want.y << ", " << want.z << ")";
+        }
+      }
+    }
+}
 
 // Animation writes every bone every frame, most of them where they already stand: the same
 // placement written again leaves the kept placement of the node and its subtree alone.

@@ -425,5 +425,65 @@ TEST_F(AnimatorTest, SwitchedOffAnimatorStandsStill) {
   EXPECT_EQ(counter.hits, 2);
 }
 
+// A looping pose is the track sampled at the clip time, to the bit, whatever the frames: short
+// ones that stay in a loop, ones that cross into the next, long ones that cross several, frames
+// of no time, and restarts that begin the loops again.
+TEST_F(AnimatorTest, LoopingPoseIsTheSampleAtTheClipTimeToTheBit) {
+  content.Write("animators/sway", R"({"triggers": ["again"],
+    "layers": [{"states": [{"name": "sway", "clip": {"length": 0.37, "loop": true, "tracks": [
+      {"path": "Arm", "property": "position",
+       "keys": [[0, [0, 0, 0]], [0.1, [0.3, 1.7, -2]], [0.37, [0, 0, 0]]]},
+      {"path": "Arm", "property": "rotation",
+       "keys": [[0, [0, 0, 0]], [0.2, [70, 20, 0]], [0.21, [70, 20.01, 0]], [0.37, [0, 0, 0]]]}]}}],
+      "transitions": [{"from": "any", "to": "sway", "when": ["again"], "toSelf": true}]}]})");
+  struct Frames {
+    const char* name;
+    int count;
+    double seconds;
+    bool restartHalfWay;
+  };
+  const Frames cases[] = {{"sixtieths", 200, 1.0 / 60, false},
+                          {"quarters", 40, 0.25, false},
+                          {"longerThanLoops", 12, 1.3, false},
+                          {"thirdsWithRestarts", 60, 1.0 / 3, true},
+                          {"noTime", 5, 0, false}};
+  for (const Frames& c : cases) {
+    GameObject& soldier = world.CreateObject(c.name);
+    GameObject& arm = world.CreateObject("Arm", &soldier);
+    Animator& a = soldier.AddComponent<Animator>();
+    ASSERT_TRUE(a.SetController("animators/sway"));
+    const auto& tracks = a.controller.get()->layers[0].states[0].clip.tracks;
+    for (int f = 0; f < c.count; ++f) {
+      if (c.restartHalfWay && f % 7 == 3) a.SetTrigger("again");
+      RunFrames(world, 1, c.seconds);
+      float t = a.ClipTime();
+      EXPECT_TRUE(SameBits(arm.node().localPosition(), tracks[0].SampleVector(t)))
+          << c.name << " frame " << f << " at " << t;
+      EXPECT_TRUE(SameBits(arm.node().localRotation(), tracks[1].SampleRotation(t).Normalized()))
+          << c.name << " frame " << f << " at " << t;
+    }
+    world.Destroy(&soldier);
+  }
+}
+
+// The turn between two rotation keys is worked out once, when the track is read: sampling then
+// gives the very rotation the blend worked out at the sample gives, for keys far apart, keys on
+// opposite sides (the short way round) and keys so close the blend is a straight one.
+TEST(RotationTrack, KeySpansWorkedOutAtReadingSampleAsAtTheSample) {
+  auto controller = AnimatorController::Parse(nlohmann::json::parse(R"({
+    "layers": [{"states": [{"name": "turn", "clip": {"length": 4, "tracks": [
+      {"property": "rotation", "keys": [[0, [0, 0, 0]], [1, [80, 30, 10]], [2, [0, 350, 0]],
+                                         [2.5, [0, 190, 0]], [3, [0, 190.001, 0]],
+                                         [4, [-170, 0, 5]]]}]}}]}]})"));
+  const AnimationTrack& read = controller->layers[0].states[0].clip.tracks[0];
+  AnimationTrack unprepared = read;
+  for (Keyframe& k : unprepared.keys)
+    k.toNext = {};
+  for (int i = 0; i <= 400; ++i) {
+    float t = float(i) * 0.01f + (i % 3 == 0 ? 0.003f : 0.0f);
+    EXPECT_TRUE(SameBits(read.SampleRotation(t), unprepared.SampleRotation(t))) << "at " << t;
+  }
+}
+
 }  // namespace
 }  // namespace kale::test
