@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kale {
 
@@ -23,6 +24,13 @@ class MissingReference : public std::runtime_error {
 
 [[noreturn]] void ThrowMissing(const char* what);
 
+// A scene object's place in its world's table of objects, which handles read: a place taken
+// again by a newer object has a newer generation, so an old handle to it reads as none.
+struct ObjectSlot {
+  GameObject* object = nullptr;
+  uint32_t generation = 1;
+};
+
 // A handle to a scene object (and so to its node).
 class ObjectRef {
  public:
@@ -31,7 +39,11 @@ class ObjectRef {
   ObjectRef(const GameObject* object);  // none for nullptr
 
   // The object, or nullptr when the handle is none.
-  GameObject* TryGet() const;
+  GameObject* TryGet() const {
+    if (!slots_ || index_ >= slots_->size()) return nullptr;
+    const ObjectSlot& slot = (*slots_)[index_];
+    return slot.generation == generation_ ? slot.object : nullptr;
+  }
   // The object; throws MissingReference when none.
   GameObject& Get() const {
     GameObject* o = TryGet();
@@ -46,7 +58,7 @@ class ObjectRef {
   bool operator==(const ObjectRef& o) const { return TryGet() == o.TryGet(); }
 
  private:
-  World* world_ = nullptr;
+  const std::vector<ObjectSlot>* slots_ = nullptr;  // its world's table; lives as the world does
   uint32_t index_ = 0;
   uint32_t generation_ = 0;
 };

@@ -20,13 +20,9 @@ void ThrowMissing(const char* what) {
 
 ObjectRef::ObjectRef(const GameObject* object) {
   if (!object) return;
-  world_ = object->world_;
+  slots_ = &WorldAccess::Slots(*object->world_);
   index_ = object->slot_;
   generation_ = object->generation_;
-}
-
-GameObject* ObjectRef::TryGet() const {
-  return world_ ? WorldAccess::ResolveSlot(*world_, index_, generation_) : nullptr;
 }
 
 // --- nodes ---

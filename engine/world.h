@@ -232,10 +232,6 @@ class World {
   // Object slots, activation, components and routine scheduling: reached by handles, objects
   // and components through WorldAccess (engine/world_access.h), not by game code.
   friend struct WorldAccess;
-  GameObject* ResolveSlot(uint32_t index, uint32_t generation) const {
-    return index < slots_.size() && slots_[index].generation == generation ? slots_[index].object
-                                                                           : nullptr;
-  }
   void StartRun(std::unique_ptr<RoutineRun> run);
   // A fresh record for a run: one that ended, or a new one when none is spare.
   std::unique_ptr<RoutineRun> NewRun();
@@ -243,10 +239,7 @@ class World {
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
   void TagMembershipChanged(int tagId);
 
-  struct Slot {
-    GameObject* object = nullptr;
-    uint32_t generation = 1;
-  };
+  using Slot = ObjectSlot;
   struct PendingDestroy {
     ObjectRef object;
     double requestedAt;

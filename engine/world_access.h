@@ -10,9 +10,7 @@
 namespace kale {
 
 struct WorldAccess {
-  static GameObject* ResolveSlot(const World& w, uint32_t index, uint32_t generation) {
-    return w.ResolveSlot(index, generation);
-  }
+  static const std::vector<ObjectSlot>& Slots(const World& w) { return w.slots_; }
   static void StartRun(World& w, std::unique_ptr<RoutineRun> run) { w.StartRun(std::move(run)); }
   static std::unique_ptr<RoutineRun> NewRun(World& w) { return w.NewRun(); }
   static void OnActiveChanged(World& w, GameObject& root, bool active) {
