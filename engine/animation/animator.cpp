@@ -193,8 +193,8 @@ void Animator::Advance(float dt) {
   if (!Prepare()) return;
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& before = layers_[l];
-    bool unchanged = before.quiet && before.time < before.exitAt &&
-                     ((bits_ ^ before.seen) & before.reads) == 0;
+    bool unchanged =
+        before.quiet && before.time < before.exitAt && ((bits_ ^ before.seen) & before.reads) == 0;
     if (!unchanged) TakeTransition(int(l));
     LayerRun& run = layers_[l];
     // Most layers rest in a state without events or tracks (a builder's icons): looked at here,

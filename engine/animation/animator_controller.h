@@ -61,15 +61,15 @@ struct RotationSpan {
 
 struct Keyframe {
   float time = 0;
-  Vec3 value;     // position or scale; Euler degrees for rotations
-  Quat rotation;  // the rotation key, ready for interpolation
+  Vec3 value;           // position or scale; Euler degrees for rotations
+  Quat rotation;        // the rotation key, ready for interpolation
   RotationSpan toNext;  // towards the following key, once the track is read
 };
 
 struct AnimationTrack {
-  int binding = 0;             // index into AnimatorController::bindings
+  int binding = 0;  // index into AnimatorController::bindings
   AnimatedProperty property = AnimatedProperty::Position;  // the binding's, at hand
-  std::vector<Keyframe> keys;  // by increasing time
+  std::vector<Keyframe> keys;                              // by increasing time
 
   // Works out each key's span to the next one; the parser calls it once the keys are in.
   void PrepareSpans();

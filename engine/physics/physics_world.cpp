@@ -226,7 +226,7 @@ struct PhysicsWorld::Impl {
     ColliderShape scaledFrom;
 
     uint64_t id = 0;
-    uint64_t owner = 0;    // body id; 0 for a static collider
+    uint64_t owner = 0;     // body id; 0 for a static collider
     bool resolved = false;  // owner, trigger, layers and shape have been looked at once
     ScaledShape scaled;
     uint64_t scaledStamp = 0;
@@ -926,7 +926,9 @@ struct PhysicsWorld::Impl {
     Reset(node.mapped());
     spares.push_back(std::move(node));
   }
-  static void Reset(ColliderRec& rec) { rec = {}; }
+  static void Reset(ColliderRec& rec) {
+    rec = {};
+  }
   static void Reset(BodyRec& b) {
     // The lists keep their room.
     std::vector<uint64_t> solids = std::move(b.solids);

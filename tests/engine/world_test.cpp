@@ -354,81 +354,81 @@ TEST_P(KeptPlacement, FollowsEveryChangeAboveIt) {
   EXPECT_NE(n.placementStamp(), stamp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    World, KeptPlacement,
-    ::testing::Values(PlacementChange{"RootMoves",
-                                      [](auto& r, auto&, auto&, auto&) {
-                                        r.node().SetPosition({5, 0, 0});
-                                      }},
-                      PlacementChange{"MiddleTurns",
-                                      [](auto&, auto& m, auto&, auto&) {
-                                        m.node().Rotate({0, 45, 0});
-                                      }},
-                      PlacementChange{"RootScales",
-                                      [](auto& r, auto&, auto&, auto&) {
-                                        r.node().SetLocalScale({2, 3, 2});
-                                      }},
-                      PlacementChange{"LeafMovesItself",
-                                      [](auto&, auto&, auto& l, auto&) {
-                                        l.node().Translate({0, 0, 1});
-                                      }},
-                      PlacementChange{"LeafChangesParent",
-                                      [](auto&, auto&, auto& l, auto& o) {
-                                        l.node().SetParent(&o, /*keepWorldPlacement=*/false);
-                                      }},
-                      PlacementChange{"RootTurnsAfterTheMiddleWasRead",
-                                      [](auto& r, auto& m, auto&, auto&) {
-                                        (void)m.node().position();
-                                        r.node().SetRotation(Quat::Euler(0, 0, 20));
-                                      }},
-                      PlacementChange{"MiddleTakesANegativeZero",
-                                      [](auto&, auto& m, auto&, auto&) {
-                                        m.node().SetLocalPosition({-0.0f, 1, 0});
-                                      }},
-                      PlacementChange{"MiddleMovesUnderANewParent",
-                                      [](auto&, auto& m, auto&, auto& o) {
-                                        m.node().SetParent(&o);
-                                        o.node().SetPosition({0, 7, 0});
-                                      }},
-                      // A node's own turn keeps its world position, its own move its world
-                      // turn, until something above it changes.
-                      PlacementChange{"LeafTurnsThenRootMoves",
-                                      [](auto& r, auto&, auto& l, auto&) {
-                                        l.node().Rotate({0, 20, 0});
-                                        r.node().SetPosition({5, 0, 0});
-                                      }},
-                      PlacementChange{"LeafScalesThenMiddleMoves",
-                                      [](auto&, auto& m, auto& l, auto&) {
-                                        l.node().SetLocalScale({2, 1, 1});
-                                        m.node().SetLocalPosition({0, 3, 0});
-                                      }},
-                      PlacementChange{"LeafMovesThenMiddleTurns",
-                                      [](auto&, auto& m, auto& l, auto&) {
-                                        l.node().SetLocalPosition({0, 0, 2});
-                                        m.node().Rotate({0, 45, 0});
-                                      }},
-                      PlacementChange{"LeafMovesThenRootScales",
-                                      [](auto& r, auto&, auto& l, auto&) {
-                                        l.node().SetLocalPosition({0, 0, 2});
-                                        r.node().SetLocalScale({2, 3, 2});
-                                      }},
-                      PlacementChange{"LeafTurnsThenMovesItself",
-                                      [](auto&, auto&, auto& l, auto&) {
-                                        l.node().Rotate({0, 20, 0});
-                                        l.node().SetLocalPosition({1, 1, 0});
-                                      }},
-                      PlacementChange{"MiddleReadBetweenLeafTurnAndRootMove",
-                                      [](auto& r, auto& m, auto& l, auto&) {
-                                        l.node().Rotate({0, 20, 0});
-                                        (void)m.node().position();
-                                        r.node().SetRotation(Quat::Euler(0, 0, 20));
-                                      }},
-                      PlacementChange{"LeafTurnsUnderANewParent",
-                                      [](auto&, auto&, auto& l, auto& o) {
-                                        l.node().Rotate({0, 20, 0});
-                                        l.node().SetParent(&o, /*keepWorldPlacement=*/false);
-                                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(World, KeptPlacement,
+                         ::testing::Values(
+                             PlacementChange{"RootMoves",
+                                             [](auto& r, auto&, auto&, auto&) {
+                                               r.node().SetPosition({5, 0, 0});
+                                             }},
+                             PlacementChange{"MiddleTurns",
+                                             [](auto&, auto& m, auto&, auto&) {
+                                               m.node().Rotate({0, 45, 0});
+                                             }},
+                             PlacementChange{"RootScales",
+                                             [](auto& r, auto&, auto&, auto&) {
+                                               r.node().SetLocalScale({2, 3, 2});
+                                             }},
+                             PlacementChange{"LeafMovesItself",
+                                             [](auto&, auto&, auto& l, auto&) {
+                                               l.node().Translate({0, 0, 1});
+                                             }},
+                             PlacementChange{"LeafChangesParent",
+                                             [](auto&, auto&, auto& l, auto& o) {
+                                               l.node().SetParent(&o, /*keepWorldPlacement=*/false);
+                                             }},
+                             PlacementChange{"RootTurnsAfterTheMiddleWasRead",
+                                             [](auto& r, auto& m, auto&, auto&) {
+                                               (void)m.node().position();
+                                               r.node().SetRotation(Quat::Euler(0, 0, 20));
+                                             }},
+                             PlacementChange{"MiddleTakesANegativeZero",
+                                             [](auto&, auto& m, auto&, auto&) {
+                                               m.node().SetLocalPosition({-0.0f, 1, 0});
+                                             }},
+                             PlacementChange{"MiddleMovesUnderANewParent",
+                                             [](auto&, auto& m, auto&, auto& o) {
+                                               m.node().SetParent(&o);
+                                               o.node().SetPosition({0, 7, 0});
+                                             }},
+                             // A node's own turn keeps its world position, its own move its world
+                             // turn, until something above it changes.
+                             PlacementChange{"LeafTurnsThenRootMoves",
+                                             [](auto& r, auto&, auto& l, auto&) {
+                                               l.node().Rotate({0, 20, 0});
+                                               r.node().SetPosition({5, 0, 0});
+                                             }},
+                             PlacementChange{"LeafScalesThenMiddleMoves",
+                                             [](auto&, auto& m, auto& l, auto&) {
+                                               l.node().SetLocalScale({2, 1, 1});
+                                               m.node().SetLocalPosition({0, 3, 0});
+                                             }},
+                             PlacementChange{"LeafMovesThenMiddleTurns",
+                                             [](auto&, auto& m, auto& l, auto&) {
+                                               l.node().SetLocalPosition({0, 0, 2});
+                                               m.node().Rotate({0, 45, 0});
+                                             }},
+                             PlacementChange{"LeafMovesThenRootScales",
+                                             [](auto& r, auto&, auto& l, auto&) {
+                                               l.node().SetLocalPosition({0, 0, 2});
+                                               r.node().SetLocalScale({2, 3, 2});
+                                             }},
+                             PlacementChange{"LeafTurnsThenMovesItself",
+                                             [](auto&, auto&, auto& l, auto&) {
+                                               l.node().Rotate({0, 20, 0});
+                                               l.node().SetLocalPosition({1, 1, 0});
+                                             }},
+                             PlacementChange{"MiddleReadBetweenLeafTurnAndRootMove",
+                                             [](auto& r, auto& m, auto& l, auto&) {
+                                               l.node().Rotate({0, 20, 0});
+                                               (void)m.node().position();
+                                               r.node().SetRotation(Quat::Euler(0, 0, 20));
+                                             }},
+                             PlacementChange{"LeafTurnsUnderANewParent",
+                                             [](auto&, auto&, auto& l, auto& o) {
+                                               l.node().Rotate({0, 20, 0});
+                                               l.node().SetParent(&o, /*keepWorldPlacement=*/false);
+                                             }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The world point of a local one, worked out level by level with the full sums, whatever the
 // nodes hold: what TransformPoint must give to the bit, zero signs, infinities and NaNs included.
@@ -464,10 +464,13 @@ TEST(TransformPoint, ThroughGroupingNodesEitherWayEqualsTheSumsToTheBit) {
     const char* name;
     Vec3 local;
   };
-  const Case points[] = {{"plain", {1.5f, -2, 3}},      {"zeros", {0, 0, 0}},
+  const Case points[] = {{"plain", {1.5f, -2, 3}},
+                         {"zeros", {0, 0, 0}},
                          {"negativeZeros", {-0.0f, -0.0f, -0.0f}},
-                         {"mixedZeros", {-0.0f, 2, 0}}, {"infinite", {inf, 1, -0.0f}},
-                         {"nan", {nan, 0, -0.0f}},      {"tiny", {1e-40f, -1e-40f, 0}}};
+                         {"mixedZeros", {-0.0f, 2, 0}},
+                         {"infinite", {inf, 1, -0.0f}},
+                         {"nan", {nan, 0, -0.0f}},
+                         {"tiny", {1e-40f, -1e-40f, 0}}};
   struct Chain {
     const char* name;
     std::function<void(GameObject& top, GameObject& group, GameObject& leaf)> place;
@@ -480,11 +483,14 @@ TEST(TransformPoint, ThroughGroupingNodesEitherWayEqualsTheSumsToTheBit) {
          t.node().SetLocalPosition({0, -0.0f, 2});
        }},
       {"groupAtNegativeZero",  // not a grouping node: its position's sign bit is set
-       [](auto&, auto& g, auto&) { g.node().SetLocalPosition({-0.0f, 0, 0}); }},
+       [](auto&, auto& g, auto&) {
+         g.node().SetLocalPosition({-0.0f, 0, 0});
+       }},
       {"groupNearlyUnscaled",
-       [](auto&, auto& g, auto&) { g.node().SetLocalScale({1, 1, 1.0000001f}); }},
-      {"leafTurnedAndScaled",
-       [](auto&, auto&, auto& l) {
+       [](auto&, auto& g, auto&) {
+         g.node().SetLocalScale({1, 1, 1.0000001f});
+       }},
+      {"leafTurnedAndScaled", [](auto&, auto&, auto& l) {
          l.node().SetLocalRotation(Quat::Euler(30, 0, 10));
          l.node().SetLocalScale({2, 0.5f, 1});
        }}};
@@ -497,7 +503,8 @@ TEST(TransformPoint, ThroughGroupingNodesEitherWayEqualsTheSumsToTheBit) {
       chain.place(top, group, leaf);
       for (const Node* n : {&leaf.node(), &group.node(), &top.node()}) {
         for (bool inverse : {false, true}) {
-          Vec3 got = inverse ? n->InverseTransformPoint(point.local) : n->TransformPoint(point.local);
+          Vec3 got =
+              inverse ? n->InverseTransformPoint(point.local) : n->TransformPoint(point.local);
           Vec3 want = inverse ? UndoneBySums(*n, point.local) : TransformedBySums(*n, point.local);
           EXPECT_TRUE(SameBits(got, want))
               << chain.name << " " << point.name << (inverse ? " into " : " from ")

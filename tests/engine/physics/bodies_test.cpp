@@ -169,8 +169,8 @@ TEST(Bodies, KinematicBodyThatStoppedGivesNoSpeedToWhatLandsOnIt) {
   ASSERT_GT(Body(crate).velocity().x, 5.0f) << "shoved away";
   Step(world, 10);
   ASSERT_GT(crate.node().position().x, 2.0f) << "clear of the pusher";
-  GameObject& box = MakeBox(world, "Box", {{0, 1.6f, 0}, {0.5f, 0.5f, 0.5f}, false,
-                                           BodyKind::Dynamic, true});
+  GameObject& box =
+      MakeBox(world, "Box", {{0, 1.6f, 0}, {0.5f, 0.5f, 0.5f}, false, BodyKind::Dynamic, true});
   Step(world, 60);
   EXPECT_NEAR(box.node().position().x, 0, 0.01f) << "it lies where it landed";
   EXPECT_NEAR(box.node().position().y, 0.75f, 0.01f);
@@ -363,8 +363,12 @@ class Waking : public ::testing::TestWithParam<WakeCase> {};
 TEST_P(Waking, SleepingKinematicBodyWakesForWhatChanges) {
   const WakeCase& c = GetParam();
   World world;
-  GameObject& body = MakeBox(world, "Body", {{-3, 0, 0}, Vec3::One(), false, BodyKind::Kinematic,
-                                             /*gravity=*/true});
+  GameObject& body = MakeBox(world, "Body",
+                             {{-3, 0, 0},
+                              Vec3::One(),
+                              false,
+                              BodyKind::Kinematic,
+                              /*gravity=*/true});
   GameObject& part =
       MakeBox(world, "Part", {{-3, 0, 2}, Vec3::One(), false, BodyKind::None, false, &body});
   GameObject& crate = MakeBody(world, "Crate", {0, 0, 2});
@@ -383,22 +387,21 @@ TEST_P(Waking, SleepingKinematicBodyWakesForWhatChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, Waking,
-    ::testing::Values(
-        WakeCase{"NodeMoved",
-                 [](GameObject& body, GameObject&, int i) {
-                   body.node().SetPosition({-3 + 0.1f * float(i), 0, 0});
-                 },
-                 false},
-        WakeCase{"ChildMovedInside",
-                 [](GameObject&, GameObject& part, int i) {
-                   part.node().SetLocalPosition({0.1f * float(i), 0, 2});
-                 },
-                 false},
-        WakeCase{"SwitchedToDynamic",
-                 [](GameObject& body, GameObject&, int i) {
-                   if (i == 1) Body(body).SetKinematic(false);
-                 },
-                 true}),
+    ::testing::Values(WakeCase{"NodeMoved",
+                               [](GameObject& body, GameObject&, int i) {
+                                 body.node().SetPosition({-3 + 0.1f * float(i), 0, 0});
+                               },
+                               false},
+                      WakeCase{"ChildMovedInside",
+                               [](GameObject&, GameObject& part, int i) {
+                                 part.node().SetLocalPosition({0.1f * float(i), 0, 2});
+                               },
+                               false},
+                      WakeCase{"SwitchedToDynamic",
+                               [](GameObject& body, GameObject&, int i) {
+                                 if (i == 1) Body(body).SetKinematic(false);
+                               },
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A collider's body is the nearest one above it, however late that body comes or goes.

@@ -283,7 +283,7 @@ TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
 struct SettingCase {
   const char* name;
   Vec3 bodyAt;  // the trigger stands at the origin, a unit box
-  std::function<void(BoxCollider& trigger, BoxCollider& body)> before, change;
+  std::function<void(BoxCollider&trigger, BoxCollider&body)> before, change;
 };
 
 void PrintTo(const SettingCase& c, std::ostream* os) {
@@ -296,7 +296,8 @@ TEST_P(SettingChanges, AreSeenOnCollidersAtRest) {
   const SettingCase& c = GetParam();
   World world;
   GameObject& pad = MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true});
-  GameObject& walker = MakeBox(world, "Walker", {c.bodyAt, Vec3::One(), false, BodyKind::Kinematic});
+  GameObject& walker =
+      MakeBox(world, "Walker", {c.bodyAt, Vec3::One(), false, BodyKind::Kinematic});
   BoxCollider& trigger = *pad.GetComponent<BoxCollider>();
   BoxCollider& body = *walker.GetComponent<BoxCollider>();
   c.before(trigger, body);
@@ -316,20 +317,36 @@ void IgnoreLayerTwo(BoxCollider& trigger, BoxCollider& body) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, SettingChanges,
-    ::testing::Values(
-        SettingCase{"CentreMovedOntoTheBody", {3, 0, 0}, Nothing,
-                    [](BoxCollider& t, BoxCollider&) { t.center = {3, 0, 0}; }},
-        SettingCase{"GrownOntoTheBody", {3, 0, 0}, Nothing,
-                    [](BoxCollider& t, BoxCollider&) { t.size = {6, 1, 1}; }},
-        SettingCase{"BodyGrownOntoIt", {3, 0, 0}, Nothing,
-                    [](BoxCollider&, BoxCollider& b) { b.size = {6, 1, 1}; }},
-        SettingCase{"IgnoredLayerEditedInPlace", {0.5f, 0, 0}, IgnoreLayerTwo,
-                    [](BoxCollider& t, BoxCollider&) { t.ignoreLayers[0] = 5; }},
-        SettingCase{"BodyLeftTheIgnoredLayer", {0.5f, 0, 0}, IgnoreLayerTwo,
-                    [](BoxCollider&, BoxCollider& b) { b.layer = 0; }},
-        SettingCase{"SwitchedToATrigger", {0.5f, 0, 0},
-                    [](BoxCollider& t, BoxCollider&) { t.isTrigger = false; },
-                    [](BoxCollider& t, BoxCollider&) { t.isTrigger = true; }}),
+    ::testing::Values(SettingCase{"CentreMovedOntoTheBody",
+                                  {3, 0, 0},
+                                  Nothing,
+                                  [](BoxCollider& t, BoxCollider&) {
+                                    t.center = {3, 0, 0};
+                                  }},
+                      SettingCase{"GrownOntoTheBody",
+                                  {3, 0, 0},
+                                  Nothing,
+                                  [](BoxCollider& t, BoxCollider&) {
+                                    t.size = {6, 1, 1};
+                                  }},
+                      SettingCase{"BodyGrownOntoIt",
+                                  {3, 0, 0},
+                                  Nothing,
+                                  [](BoxCollider&, BoxCollider& b) {
+                                    b.size = {6, 1, 1};
+                                  }},
+                      SettingCase{"IgnoredLayerEditedInPlace",
+                                  {0.5f, 0, 0},
+                                  IgnoreLayerTwo,
+                                  [](BoxCollider& t, BoxCollider&) { t.ignoreLayers[0] = 5; }},
+                      SettingCase{"BodyLeftTheIgnoredLayer",
+                                  {0.5f, 0, 0},
+                                  IgnoreLayerTwo,
+                                  [](BoxCollider&, BoxCollider& b) { b.layer = 0; }},
+                      SettingCase{"SwitchedToATrigger",
+                                  {0.5f, 0, 0},
+                                  [](BoxCollider& t, BoxCollider&) { t.isTrigger = false; },
+                                  [](BoxCollider& t, BoxCollider&) { t.isTrigger = true; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A collider under a body that goes is static: it reports nothing with another static one, until
