@@ -151,7 +151,11 @@ int Play(World& world, Window& window, Renderer& renderer, PlayerBot& bot,
     if (events.toggleInspector)
       if (std::string why = inspector.SetOpen(!inspector.open()); !why.empty())
         LogLine(LogLevel::Error, why);
-    if (events.pause) world.Pause(*events.pause);
+    if (events.pause) {
+      world.Pause(*events.pause);
+      // A phone may stop an app it has sent away: what was asked to be saved is on disk first.
+      if (*events.pause) world.settings().Flush();
+    }
     if (world.paused()) {
       // In the background: no frames and no drawing until the window comes back, and the time
       // away is no frame's.
