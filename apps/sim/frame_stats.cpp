@@ -6,42 +6,17 @@
 #include <ctime>
 #include <string>
 
-#include <execinfo.h>
-#include <unistd.h>
-
 #include "apps/sim/alloc_count.h"
+#include "apps/sim/alloc_stacks.h"
 #include "engine/world.h"
 
 namespace {
 
 // KALE_ALLOC_TRACE=1 prints the stack of each allocation of a counted frame to standard error,
 // headed by the frame's number: where a steady frame's allocations come from.
-constexpr int kTraceDepth = 28;
-constexpr int kTracedPerFrame = 128;
-void* traced[kTracedPerFrame][kTraceDepth];
-int tracedDepth[kTracedPerFrame];
-int tracedCount = 0;
-thread_local bool inTrace = false;
-
-void Trace() {
-  if (inTrace || tracedCount >= kTracedPerFrame) return;
-  inTrace = true;
-  tracedDepth[tracedCount] = ::backtrace(traced[tracedCount], kTraceDepth);
-  ++tracedCount;
-  inTrace = false;
-}
-
 bool Tracing() {
   static const bool on = std::getenv("KALE_ALLOC_TRACE") != nullptr;
   return on;
-}
-
-void PrintTraces(uint64_t frame) {
-  std::string header = "--- allocation in frame " + std::to_string(frame) + "\n";
-  for (int i = 0; i < tracedCount; ++i) {
-    [[maybe_unused]] auto written = ::write(2, header.data(), header.size());
-    ::backtrace_symbols_fd(traced[i], tracedDepth[i], 2);
-  }
 }
 
 }  // namespace
@@ -63,10 +38,7 @@ double ThreadCpuMilliseconds() {
 void FrameStats::Before(const World& world) {
   scenesAtStart_ = world.scenesLoaded();
   createdAtStart_ = world.objectsCreated();
-  if (Tracing()) {
-    tracedCount = 0;
-    AllocationCount::Watch(&Trace);
-  }
+  if (Tracing()) AllocationStacks::Start();
   allocationsAtStart_ = AllocationCount::total();
   startedMs_ = ThreadCpuMilliseconds();
 }
@@ -75,7 +47,7 @@ void FrameStats::After(const World& world) {
   double ms = ThreadCpuMilliseconds() - startedMs_;
   lastMs_ = ms;
   uint32_t allocations = AllocationCount::total() - allocationsAtStart_;
-  if (Tracing()) AllocationCount::Watch(nullptr);
+  if (Tracing()) AllocationStacks::Stop();
   if (world.scenesLoaded() != scenesAtStart_) {
     previous_ = std::move(current_);
     current_ = Scene{};
@@ -95,7 +67,7 @@ void FrameStats::After(const World& world) {
   if (world.objectsCreated() == createdAtStart_) {
     ++current_.quietFrames;
     current_.quietAllocations += allocations;
-    if (Tracing() && allocations) PrintTraces(world.time().frameCount);
+    if (Tracing() && allocations) AllocationStacks::Print(world.time().frameCount);
   }
 }
 

@@ -14,7 +14,6 @@
 // frame number; KALE_ALLOC_TRACE=N only those of frame N.
 #include <gtest/gtest.h>
 
-#include <execinfo.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,45 +21,18 @@
 #include <string>
 
 #include "apps/sim/alloc_count.h"
+#include "apps/sim/alloc_stacks.h"
 #include "apps/sim/player_bot.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
 #include "scenery/drag_hint.h"
 #include "vocabulary/enums.h"
 
-namespace {
-
-bool tracing = false;
-unsigned long long traceFrame = 0;
-thread_local bool inTrace = false;
-
-// The stacks of this frame's allocations, kept until we know whether the frame was steady.
-constexpr int kTraceDepth = 24;
-constexpr int kTracedPerFrame = 256;
-void* traced[kTracedPerFrame][kTraceDepth];
-int tracedDepth[kTracedPerFrame];
-int tracedCount = 0;
-
-void Trace() {
-  if (inTrace || tracedCount >= kTracedPerFrame) return;
-  inTrace = true;
-  tracedDepth[tracedCount] = ::backtrace(traced[tracedCount], kTraceDepth);
-  ++tracedCount;
-  inTrace = false;
-}
-
-void PrintTraces(unsigned long long frame) {
-  std::string header = "--- allocation in frame " + std::to_string(frame) + "\n";
-  for (int i = 0; i < tracedCount; ++i) {
-    [[maybe_unused]] auto written = ::write(2, header.data(), header.size());
-    ::backtrace_symbols_fd(traced[i], tracedDepth[i], 2);
-  }
-}
-
-}  // namespace
-
 namespace kale {
 namespace {
+
+bool tracing = false;               // KALE_ALLOC_TRACE is set
+unsigned long long traceFrame = 0;  // its frame, or 0 or 1 for every frame
 
 // What a stretch of frames allocated, counting only the frames without creations or destroys.
 struct FrameTally {
@@ -114,12 +86,11 @@ class SteadyFrame : public ::testing::Test {
     for (int i = 0; i < frames; ++i) {
       bot.BeforeFrame(*world);
       uint64_t made = world->objectsCreated(), gone = world->objectsDestroyed();
-      tracedCount = 0;
-      if (tracing) AllocationCount::Watch(&Trace);
+      if (tracing) AllocationStacks::Start();
       uint32_t before = AllocationCount::total();
       world->Tick(1.0 / 60);
       long n = long(uint32_t(AllocationCount::total() - before));
-      AllocationCount::Watch(nullptr);
+      if (tracing) AllocationStacks::Stop();
       if (world->objectsCreated() != made || world->objectsDestroyed() != gone) {
         ++t.framesWithCreations;
         continue;
@@ -127,7 +98,7 @@ class SteadyFrame : public ::testing::Test {
       ++t.steadyFrames;
       t.steadyAllocations += n;
       if (tracing && (traceFrame <= 1 || traceFrame == world->time().frameCount))
-        PrintTraces(world->time().frameCount);
+        AllocationStacks::Print(world->time().frameCount);
       if (n > t.worstFrame) {
         t.worstFrame = n;
         t.worstFrameNumber = world->time().frameCount;
