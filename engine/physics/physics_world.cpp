@@ -292,6 +292,14 @@ struct PhysicsWorld::Impl {
     uint64_t belowHierarchy = 0;
   };
 
+  // A pair of leaves into a broadphase's cache as Bullet's own tree collider adds it: the lower
+  // id first, counted among the step's new pairs.
+  static void AddLeafPair(btDbvtBroadphase& broadphase, btDbvtProxy* a, btDbvtProxy* b) {
+    if (a->m_uniqueId > b->m_uniqueId) std::swap(a, b);
+    broadphase.m_paircache->addOverlappingPair(a, b);
+    ++broadphase.m_newpairs;
+  }
+
   // Lets the overlap world keep a pair only when it can report.
   struct OverlapFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -319,11 +327,8 @@ struct PhysicsWorld::Impl {
       btDbvtProxy* proxy;
       void Process(const btDbvtNode* a, const btDbvtNode* b) override {
         if (a == b) return;
-        auto* pa = static_cast<btDbvtProxy*>(a->data);
-        auto* pb = static_cast<btDbvtProxy*>(b->data);
-        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
-        broadphase->m_paircache->addOverlappingPair(pa, pb);
-        ++broadphase->m_newpairs;
+        AddLeafPair(*broadphase, static_cast<btDbvtProxy*>(a->data),
+                    static_cast<btDbvtProxy*>(b->data));
       }
       void Process(const btDbvtNode* n) override { Process(n, proxy->leaf); }
     };
@@ -582,11 +587,8 @@ struct PhysicsWorld::Impl {
       SimBroadphase* broadphase;
       void Process(const btDbvtNode* a, const btDbvtNode* b) override {
         if (a == b) return;
-        auto* pa = static_cast<btDbvtProxy*>(a->data);
-        auto* pb = static_cast<btDbvtProxy*>(b->data);
-        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
-        broadphase->m_paircache->addOverlappingPair(pa, pb);
-        ++broadphase->m_newpairs;
+        AddLeafPair(*broadphase, static_cast<btDbvtProxy*>(a->data),
+                    static_cast<btDbvtProxy*>(b->data));
       }
     };
 
@@ -611,13 +613,8 @@ struct PhysicsWorld::Impl {
         std::sort(met.begin(), met.end(), [](const btDbvtProxy* a, const btDbvtProxy* b) {
           return WalkedBefore(a->leaf, b->leaf);
         });
-      for (btDbvtProxy* partner : met) {
-        btDbvtProxy* pa = partner;
-        btDbvtProxy* pb = proxy;
-        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
-        m_paircache->addOverlappingPair(pa, pb);
-        ++m_newpairs;
-      }
+      for (btDbvtProxy* partner : met)
+        AddLeafPair(*this, partner, proxy);
       // The other leaves the walk would meet count too, but only until there are as many as
       // pairs: from there on the count no longer matters (each pair added later adds one).
       int enough = m_paircache->getNumOverlappingPairs();
