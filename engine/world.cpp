@@ -3,6 +3,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/log.h"
 #include "engine/registry.h"
@@ -64,19 +65,58 @@ void World::Tick(double realSeconds) {
   time_.realTime += realSeconds;
 
   input_.Latch();
+  if (timePhases_) {
+    TickTimed();
+    return;
+  }
   RunFirstFrameSteps();
   RunPhysicsSteps();
-  for (size_t i = 0; i < services_.size(); ++i)
-    services_[i]->NavigationAdvance(time_.deltaTime);
+  AdvanceNavigation();
   RunFrameSteps();
   ResumeRoutines();
+  AdvanceAnimationAndPresentation();
+  // Labels are drawing: with nothing to draw them, the screen UI pass is skipped.
+  if (draws_) RunScreenUI();
+  EndOfFrame();
+}
+
+void World::AdvanceNavigation() {
+  for (size_t i = 0; i < services_.size(); ++i)
+    services_[i]->NavigationAdvance(time_.deltaTime);
+}
+
+void World::AdvanceAnimationAndPresentation() {
   for (size_t i = 0; i < services_.size(); ++i)
     services_[i]->AnimationAdvance(time_.deltaTime);
   for (size_t i = 0; i < services_.size(); ++i)
     services_[i]->PresentationAdvance(time_.deltaTime);
-  // Labels are drawing: with nothing to draw them, the screen UI pass is skipped.
+}
+
+// The same frame as Tick's, each part timed.
+void World::TickTimed() {
+  using Clock = std::chrono::steady_clock;
+  auto mark = Clock::now();
+  auto lap = [&](double& into) {
+    auto now = Clock::now();
+    into = std::chrono::duration<double, std::milli>(now - mark).count();
+    mark = now;
+  };
+  FramePhases& p = phases_;
+  RunFirstFrameSteps();
+  lap(p.firstFrame);
+  RunPhysicsSteps();
+  lap(p.physics);
+  AdvanceNavigation();
+  lap(p.navigation);
+  RunFrameSteps();
+  lap(p.frameSteps);
+  ResumeRoutines();
+  lap(p.routines);
+  AdvanceAnimationAndPresentation();
   if (draws_) RunScreenUI();
+  lap(p.animation);
   EndOfFrame();
+  lap(p.endOfFrame);
 }
 
 namespace {

@@ -171,6 +171,16 @@ class World {
   // --level uses this; an unknown type or field is ignored.
   void AddLoadOverride(std::string type, std::string field, std::string value);
   int scenesLoaded() const { return scenesLoaded_; }
+  // Where the last frame's CPU time went, in milliseconds, while timing is on (off, nothing is
+  // timed and all read 0): the first-frame steps, the physics steps with the physics world's,
+  // the navigation, the frame steps, the routines, the animation and presentation services, and
+  // the end of the frame (destructions and a scene load). For finding what a dear frame did.
+  struct FramePhases {
+    double firstFrame = 0, physics = 0, navigation = 0, frameSteps = 0, routines = 0,
+           animation = 0, endOfFrame = 0;
+  };
+  void TimeFramePhases(bool on) { timePhases_ = on; }
+  const FramePhases& framePhases() const { return phases_; }
   // Objects created so far, by code, copies and scene loads (it never goes down): a frame that
   // leaves it as it was created nothing.
   uint64_t objectsCreated() const { return nextCreationIndex_ - 1; }
@@ -269,6 +279,9 @@ class World {
   void RunFirstFrameSteps();
   void RunPhysicsSteps();
   void RunFrameSteps();
+  void AdvanceNavigation();
+  void AdvanceAnimationAndPresentation();
+  void TickTimed();
   void ResumeRoutines();
   void RunScreenUI();
   void EndOfFrame();
@@ -312,6 +325,8 @@ class World {
   };
   std::vector<LoadOverride> loadOverrides_;
   int scenesLoaded_ = 0;
+  bool timePhases_ = false;
+  FramePhases phases_;
 
   std::vector<std::unique_ptr<RoutineRun>> waiting_;
   std::vector<std::unique_ptr<RoutineRun>> fresh_;

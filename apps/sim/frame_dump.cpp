@@ -32,11 +32,12 @@ std::string FrameDump::Open(const std::string& path) {
   out_.open(path, std::ios::trunc);
   if (!out_) return "cannot write " + path;
   out_ << "scene,frame,t,ms,sys_ms,faults,physics_steps,objects,created,destroyed,nav_builds,"
-          "soldiers,made\n";
+          "soldiers,first_ms,physics_ms,nav_ms,steps_ms,routines_ms,anim_ms,end_ms,made\n";
   return "";
 }
 
 void FrameDump::Before(World& world) {
+  world.TimeFramePhases(true);
   scenes_ = world.scenesLoaded();
   created_ = world.objectsCreated();
   destroyed_ = world.objectsDestroyed();
@@ -79,6 +80,11 @@ void FrameDump::After(World& world, double ms) {
                 static_cast<unsigned long long>(world.objectsDestroyed() - destroyed_),
                 loaded ? 0 : navBuilds - navBuilds_, soldiers);
   out_ << head;
+  const World::FramePhases& p = world.framePhases();
+  char parts[160];
+  std::snprintf(parts, sizeof parts, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,", p.firstFrame,
+                p.physics, p.navigation, p.frameSteps, p.routines, p.animation, p.endOfFrame);
+  out_ << parts;
   const char* space = "";
   if (loaded) {
     out_ << "load";

@@ -1,7 +1,7 @@
 // kale-sim --frames FILE: one CSV row for every frame the runner times, for finding what a dear
 // frame did. The columns, in order:
 //   scene,frame,t,ms,sys_ms,faults,physics_steps,objects,created,destroyed,nav_builds,soldiers,
-//   made
+//   first_ms,physics_ms,nav_ms,steps_ms,routines_ms,anim_ms,end_ms,made
 // `ms` is the frame's CPU time as --stats counts it, `sys_ms` the part of it (about) spent in the
 // system on the frame's behalf, `faults` the page faults taken (code or memory touched for the
 // first time); `scene` counts the scenes loaded, and the
@@ -9,7 +9,10 @@
 // --stats leaves both out of its figures. `created` and `destroyed` count the objects the frame
 // made and took away, `nav_builds` the navigation mesh's builds and obstacle updates in it,
 // `soldiers` the living soldiers after it, and `made` names the objects copied in it, root by
-// root, as "name*count" separated by spaces.
+// root, as "name*count" separated by spaces. The `_ms` columns split the frame's time by part
+// (World::FramePhases, timed while the file is written): first-frame steps, physics steps with
+// the physics world, navigation, frame steps, routines, animation with presentation and the
+// screen UI, and the end of the frame. tools/frames.py reads the file.
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,7 @@ TEST(SimFrames, EveryFrameHasARowWithWhatItMadeAndTookAway) {
   std::getline(in, header);
   EXPECT_EQ(header,
             "scene,frame,t,ms,sys_ms,faults,physics_steps,objects,created,destroyed,nav_builds,"
-            "soldiers,made");
+            "soldiers,first_ms,physics_ms,nav_ms,steps_ms,routines_ms,anim_ms,end_ms,made");
   std::map<std::string, int> column;
   {
     std::stringstream names(header);
@@ -56,7 +56,18 @@ TEST(SimFrames, EveryFrameHasARowWithWhatItMadeAndTookAway) {
     uint64_t frame = std::stoull(cells[size_t(column["frame"])]);
     EXPECT_EQ(frame, lastFrame + 1) << line;
     lastFrame = frame;
-    EXPECT_GE(std::stod(cells[size_t(column["ms"])]), 0) << line;
+    double ms = std::stod(cells[size_t(column["ms"])]);
+    EXPECT_GE(ms, 0) << line;
+    // The parts of the frame are timed inside it: together no more than the frame (each is
+    // written to a ten-thousandth).
+    double parts = 0;
+    for (const char* part : {"first_ms", "physics_ms", "nav_ms", "steps_ms", "routines_ms",
+                             "anim_ms", "end_ms"}) {
+      double t = std::stod(cells[size_t(column[part])]);
+      EXPECT_GE(t, 0) << part << ": " << line;
+      parts += t;
+    }
+    EXPECT_LE(parts, ms + 0.001) << line;
     created += std::stoi(cells[size_t(column["created"])]);
     destroyed += std::stoi(cells[size_t(column["destroyed"])]);
     steps += std::stoi(cells[size_t(column["physics_steps"])]);
