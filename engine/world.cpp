@@ -259,19 +259,33 @@ TagList World::FindWithTag(std::string_view tag) const {
   TagAnswer& answer = tagAnswers_[size_t(id)];
   uint64_t version = tagVersion(id);
   if (answer.list && answer.version == version) return TagList(answer.list);
+  // Objects are kept in creation order: when only objects newer than the answer changed, the
+  // answer stands and the newer ones are looked at, not the whole scene.
+  const bool extend = answer.list && answer.onlyNewer;
+  auto from = objects_.begin();
+  if (extend)
+    from = std::partition_point(objects_.begin(), objects_.end(), [&](const auto& o) {
+      return o->creationIndex_ < answer.coveredBelow;
+    });
   // The old answer is refilled in place when no one holds it any more.
   if (!answer.list || answer.list.use_count() > 1) {
+    std::shared_ptr<std::vector<ObjectRef>> kept = answer.list;
     std::swap(answer.list, answer.spare);
     if (!answer.list || answer.list.use_count() > 1) {
       answer.list = std::make_shared<std::vector<ObjectRef>>();
       answer.list->reserve(64);  // a tag's members come and go without growing it
     }
+    if (extend) *answer.list = *kept;  // within its room
   }
   std::vector<ObjectRef>& found = *answer.list;
-  found.clear();
-  for (const auto& o : objects_)
-    if (o->tag_ == id && o->activeInHierarchy()) found.push_back(o->ref());
+  if (!extend) found.clear();
+  for (auto it = from; it != objects_.end(); ++it) {
+    const GameObject& o = **it;
+    if (o.tag_ == id && o.activeInHierarchy()) found.push_back(o.ref());
+  }
   answer.version = version;
+  answer.coveredBelow = nextCreationIndex_;
+  answer.onlyNewer = true;
   return TagList(answer.list);
 }
 
@@ -279,7 +293,7 @@ uint64_t World::tagVersion(std::string_view tag) const {
   return tagVersion(FindTag(tag));
 }
 
-void World::TagMembershipChanged(int tagId) {
+void World::TagMembershipChanged(int tagId, const GameObject* who) {
   if (tagId < 0) return;
   if (size_t(tagId) >= tagVersions_.size()) tagVersions_.resize(size_t(tagId) + 1, 0);
   ++tagVersions_[size_t(tagId)];
@@ -291,6 +305,7 @@ void World::TagMembershipChanged(int tagId) {
     answer.list = std::make_shared<std::vector<ObjectRef>>();
     answer.list->reserve(64);
   }
+  if (!who || who->creationIndex_ < answer.coveredBelow) answer.onlyNewer = false;
 }
 
 Component* World::FindComponentOfType(const TypeInfo& type) const {

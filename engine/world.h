@@ -247,7 +247,10 @@ class World {
   std::unique_ptr<RoutineRun> NewRun();
   void OnActiveChanged(GameObject& root, bool active);
   void AttachComponent(GameObject& object, std::unique_ptr<Component> component);
-  void TagMembershipChanged(int tagId);
+  // The members of a tag may have changed; `who`, when known, is the object concerned. A change
+  // to an object newer than a tag's last answer leaves that answer's members as they were, so
+  // the next search only looks at the objects made since.
+  void TagMembershipChanged(int tagId, const GameObject* who = nullptr);
 
   using Slot = ObjectSlot;
   struct PendingDestroy {
@@ -344,6 +347,10 @@ class World {
     // The answer before, kept to be refilled once its last holder lets it go: a holder that keeps
     // one answer across a change makes the two take turns instead of a new list each time.
     std::shared_ptr<std::vector<ObjectRef>> spare;
+    // The answer covers the objects created before this; `onlyNewer` while every change since
+    // concerned a later one (the usual change: a copy made).
+    uint64_t coveredBelow = 0;
+    bool onlyNewer = false;
   };
   mutable std::vector<TagAnswer> tagAnswers_;  // by tag id: the last answer of FindWithTag
 };

@@ -28,7 +28,7 @@ GameObject& World::NewObject(std::string name) {
   object->generation_ = slots_[slot].generation;
   object->creationIndex_ = nextCreationIndex_++;
   objects_.push_back(std::move(object));
-  TagMembershipChanged(0);
+  TagMembershipChanged(0, objects_.back().get());
   return *objects_.back();
 }
 
@@ -98,7 +98,7 @@ void World::OnActiveChanged(GameObject& root, bool active) {
   affected.clear();
   detail::CollectActive(root, affected, /*anyRoot=*/!active);
   for (GameObject* o : affected)
-    TagMembershipChanged(o->tag_);
+    TagMembershipChanged(o->tag_, o);
   if (active) {
     RunCreation(affected);
   } else {
@@ -133,7 +133,7 @@ void World::DestroyNow(GameObject& root) {
     for (GameObject* child : subtree[i]->node_.children_)
       subtree.push_back(child);
   for (GameObject* o : subtree) {
-    TagMembershipChanged(o->tag_);
+    TagMembershipChanged(o->tag_, o);
     for (auto& c : o->components_) {
       c->StopAllRoutines();
       if (c->live_) Disable(*c);

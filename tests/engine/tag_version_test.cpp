@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/tags.h"
+#include "engine/object.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -58,6 +59,71 @@ TEST(TagVersion, ChangesWithEveryChangeOfTheTaggedActiveObjectsAndOnlyThen) {
     }
   }
   EXPECT_EQ(world.tagVersion("no-such-tag"), 0u);
+}
+
+// After each change, the answer is what a look at every object gives (in creation order), and an
+// answer kept from before the change is as it was: copies made after an answer only add to it,
+// while a change to an older object, or to a copy after a later answer, is seen too.
+void PlayGreenSteps(bool holdAnswers) {
+  DeclareTags({"tv-green"});
+  World world;
+  auto loaded = world.content().LoadText(
+      R"({"objects": [{"name": "copy", "tag": "tv-green", "children": [{"name": "inner", "tag": "tv-green"}, {"name": "plain"}]}]})",
+      "green.json");
+  ASSERT_TRUE(loaded.value) << loaded.error;
+  GameObject& first = world.CreateObject("first");
+  first.SetTag("tv-green");
+  std::vector<ObjectRef> copies;
+  auto copy = [&] { copies.push_back(world.Copy(loaded.value)); };
+  auto nth = [&](size_t i) -> GameObject& { return *copies.at(i).TryGet(); };
+  auto look = [&] {
+    std::vector<ObjectRef> all;
+    for (const auto& o : world.objects())
+      if (o->tag() == "tv-green" && o->activeInHierarchy() && o->ref().TryGet()) all.push_back(o->ref());
+    return all;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps{
+      {"a copy is made", copy},
+      {"two more copies", [&] { copy(), copy(); }},
+      {"an older copy goes off", [&] { nth(0).SetActive(false); }},
+      {"a copy is made after it", copy},
+      {"the older copy comes back on", [&] { nth(0).SetActive(true); }},
+      {"the newest copy gives its tag up", [&] { nth(3).SetTag("Untagged"); }},
+      {"a copy is made and at once goes off", [&] { copy(), nth(4).SetActive(false); }},
+      {"a copy's child goes off", [&] { nth(2).node().children().at(0)->SetActive(false); }},
+      {"a copy is made and an older one destroyed", [&] {
+         copy();
+         world.Destroy(copies.at(1));
+         world.Tick(0.02);
+       }},
+      {"the first object gives its tag up and a copy is made", [&] {
+         first.SetTag("Untagged");
+         copy();
+       }},
+  };
+  for (const Step& step : steps) {
+    TagList kept = world.FindWithTag("tv-green");
+    std::vector<ObjectRef> was = kept;
+    if (!holdAnswers) kept = TagList();
+    step.act();
+    EXPECT_EQ(world.FindWithTag("tv-green"), look()) << step.what;
+    if (holdAnswers) {
+      EXPECT_EQ(kept, was) << step.what << ": a kept answer stays as it was";
+    }
+    EXPECT_EQ(world.FindWithTag("tv-green"), look()) << step.what << ", asked again";
+  }
+}
+
+TEST(TagVersion, EachAnswerIsTheTaggedActiveObjectsInCreationOrder) {
+  PlayGreenSteps(false);
+}
+
+TEST(TagVersion, AnswersKeptAcrossChangesStayAsTheyWere) {
+  PlayGreenSteps(true);
 }
 
 }  // namespace
