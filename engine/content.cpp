@@ -461,6 +461,7 @@ void ContentLibrary::SetRoot(std::filesystem::path root) {
   root_ = std::move(root);
   cache_.clear();
   assets_.clear();
+  loaded_.clear();
   files_.clear();
 }
 

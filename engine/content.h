@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -84,10 +85,16 @@ class ContentLibrary {
   std::shared_ptr<const T> LoadAsset(
       std::string_view name, std::string& error,
       const std::function<std::shared_ptr<const T>(const nlohmann::json&)>& parse) {
+    // A copy that names an asset asks for it by name again: one already loaded is found
+    // without making its key.
+    for (const LoadedAsset& a : loaded_)
+      if (*a.type == typeid(T) && a.name == name) return std::static_pointer_cast<const T>(a.asset);
     std::string key = std::string(typeid(T).name()) + ":" + std::string(name);
-    return std::static_pointer_cast<const T>(LoadAnyAsset(
+    auto asset = LoadAnyAsset(
         key, name, error,
-        [&parse](const nlohmann::json& doc) -> std::shared_ptr<const void> { return parse(doc); }));
+        [&parse](const nlohmann::json& doc) -> std::shared_ptr<const void> { return parse(doc); });
+    if (asset) loaded_.push_back({&typeid(T), std::string(name), asset});
+    return std::static_pointer_cast<const T>(asset);
   }
 
   // Parses JSON content text, refusing it deeper than kMaxContentNesting. Returns "" or one line
@@ -105,6 +112,12 @@ class ContentLibrary {
   std::map<std::string, std::shared_ptr<const PrefabDesc>, std::less<>> cache_;
   std::vector<std::string> loading_;  // names being loaded, to refuse cycles
   std::map<std::string, std::shared_ptr<const void>> assets_;
+  struct LoadedAsset {
+    const std::type_info* type;
+    std::string name;
+    std::shared_ptr<const void> asset;
+  };
+  std::vector<LoadedAsset> loaded_;  // the assets_ asked for through LoadAsset, by type and name
   struct ParsedFile {
     std::string text;
     std::shared_ptr<const PrefabDesc> desc;

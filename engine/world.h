@@ -176,8 +176,8 @@ class World {
   // the navigation, the frame steps, the routines, the animation and presentation services, and
   // the end of the frame (destructions and a scene load). For finding what a dear frame did.
   struct FramePhases {
-    double firstFrame = 0, physics = 0, navigation = 0, frameSteps = 0, routines = 0,
-           animation = 0, endOfFrame = 0;
+    double firstFrame = 0, physics = 0, navigation = 0, frameSteps = 0, routines = 0, animation = 0,
+           endOfFrame = 0;
   };
   void TimeFramePhases(bool on) { timePhases_ = on; }
   const FramePhases& framePhases() const { return phases_; }

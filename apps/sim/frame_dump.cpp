@@ -82,8 +82,8 @@ void FrameDump::After(World& world, double ms) {
   out_ << head;
   const World::FramePhases& p = world.framePhases();
   char parts[160];
-  std::snprintf(parts, sizeof parts, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,", p.firstFrame,
-                p.physics, p.navigation, p.frameSteps, p.routines, p.animation, p.endOfFrame);
+  std::snprintf(parts, sizeof parts, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,", p.firstFrame, p.physics,
+                p.navigation, p.frameSteps, p.routines, p.animation, p.endOfFrame);
   out_ << parts;
   const char* space = "";
   if (loaded) {

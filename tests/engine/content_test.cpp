@@ -295,6 +295,40 @@ TEST_F(ContentTest, DeepNestingIsRefusedWithItsLineAndColumn) {
   EXPECT_EQ(ok.error, "");
 }
 
+// An asset is read once, per type and name: asked again it is the same one; a failed read is
+// tried again; another asset type of the same name is its own; a new root reads afresh.
+TEST_F(ContentTest, AssetsAreReadOncePerTypeAndNameUntilTheRootChanges) {
+  std::string error;
+  int parses = 0;
+  auto number = [&](const nlohmann::json& doc) {
+    ++parses;
+    return std::make_shared<const int>(doc.at("n").get<int>());
+  };
+  auto text = [&](const nlohmann::json& doc) {
+    ++parses;
+    return std::make_shared<const std::string>(std::to_string(doc.at("n").get<int>()));
+  };
+  auto& content = world.content();
+  EXPECT_FALSE(content.LoadAsset<int>("counted", error, number)) << "no file yet";
+  Write("counted", R"({"n": 1})");
+  auto first = content.LoadAsset<int>("counted", error, number);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(*first, 1);
+  Write("counted", R"({"n": 2})");
+  EXPECT_EQ(content.LoadAsset<int>("counted", error, number), first);
+  auto asText = content.LoadAsset<std::string>("counted", error, text);
+  ASSERT_TRUE(asText) << error;
+  EXPECT_EQ(*asText, "2");
+  EXPECT_EQ(parses, 2);
+  std::filesystem::path other = root / "other";
+  std::filesystem::create_directories(other);
+  std::ofstream(other / "counted.json") << R"({"n": 3})";
+  content.SetRoot(other);
+  auto again = content.LoadAsset<int>("counted", error, number);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(*again, 3);
+}
+
 // Prefabs that instance prefabs: what one load makes is bounded however the files multiply.
 TEST_F(ContentTest, PrefabExpansionIsBounded) {
   // Seven files, each holding ten of the next: ten million objects if nothing stopped them.

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "engine/tags.h"
 #include "engine/object.h"
+#include "engine/tags.h"
 #include "engine/world.h"
 
 namespace kale {
@@ -79,7 +79,8 @@ void PlayGreenSteps(bool holdAnswers) {
   auto look = [&] {
     std::vector<ObjectRef> all;
     for (const auto& o : world.objects())
-      if (o->tag() == "tv-green" && o->activeInHierarchy() && o->ref().TryGet()) all.push_back(o->ref());
+      if (o->tag() == "tv-green" && o->activeInHierarchy() && o->ref().TryGet())
+        all.push_back(o->ref());
     return all;
   };
   struct Step {
@@ -95,12 +96,14 @@ void PlayGreenSteps(bool holdAnswers) {
       {"the newest copy gives its tag up", [&] { nth(3).SetTag("Untagged"); }},
       {"a copy is made and at once goes off", [&] { copy(), nth(4).SetActive(false); }},
       {"a copy's child goes off", [&] { nth(2).node().children().at(0)->SetActive(false); }},
-      {"a copy is made and an older one destroyed", [&] {
+      {"a copy is made and an older one destroyed",
+       [&] {
          copy();
          world.Destroy(copies.at(1));
          world.Tick(0.02);
        }},
-      {"the first object gives its tag up and a copy is made", [&] {
+      {"the first object gives its tag up and a copy is made",
+       [&] {
          first.SetTag("Untagged");
          copy();
        }},

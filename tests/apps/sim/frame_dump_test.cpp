@@ -61,8 +61,8 @@ TEST(SimFrames, EveryFrameHasARowWithWhatItMadeAndTookAway) {
     // The parts of the frame are timed inside it: together no more than the frame (each is
     // written to a ten-thousandth).
     double parts = 0;
-    for (const char* part : {"first_ms", "physics_ms", "nav_ms", "steps_ms", "routines_ms",
-                             "anim_ms", "end_ms"}) {
+    for (const char* part :
+         {"first_ms", "physics_ms", "nav_ms", "steps_ms", "routines_ms", "anim_ms", "end_ms"}) {
       double t = std::stod(cells[size_t(column[part])]);
       EXPECT_GE(t, 0) << part << ": " << line;
       parts += t;
