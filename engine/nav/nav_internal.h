@@ -86,6 +86,8 @@ class NavTileMesh {
   // Rebuilds the tiles touched by the obstacles added and removed since the last call, and
   // builds every tile the first time: "" when Detour took them all, else the first it refused.
   std::string Update();
+  // Tiles put back from the ones built before instead of built again.
+  int tilesPutBack() const;
 
   dtNavMesh* mesh() const;
   Vec3 boundsMin() const;

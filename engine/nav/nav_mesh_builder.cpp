@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -301,10 +302,63 @@ struct SquareBox {
   Vec3 min, max;
 };
 
+// A tile as the obstacles on it left it: its place and the obstacles' shapes, sorted (marking
+// one obstacle or another first cuts the same cells).
+struct TileKey {
+  static constexpr int kMaxObstacles = 8;  // a tile under more is always built
+  struct Obstacle {
+    unsigned char type = 0;
+    float shape[8] = {};
+    bool operator<(const Obstacle& o) const {
+      if (type != o.type) return type < o.type;
+      return std::memcmp(shape, o.shape, sizeof shape) < 0;
+    }
+  };
+  int tx = 0, tz = 0, layer = 0, count = 0;
+  Obstacle obstacles[kMaxObstacles];
+  bool operator==(const TileKey& o) const {
+    if (tx != o.tx || tz != o.tz || layer != o.layer || count != o.count) return false;
+    for (int i = 0; i < count; ++i)
+      if (obstacles[i].type != o.obstacles[i].type ||
+          std::memcmp(obstacles[i].shape, o.obstacles[i].shape, sizeof obstacles[i].shape) != 0)
+        return false;
+    return true;
+  }
+};
+
+// A built tile kept for when its obstacles stand as they did: its Detour data, from malloc.
+struct KeptTile {
+  TileKey key;
+  unsigned char* data = nullptr;
+  int size = 0;
+};
+
 struct NavTileMesh::Impl {
+  // A tower that comes down leaves its tiles as they were before it stood, and one that grows
+  // again where it stood brings back the tiles it had: the tiles are built once per set of
+  // obstacles on them and put back from then on. The tile cache builds a tile from its layer
+  // and the obstacles on it, nothing else, so the kept tile is the one it would build.
+  static constexpr size_t kKeptTiles = 256;
+  std::vector<KeptTile> kept;
+  int putBack = 0;        // tiles answered from `kept` so far
+  bool reused = false;    // the tile cache's current build was answered from `kept`
+  bool keepNext = false;  // the tile it is building is new: keep it once built
+  TileKey building;
+
+  ~Impl() {
+    for (KeptTile& k : kept)
+      std::free(k.data);
+  }
+  // Called as the tile cache starts building the tile whose layer is `compressed`: true when
+  // the tile was put back from `kept` (the build is then refused and goes no further).
+  bool PutBackTile(const unsigned char* compressed);
+  // After a build: the tile just built is kept, when it was a new one.
+  void KeepBuiltTile();
+
   // The layers are kept as they are: a tile's layer is a few kilobytes and a level has a few
   // dozen tiles, so packing them would save little and cost time at every rebuild.
   struct PassThrough : dtTileCacheCompressor {
+    Impl* owner = nullptr;
     int maxCompressedSize(const int bufferSize) override { return bufferSize; }
     dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
                       const int maxCompressedSize, int* compressedSize) override {
@@ -315,6 +369,7 @@ struct NavTileMesh::Impl {
     }
     dtStatus decompress(const unsigned char* compressed, const int compressedSize,
                         unsigned char* buffer, const int maxBufferSize, int* bufferSize) override {
+      if (owner && owner->PutBackTile(compressed)) return DT_FAILURE;
       if (compressedSize > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
       std::memcpy(buffer, compressed, size_t(compressedSize));
       *bufferSize = compressedSize;
@@ -618,13 +673,89 @@ bool NavTileMesh::Impl::BuildLayers(const rcConfig& base, int tx, int tz, const 
 void NavTileMesh::Impl::Flush() {
   bool upToDate = false;
   // One tile per call; a tile that fails is logged and left out, the others go on.
-  while (!upToDate)
-    if (dtStatusFailed(cache->update(0, mesh.get(), &upToDate)))
-      LogError("navigation mesh: a tile could not be rebuilt");
+  while (!upToDate) {
+    reused = keepNext = false;
+    bool failed = dtStatusFailed(cache->update(0, mesh.get(), &upToDate));
+    if (failed && !reused) LogError("navigation mesh: a tile could not be rebuilt");
+    if (!failed) KeepBuiltTile();
+  }
 }
 
-NavTileMesh::NavTileMesh() : impl_(std::make_unique<Impl>()) {}
+bool NavTileMesh::Impl::PutBackTile(const unsigned char* compressed) {
+  keepNext = false;
+  const dtCompressedTile* tile = nullptr;
+  for (int i = 0; i < cache->getTileCount() && !tile; ++i)
+    if (const dtCompressedTile* t = cache->getTile(i); t->header && t->compressed == compressed)
+      tile = t;
+  if (!tile) return false;
+  const dtCompressedTileRef ref = cache->getTileRef(tile);
+  TileKey key;
+  key.tx = tile->header->tx;
+  key.tz = tile->header->ty;
+  key.layer = tile->header->tlayer;
+  // The obstacles the build marks: those standing or being added that cover this tile.
+  for (int i = 0; i < cache->getObstacleCount(); ++i) {
+    const dtTileCacheObstacle* ob = cache->getObstacle(i);
+    if (ob->state == DT_OBSTACLE_EMPTY || ob->state == DT_OBSTACLE_REMOVING) continue;
+    if (std::find(ob->touched, ob->touched + ob->ntouched, ref) == ob->touched + ob->ntouched)
+      continue;
+    if (key.count == TileKey::kMaxObstacles) return false;
+    TileKey::Obstacle& o = key.obstacles[key.count++];
+    o.type = ob->type;
+    if (ob->type == DT_OBSTACLE_BOX) {
+      std::memcpy(o.shape, ob->box.bmin, sizeof(float) * 3);
+      std::memcpy(o.shape + 3, ob->box.bmax, sizeof(float) * 3);
+    } else if (ob->type == DT_OBSTACLE_ORIENTED_BOX) {
+      std::memcpy(o.shape, ob->orientedBox.center, sizeof(float) * 3);
+      std::memcpy(o.shape + 3, ob->orientedBox.halfExtents, sizeof(float) * 3);
+      std::memcpy(o.shape + 6, ob->orientedBox.rotAux, sizeof(float) * 2);
+    } else {
+      return false;  // a cylinder: never made here
+    }
+  }
+  for (int i = 1; i < key.count; ++i)  // a few: sorted in place
+    for (int j = i; j > 0 && key.obstacles[j] < key.obstacles[j - 1]; --j)
+      std::swap(key.obstacles[j], key.obstacles[j - 1]);
+  for (const KeptTile& k : kept) {
+    if (!(k.key == key)) continue;
+    // What the build would do with the tile it made: the old tile out, this one in.
+    mesh->removeTile(mesh->getTileRefAt(key.tx, key.tz, key.layer), nullptr, nullptr);
+    auto* data = static_cast<unsigned char*>(dtAlloc(size_t(k.size), DT_ALLOC_PERM));
+    if (!data) return false;
+    std::memcpy(data, k.data, size_t(k.size));
+    if (dtStatusFailed(mesh->addTile(data, k.size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
+    reused = true;
+    ++putBack;
+    return true;
+  }
+  building = key;
+  keepNext = kept.size() < kKeptTiles;
+  return false;
+}
+
+void NavTileMesh::Impl::KeepBuiltTile() {
+  if (!keepNext) return;
+  keepNext = false;
+  const dtMeshTile* tile = mesh->getTileAt(building.tx, building.tz, building.layer);
+  if (!tile || !tile->header || tile->dataSize <= 0) return;  // an empty tile is built again
+  KeptTile k;
+  k.key = building;
+  k.data = static_cast<unsigned char*>(std::malloc(size_t(tile->dataSize)));
+  if (!k.data) return;
+  std::memcpy(k.data, tile->data, size_t(tile->dataSize));
+  k.size = tile->dataSize;
+  kept.push_back(k);
+}
+
+NavTileMesh::NavTileMesh() : impl_(std::make_unique<Impl>()) {
+  impl_->compressor.owner = impl_.get();
+  impl_->kept.reserve(Impl::kKeptTiles);  // no list grows in the frame that keeps a tile
+}
 NavTileMesh::~NavTileMesh() = default;
+
+int NavTileMesh::tilesPutBack() const {
+  return impl_->putBack;
+}
 
 dtNavMesh* NavTileMesh::mesh() const {
   return impl_->mesh.get();
@@ -902,7 +1033,10 @@ std::string NavTileMesh::Update() {
       for (int i = 0; i < n; ++i) {
         const dtCompressedTile* tile = m.cache->getTileByRef(refs[i]);
         if (m.mesh->getTileAt(tx, tz, tile->header->tlayer)) continue;
-        if (dtStatusFailed(m.cache->buildNavMeshTile(refs[i], m.mesh.get())) && refused.empty())
+        m.reused = m.keepNext = false;
+        bool failed = dtStatusFailed(m.cache->buildNavMeshTile(refs[i], m.mesh.get()));
+        if (!failed) m.KeepBuiltTile();
+        if (failed && !m.reused && refused.empty())
           refused = "Detour refused the tile at " + std::to_string(tx) + ", " + std::to_string(tz);
       }
     }

@@ -52,6 +52,10 @@ bool NavMeshWorld::hasMesh() {
   return impl_->mesh != nullptr;
 }
 
+int NavMeshWorld::tilesPutBack() const {
+  return impl_->tiles ? impl_->tiles->tilesPutBack() : 0;
+}
+
 int NavMeshWorld::buildCount() const {
   return impl_->builds;
 }

@@ -45,6 +45,9 @@ class NavMeshWorld : public Service {
   // How many times the mesh has been built whole or had obstacles changed (an empty level
   // counts too; a change that leaves the same boxes does not).
   int buildCount() const;
+  // Tiles of the current mesh put back as they were built before, for obstacles standing as
+  // they stood then (a tower come down, or grown again where it stood), instead of built.
+  int tilesPutBack() const;
   // Reads every box again before the next agent update or query; for code that moved surfaces
   // or obstacles.
   void MarkDirty();

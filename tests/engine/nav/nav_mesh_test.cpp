@@ -358,6 +358,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ObstacleCase{"Plateau", {0, 1, 0}, {36, 2, 36}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Towers coming down and growing again where they stood: the mesh of each state is a fresh
+// build's, though tiles under obstacles standing as they stood before are put back, not built.
+TEST(NavTilesPutBack, TowersComingAndGoingGiveTheMeshOfAFreshBuild) {
+  auto ground = [](World& world) {
+    GameObject& g = world.CreateObject("Ground");
+    g.node().SetPosition({0, -0.5f, 0});
+    g.AddComponent<NavSurface>().size = {60, 1, 60};
+  };
+  const std::vector<ObstacleCase> towers{{"A", {3, 1, 0}, {1.5f, 2, 0.8f}, 0},
+                                         {"B", {5, 1, 2}, {1.5f, 2, 0.8f}, 0},
+                                         {"C", {-3, 1, -1}, {1, 2, 1}, 45},
+                                         {"D", {11, 1, 11}, {1, 2, 1}, 0}};
+  World changed;
+  ground(changed);
+  std::vector<NavObstacle*> standing;
+  for (const ObstacleCase& t : towers)
+    standing.push_back(&AddObstacle(changed, t));
+  PathsAround(changed);
+  // Which towers stand, step by step: some states come back, one (A and D alone) is new.
+  const std::vector<std::vector<bool>> steps{{false, true, true, true},  {true, true, true, true},
+                                             {false, true, true, true},  {false, false, true, true},
+                                             {true, true, true, true},   {false, false, true, true},
+                                             {true, false, false, true}, {true, true, true, true}};
+  for (size_t s = 0; s < steps.size(); ++s) {
+    for (size_t k = 0; k < towers.size(); ++k)
+      standing[k]->SetEnabled(steps[s][k]);
+    World fresh;
+    ground(fresh);
+    for (size_t k = 0; k < towers.size(); ++k)
+      if (steps[s][k]) AddObstacle(fresh, towers[k]);
+    EXPECT_EQ(PathsAround(changed), PathsAround(fresh)) << "step " << s;
+  }
+  EXPECT_EQ(changed.GetService<NavMeshWorld>().buildCount(), int(steps.size()) + 1);
+  EXPECT_GT(changed.GetService<NavMeshWorld>().tilesPutBack(), 0);
+}
+
 TEST_F(NavMeshTest, WallAtAnAngleCutsAlongItsSidesNotItsBounds) {
   Ground({0, 0, 0}, {40, 1, 40});
   GameObject& o = world.CreateObject("Wall");
