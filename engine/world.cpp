@@ -65,58 +65,38 @@ void World::Tick(double realSeconds) {
   time_.realTime += realSeconds;
 
   input_.Latch();
-  if (timePhases_) {
-    TickTimed();
-    return;
-  }
+  PhaseLaps laps(timePhases_ ? &phases_ : nullptr);
   RunFirstFrameSteps();
+  laps.Lap(&FramePhases::firstFrame);
   RunPhysicsSteps();
-  AdvanceNavigation();
-  RunFrameSteps();
-  ResumeRoutines();
-  AdvanceAnimationAndPresentation();
-  // Labels are drawing: with nothing to draw them, the screen UI pass is skipped.
-  if (draws_) RunScreenUI();
-  EndOfFrame();
-}
-
-void World::AdvanceNavigation() {
+  laps.Lap(&FramePhases::physics);
   for (size_t i = 0; i < services_.size(); ++i)
     services_[i]->NavigationAdvance(time_.deltaTime);
-}
-
-void World::AdvanceAnimationAndPresentation() {
+  laps.Lap(&FramePhases::navigation);
+  RunFrameSteps();
+  laps.Lap(&FramePhases::frameSteps);
+  ResumeRoutines();
+  laps.Lap(&FramePhases::routines);
   for (size_t i = 0; i < services_.size(); ++i)
     services_[i]->AnimationAdvance(time_.deltaTime);
   for (size_t i = 0; i < services_.size(); ++i)
     services_[i]->PresentationAdvance(time_.deltaTime);
+  // Labels are drawing: with nothing to draw them, the screen UI pass is skipped.
+  if (draws_) RunScreenUI();
+  laps.Lap(&FramePhases::animation);
+  EndOfFrame();
+  laps.Lap(&FramePhases::endOfFrame);
 }
 
-// The same frame as Tick's, each part timed.
-void World::TickTimed() {
-  using Clock = std::chrono::steady_clock;
-  auto mark = Clock::now();
-  auto lap = [&](double& into) {
-    auto now = Clock::now();
-    into = std::chrono::duration<double, std::milli>(now - mark).count();
-    mark = now;
-  };
-  FramePhases& p = phases_;
-  RunFirstFrameSteps();
-  lap(p.firstFrame);
-  RunPhysicsSteps();
-  lap(p.physics);
-  AdvanceNavigation();
-  lap(p.navigation);
-  RunFrameSteps();
-  lap(p.frameSteps);
-  ResumeRoutines();
-  lap(p.routines);
-  AdvanceAnimationAndPresentation();
-  if (draws_) RunScreenUI();
-  lap(p.animation);
-  EndOfFrame();
-  lap(p.endOfFrame);
+World::PhaseLaps::PhaseLaps(FramePhases* into) : into_(into) {
+  if (into_) mark_ = std::chrono::steady_clock::now();
+}
+
+void World::PhaseLaps::Lap(double FramePhases::*part) {
+  if (!into_) return;
+  auto now = std::chrono::steady_clock::now();
+  into_->*part = std::chrono::duration<double, std::milli>(now - mark_).count();
+  mark_ = now;
 }
 
 namespace {

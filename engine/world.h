@@ -14,6 +14,7 @@
 //   9. destroys that are due take effect; a requested scene load takes place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -282,9 +283,16 @@ class World {
   void RunFirstFrameSteps();
   void RunPhysicsSteps();
   void RunFrameSteps();
-  void AdvanceNavigation();
-  void AdvanceAnimationAndPresentation();
-  void TickTimed();
+  // Times the parts of a frame into `into`, or nothing when it is null.
+  class PhaseLaps {
+   public:
+    explicit PhaseLaps(FramePhases* into);
+    void Lap(double FramePhases::*part);
+
+   private:
+    FramePhases* into_;
+    std::chrono::steady_clock::time_point mark_;
+  };
   void ResumeRoutines();
   void RunScreenUI();
   void EndOfFrame();
