@@ -50,6 +50,9 @@ std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<
       o.node_.localPosition_ = d.position;
       o.node_.localRotation_ = d.rotation;
       o.node_.localScale_ = d.scale;
+      // Lists made at their size, not grown child by child and component by component.
+      o.node_.children_.reserve(d.children.size());
+      o.components_.reserve(d.components.size());
       GameObject* p = d.parent >= 0 ? byNode[size_t(d.parent)] : parent;
       if (p) {
         o.node_.parent_ = p;
