@@ -354,10 +354,6 @@ struct NavTileMesh::Impl {
   bool PutBackTile(const unsigned char* compressed);
   // After a build: the tile just built is kept, when it was a new one.
   void KeepBuiltTile();
-  // After the first build: the tiles each obstacle covers, built without it, are kept, so that
-  // the first tower to come down costs no tile builds either.
-  void KeepTilesWithoutEachObstacle();
-  dtNavMesh* target = nullptr;  // where tiles are built and put back; null for `mesh`
 
   // The layers are kept as they are: a tile's layer is a few kilobytes and a level has a few
   // dozen tiles, so packing them would save little and cost time at every rebuild.
@@ -723,12 +719,11 @@ bool NavTileMesh::Impl::PutBackTile(const unsigned char* compressed) {
   for (const KeptTile& k : kept) {
     if (!(k.key == key)) continue;
     // What the build would do with the tile it made: the old tile out, this one in.
-    dtNavMesh* into = target ? target : mesh.get();
-    into->removeTile(into->getTileRefAt(key.tx, key.tz, key.layer), nullptr, nullptr);
+    mesh->removeTile(mesh->getTileRefAt(key.tx, key.tz, key.layer), nullptr, nullptr);
     auto* data = static_cast<unsigned char*>(dtAlloc(size_t(k.size), DT_ALLOC_PERM));
     if (!data) return false;
     std::memcpy(data, k.data, size_t(k.size));
-    if (dtStatusFailed(into->addTile(data, k.size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
+    if (dtStatusFailed(mesh->addTile(data, k.size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
     reused = true;
     ++putBack;
     return true;
@@ -741,8 +736,7 @@ bool NavTileMesh::Impl::PutBackTile(const unsigned char* compressed) {
 void NavTileMesh::Impl::KeepBuiltTile() {
   if (!keepNext) return;
   keepNext = false;
-  const dtNavMesh* from = target ? target : mesh.get();
-  const dtMeshTile* tile = from->getTileAt(building.tx, building.tz, building.layer);
+  const dtMeshTile* tile = mesh->getTileAt(building.tx, building.tz, building.layer);
   if (!tile || !tile->header || tile->dataSize <= 0) return;  // an empty tile is built again
   KeptTile k;
   k.key = building;
@@ -758,31 +752,6 @@ NavTileMesh::NavTileMesh() : impl_(std::make_unique<Impl>()) {
   impl_->kept.reserve(Impl::kKeptTiles);  // no list grows in the frame that keeps a tile
 }
 NavTileMesh::~NavTileMesh() = default;
-
-void NavTileMesh::Impl::KeepTilesWithoutEachObstacle() {
-  // Built aside, in a mesh of their own, so that the level's mesh does not change.
-  std::unique_ptr<dtNavMesh, MeshDeleter> aside(dtAllocNavMesh());
-  if (!aside || dtStatusFailed(aside->init(mesh->getParams()))) return;
-  target = aside.get();
-  for (int i = 0; i < cache->getObstacleCount() && kept.size() < kKeptTiles; ++i) {
-    // The cache's own record, marked as going for these builds and then put back as it was.
-    auto* ob = const_cast<dtTileCacheObstacle*>(cache->getObstacle(i));
-    if (ob->state != DT_OBSTACLE_PROCESSED) continue;
-    ob->state = DT_OBSTACLE_REMOVING;
-    for (int t = 0; t < ob->ntouched; ++t) {
-      reused = keepNext = false;
-      if (dtStatusFailed(cache->buildNavMeshTile(ob->touched[t], aside.get()))) continue;
-      KeepBuiltTile();
-      if (const dtCompressedTile* tile = cache->getTileByRef(ob->touched[t]))
-        aside->removeTile(
-            aside->getTileRefAt(tile->header->tx, tile->header->ty, tile->header->tlayer), nullptr,
-            nullptr);
-    }
-    ob->state = DT_OBSTACLE_PROCESSED;
-  }
-  target = nullptr;
-  putBack = 0;  // none of the level's tiles yet
-}
 
 int NavTileMesh::tilesPutBack() const {
   return impl_->putBack;
@@ -1071,7 +1040,6 @@ std::string NavTileMesh::Update() {
           refused = "Detour refused the tile at " + std::to_string(tx) + ", " + std::to_string(tz);
       }
     }
-  if (refused.empty()) m.KeepTilesWithoutEachObstacle();
   return refused;
 }
 
