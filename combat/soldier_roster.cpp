@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "combat/cornerman_manager.h"
+#include "engine/animation/animator.h"
 #include "engine/tags.h"
 
 namespace kale {
@@ -202,6 +203,47 @@ const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const Soldie
   for (const Team& team : teams_)
     if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
   return nullptr;
+}
+
+namespace {
+// Asks for every cache line of `bytes` bytes from `p` on.
+void PrefetchBytes(const void* p, size_t bytes) {
+  constexpr size_t kLine = 64;
+  const char* begin = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += kLine)
+    __builtin_prefetch(begin + at);
+  __builtin_prefetch(begin + bytes - 1);
+}
+}  // namespace
+
+void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {
+  int id = soldier.gameObject().tagId();
+  if (id < 0 || size_t(id) >= teams_.size()) return;
+  const Team& team = teams_[size_t(id)];
+  if (!team.built || team.stamp != soldier.rosterStamp_ || soldier.rosterSlot_ < 0) return;
+  size_t slot = size_t(soldier.rosterSlot_);
+  size_t n = team.soldiers.size();
+  // Each soldier's parts are reached through what an earlier step asked for: three soldiers on,
+  // its record and object; two on (the object now near), its list of children and its
+  // animator; one on, the children's placements and the animator's parameters.
+  if (slot + 3 < n) {
+    if (const GameObject* o = team.found[slot + 3].TryGet()) PrefetchBytes(o, sizeof(GameObject));
+    if (const CornermanManager* s = team.soldiers[slot + 3].TryGet())
+      PrefetchBytes(s, sizeof(CornermanManager));
+  }
+  if (slot + 2 < n) {
+    if (const GameObject* o = team.found[slot + 2].TryGet())
+      __builtin_prefetch(o->node().children().data());
+    if (const CornermanManager* s = team.soldiers[slot + 2].TryGet())
+      if (const Animator* a = s->animator.TryGet()) PrefetchBytes(a, sizeof(Animator));
+  }
+  if (slot + 1 < n) {
+    if (const GameObject* o = team.found[slot + 1].TryGet())
+      for (const GameObject* child : o->node().children())
+        PrefetchBytes(&child->node(), sizeof(Node));
+    if (const CornermanManager* s = team.soldiers[slot + 1].TryGet())
+      if (const Animator* a = s->animator.TryGet()) a->Prefetch();
+  }
 }
 
 void SoldierRoster::Changed(const GameObject& soldier) {

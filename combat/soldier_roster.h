@@ -77,6 +77,11 @@ class SoldierRoster : public Service {
   void Moved(CornermanManager& soldier);
   // A soldier's life or kind has changed: the order is made again before its next use.
   void Changed(const GameObject& soldier);
+  // Soldiers take their frame steps in their team's search order, and in a crowd of thousands
+  // each one's record, object and parts are far from the last one's: at the start of a
+  // soldier's step, those the next few soldiers will read are asked for, so that their loads
+  // overlap this step instead of queueing behind each other.
+  void PrefetchAfter(const CornermanManager& soldier) const;
 
   // The soldiers of the team whose `found` or `ordered` is the very list `view` looks at, in
   // `found`'s order; nullptr when no team's list is. Entry i is the soldier of found[i] (none
