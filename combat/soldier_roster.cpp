@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "combat/cornerman_manager.h"
-#include "engine/animation/animator.h"
 #include "engine/tags.h"
 
 namespace kale {
@@ -16,6 +15,10 @@ constexpr int kCountingSpan = 1024;
 // Soldiers walk together, so the index's tree is only refitted to the new positions from frame
 // to frame, and built afresh now and then (and whenever the members change).
 constexpr int kRefitsPerBuild = 15;
+// How many soldiers on a soldier's step asks for the records of.
+constexpr size_t kPrefetchAhead = 2;
+// How far ahead the roster's own walks over every soldier ask.
+constexpr size_t kWalkAhead = 8;
 }  // namespace
 
 SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
@@ -107,6 +110,12 @@ bool SoldierRoster::ReadLives(Team& team) {
   team.lives.resize(n);
   team.kinds.resize(n);
   for (size_t i = 0; i < n; ++i) {
+    // Each soldier's record is far from the last one's in a big team: asked for a few ahead.
+    if (i + kWalkAhead < n)
+      if (const CornermanManager* later = team.soldiers[i + kWalkAhead].TryGet()) {
+        __builtin_prefetch(&later->life);
+        __builtin_prefetch(&later->creepType);
+      }
     const CornermanManager* s = team.soldiers[i].TryGet();
     int life = s ? s->life : 0;
     CreepType kind = s ? s->creepType : CreepType::Melee;
@@ -168,6 +177,8 @@ void SoldierRoster::Place(Team& team, bool newMembers) {
   scratch_.resize(n);
   constexpr float kFar = std::numeric_limits<float>::infinity();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kWalkAhead < n)
+      if (const GameObject* later = team.found[i + kWalkAhead].TryGet()) later->node().Prefetch();
     const GameObject* o = team.found[i].TryGet();
     scratch_[i] = o ? o->node().position() : Vec3{kFar, kFar, kFar};
   }
@@ -221,29 +232,14 @@ void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {
   if (id < 0 || size_t(id) >= teams_.size()) return;
   const Team& team = teams_[size_t(id)];
   if (!team.built || team.stamp != soldier.rosterStamp_ || soldier.rosterSlot_ < 0) return;
-  size_t slot = size_t(soldier.rosterSlot_);
-  size_t n = team.soldiers.size();
-  // Each soldier's parts are reached through what an earlier step asked for: three soldiers on,
-  // its record and object; two on (the object now near), its list of children and its
-  // animator; one on, the children's placements and the animator's parameters.
-  if (slot + 3 < n) {
-    if (const GameObject* o = team.found[slot + 3].TryGet()) PrefetchBytes(o, sizeof(GameObject));
-    if (const CornermanManager* s = team.soldiers[slot + 3].TryGet())
-      PrefetchBytes(s, sizeof(CornermanManager));
-  }
-  if (slot + 2 < n) {
-    if (const GameObject* o = team.found[slot + 2].TryGet())
-      __builtin_prefetch(o->node().children().data());
-    if (const CornermanManager* s = team.soldiers[slot + 2].TryGet())
-      if (const Animator* a = s->animator.TryGet()) PrefetchBytes(a, sizeof(Animator));
-  }
-  if (slot + 1 < n) {
-    if (const GameObject* o = team.found[slot + 1].TryGet())
-      for (const GameObject* child : o->node().children())
-        PrefetchBytes(&child->node(), sizeof(Node));
-    if (const CornermanManager* s = team.soldiers[slot + 1].TryGet())
-      if (const Animator* a = s->animator.TryGet()) a->Prefetch();
-  }
+  // Two soldiers on: far enough for the loads to arrive before its step, near enough that this
+  // step does not push them out again. Its object is reached through the world's table and its
+  // record directly, neither through the other.
+  size_t next = size_t(soldier.rosterSlot_) + kPrefetchAhead;
+  if (next >= team.soldiers.size()) return;
+  if (const GameObject* o = team.found[next].TryGet()) PrefetchBytes(o, sizeof(GameObject));
+  if (const CornermanManager* s = team.soldiers[next].TryGet())
+    PrefetchBytes(s, sizeof(CornermanManager));
 }
 
 void SoldierRoster::Changed(const GameObject& soldier) {

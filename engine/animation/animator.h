@@ -74,14 +74,6 @@ class Animator : public Component {
   // The animation step; AnimationWorld calls it once per frame for every enabled animator on an
   // active object.
   void Advance(float dt);
-  // Asks for what the next parameter change or step reads (the parameters, the layers, the
-  // animated nodes' handles) to be brought near: a walk over many animators calls it a little
-  // ahead.
-  void Prefetch() const {
-    __builtin_prefetch(values_.data());
-    __builtin_prefetch(layers_.data());
-    __builtin_prefetch(bound_.data());
-  }
 
   // Sets up the controller's state at creation, so that switching the animator on later
   // allocates nothing.
