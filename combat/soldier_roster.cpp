@@ -15,8 +15,6 @@ constexpr int kCountingSpan = 1024;
 // Soldiers walk together, so the index's tree is only refitted to the new positions from frame
 // to frame, and built afresh now and then (and whenever the members change).
 constexpr int kRefitsPerBuild = 15;
-// How many soldiers on a soldier's step asks for the records of.
-constexpr size_t kPrefetchAhead = 2;
 // How far ahead the roster's own walks over every soldier ask.
 constexpr size_t kWalkAhead = 8;
 }  // namespace
@@ -232,14 +230,23 @@ void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {
   if (id < 0 || size_t(id) >= teams_.size()) return;
   const Team& team = teams_[size_t(id)];
   if (!team.built || team.stamp != soldier.rosterStamp_ || soldier.rosterSlot_ < 0) return;
-  // Two soldiers on: far enough for the loads to arrive before its step, near enough that this
-  // step does not push them out again. Its object is reached through the world's table and its
-  // record directly, neither through the other.
-  size_t next = size_t(soldier.rosterSlot_) + kPrefetchAhead;
-  if (next >= team.soldiers.size()) return;
-  if (const GameObject* o = team.found[next].TryGet()) PrefetchBytes(o, sizeof(GameObject));
-  if (const CornermanManager* s = team.soldiers[next].TryGet())
-    PrefetchBytes(s, sizeof(CornermanManager));
+  // Each stage reaches what it asks for through what the stage before brought near: three
+  // soldiers on, the object (through the world's table) and the record; two on, the object's list
+  // of children; one on, the children's placements, which the soldier's turn marks.
+  size_t slot = size_t(soldier.rosterSlot_);
+  size_t n = team.soldiers.size();
+  if (slot + 3 < n) {
+    if (const GameObject* o = team.found[slot + 3].TryGet()) PrefetchBytes(o, sizeof(GameObject));
+    if (const CornermanManager* s = team.soldiers[slot + 3].TryGet())
+      PrefetchBytes(s, sizeof(CornermanManager));
+  }
+  if (slot + 2 < n)
+    if (const GameObject* o = team.found[slot + 2].TryGet())
+      __builtin_prefetch(o->node().children().data());
+  if (slot + 1 < n)
+    if (const GameObject* o = team.found[slot + 1].TryGet())
+      for (const GameObject* child : o->node().children())
+        PrefetchBytes(&child->node(), sizeof(Node));
 }
 
 void SoldierRoster::Changed(const GameObject& soldier) {

@@ -78,9 +78,9 @@ class SoldierRoster : public Service {
   // A soldier's life or kind has changed: the order is made again before its next use.
   void Changed(const GameObject& soldier);
   // Soldiers take their frame steps in their team's search order, and in a crowd of thousands
-  // each one's record and object are far from the last one's: at the start of a soldier's step,
-  // those of a soldier a little further on are asked for, so that their loads overlap this step
-  // instead of stalling that one's.
+  // each one's record, object and children are far from the last one's: at the start of a
+  // soldier's step, those of the next few soldiers are asked for, so that their loads overlap
+  // this step instead of stalling theirs.
   void PrefetchAfter(const CornermanManager& soldier) const;
 
   // The soldiers of the team whose `found` or `ordered` is the very list `view` looks at, in
