@@ -17,6 +17,8 @@ constexpr int kCountingSpan = 1024;
 constexpr int kRefitsPerBuild = 15;
 // How far ahead the roster's own walks over every soldier ask.
 constexpr size_t kWalkAhead = 8;
+// How many of the last members still here a gathering looks through for each object found.
+constexpr int kLookAhead = 4;
 }  // namespace
 
 SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
@@ -91,10 +93,29 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
   std::shared_ptr<SoldierList::Items> list = FreeList();
   list->assign(tagged.begin(), tagged.end());
   const SoldierList::Items& found = *list;
+  // The search goes through the objects in the order they were made, so the members mostly
+  // come again in the last gathering's order, less those that went: an object met again keeps
+  // the soldier found for it then (components are neither taken off nor put before others),
+  // without its components being looked through again. Only one found without a soldier then,
+  // or not met among the next few of the last members, is looked up.
+  const SoldierList& before = team.found;
+  previous_.assign(team.soldiers.begin(), team.soldiers.end());
   team.soldiers.assign(found.size(), nullptr);
   team.allSoldiers = true;
+  size_t next = 0;
   for (size_t i = 0; i < found.size(); ++i) {
-    team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*found[i]));
+    const GameObject* o = found[i].TryGet();
+    size_t at = next;
+    for (int live = 0; at < before.size(); ++at) {
+      const GameObject* b = before[at].TryGet();
+      if (b == o || (b && ++live > kLookAhead)) break;
+    }
+    if (at < before.size() && before[at].TryGet() == o && previous_[at]) {
+      team.soldiers[i] = previous_[at];
+      next = at + 1;
+    } else {
+      team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*o));
+    }
     if (!team.soldiers[i]) team.allSoldiers = false;
   }
   team.found = SoldierList(std::shared_ptr<const SoldierList::Items>(std::move(list)));

@@ -56,6 +56,7 @@ class SoldierRoster : public Service {
     scratch_.reserve(kRoom);
     starts_.reserve(2 * kRoom + 1);
     slots_.reserve(kRoom);
+    previous_.reserve(kRoom);
     for (int i = 0; i < kPooledLists; ++i) {
       lists_.push_back(std::make_shared<SoldierList::Items>());
       lists_.back()->reserve(kRoom);
@@ -114,6 +115,7 @@ class SoldierRoster : public Service {
   std::vector<std::shared_ptr<SoldierList::Items>> lists_;
   std::vector<uint32_t> starts_;
   std::vector<size_t> slots_;
+  std::vector<Ref<CornermanManager>> previous_;  // the soldiers of the last gathering
 };
 
 }  // namespace kale
