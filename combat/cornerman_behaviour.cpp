@@ -20,6 +20,7 @@ constexpr float kWalkSpeed = 5.0f;
 }  // namespace
 
 void CornermanManager::OnFrame() {
+  Roster().PrefetchAfter(*this);
   if (!WaitStartDelay()) return;
   DrawOffsets();
   std::string_view enemyTag;

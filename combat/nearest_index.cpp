@@ -136,26 +136,33 @@ void NearestIndex::ScanLeaf(int leaf, const Vec3& q, Best& best) const {
   }
 }
 
-void NearestIndex::SearchDown(int from, const Vec3& q, Best& best) const {
-  int stack[64];
+void NearestIndex::SearchDown(int from, float fromSqr, const Vec3& q, Best& best) const {
+  // Each node waits with the squared distance to its box, worked out once when it was pushed:
+  // by the time it is taken the best may have come nearer, and it is passed over then.
+  struct Waiting {
+    int node;
+    float sqr;
+  };
+  Waiting stack[64];
   int top = 0;
-  stack[top++] = from;
+  stack[top++] = {from, fromSqr};
   while (top > 0) {
-    int node = stack[--top];
+    Waiting w = stack[--top];
     // Equal distances are still searched: a point at the same distance may come first.
-    if (SqrDistanceToBox(q, boxes_[size_t(node)]) > best.sqr) continue;
-    if (isLeaf(node)) {
-      ScanLeaf(node, q, best);
+    if (w.sqr > best.sqr) continue;
+    if (isLeaf(w.node)) {
+      ScanLeaf(w.node, q, best);
       continue;
     }
-    int left = 2 * node + 1, right = left + 1;
+    int left = 2 * w.node + 1, right = left + 1;
     float dl = SqrDistanceToBox(q, boxes_[size_t(left)]);
     float dr = SqrDistanceToBox(q, boxes_[size_t(right)]);
     // The nearer child is searched first (pushed last); a child beyond the best is not pushed.
-    int nearChild = dl <= dr ? left : right;
-    int farChild = dl <= dr ? right : left;
-    if (std::max(dl, dr) <= best.sqr) stack[top++] = farChild;
-    if (std::min(dl, dr) <= best.sqr) stack[top++] = nearChild;
+    bool leftFirst = dl <= dr;
+    Waiting nearChild = leftFirst ? Waiting{left, dl} : Waiting{right, dr};
+    Waiting farChild = leftFirst ? Waiting{right, dr} : Waiting{left, dl};
+    if (farChild.sqr <= best.sqr) stack[top++] = farChild;
+    if (nearChild.sqr <= best.sqr) stack[top++] = nearChild;
   }
 }
 
@@ -163,7 +170,7 @@ int NearestIndex::Nearest(const Vec3& q, int hint) const {
   if (points_.empty()) return -1;
   Best best;
   if (hint < 0 || hint >= size()) {
-    SearchDown(0, q, best);
+    SearchDown(0, SqrDistanceToBox(q, boxes_[0]), q, best);
     return best.point;
   }
   // From a known point outwards: its own leaf, then at each level up the one subtree not yet
@@ -175,7 +182,8 @@ int NearestIndex::Nearest(const Vec3& q, int hint) const {
   ScanLeaf(node, q, best);
   while (node != 0) {
     int sibling = node % 2 == 1 ? node + 1 : node - 1;
-    if (SqrDistanceToBox(q, boxes_[size_t(sibling)]) <= best.sqr) SearchDown(sibling, q, best);
+    float gap = SqrDistanceToBox(q, boxes_[size_t(sibling)]);
+    if (gap <= best.sqr) SearchDown(sibling, gap, q, best);
     node = (node - 1) / 2;
   }
   return best.point;

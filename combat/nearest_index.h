@@ -45,7 +45,8 @@ class NearestIndex {
   // the tree lies together in memory.
   void BuildNode(int node, int begin, int end, int level);
   void ScanLeaf(int leaf, const Vec3& q, Best& best) const;
-  void SearchDown(int from, const Vec3& q, Best& best) const;
+  // Searches below `from`, whose box lies `fromSqr` (squared) from q.
+  void SearchDown(int from, float fromSqr, const Vec3& q, Best& best) const;
   void FitLeaf(int leaf);
   bool isLeaf(int node) const { return node >= firstLeaf_; }
   static float SqrDistanceToBox(const Vec3& q, const Box& b);

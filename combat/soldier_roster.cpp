@@ -15,6 +15,10 @@ constexpr int kCountingSpan = 1024;
 // Soldiers walk together, so the index's tree is only refitted to the new positions from frame
 // to frame, and built afresh now and then (and whenever the members change).
 constexpr int kRefitsPerBuild = 15;
+// How far ahead the roster's own walks over every soldier ask.
+constexpr size_t kWalkAhead = 8;
+// How many of the last members still here a gathering looks through for each object found.
+constexpr int kLookAhead = 4;
 }  // namespace
 
 SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
@@ -89,10 +93,29 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
   std::shared_ptr<SoldierList::Items> list = FreeList();
   list->assign(tagged.begin(), tagged.end());
   const SoldierList::Items& found = *list;
+  // The search goes through the objects in the order they were made, so the members mostly
+  // come again in the last gathering's order, less those that went: an object met again keeps
+  // the soldier found for it then (components are neither taken off nor put before others),
+  // without its components being looked through again. Only one found without a soldier then,
+  // or not met among the next few of the last members, is looked up.
+  const SoldierList& before = team.found;
+  previous_.assign(team.soldiers.begin(), team.soldiers.end());
   team.soldiers.assign(found.size(), nullptr);
   team.allSoldiers = true;
+  size_t next = 0;
   for (size_t i = 0; i < found.size(); ++i) {
-    team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*found[i]));
+    const GameObject* o = found[i].TryGet();
+    size_t at = next;
+    for (int live = 0; at < before.size(); ++at) {
+      const GameObject* b = before[at].TryGet();
+      if (b == o || (b && ++live > kLookAhead)) break;
+    }
+    if (at < before.size() && before[at].TryGet() == o && previous_[at]) {
+      team.soldiers[i] = previous_[at];
+      next = at + 1;
+    } else {
+      team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*o));
+    }
     if (!team.soldiers[i]) team.allSoldiers = false;
   }
   team.found = SoldierList(std::shared_ptr<const SoldierList::Items>(std::move(list)));
@@ -106,6 +129,12 @@ bool SoldierRoster::ReadLives(Team& team) {
   team.lives.resize(n);
   team.kinds.resize(n);
   for (size_t i = 0; i < n; ++i) {
+    // Each soldier's record is far from the last one's in a big team: asked for a few ahead.
+    if (i + kWalkAhead < n)
+      if (const CornermanManager* later = team.soldiers[i + kWalkAhead].TryGet()) {
+        __builtin_prefetch(&later->life);
+        __builtin_prefetch(&later->creepType);
+      }
     const CornermanManager* s = team.soldiers[i].TryGet();
     int life = s ? s->life : 0;
     CreepType kind = s ? s->creepType : CreepType::Melee;
@@ -167,6 +196,8 @@ void SoldierRoster::Place(Team& team, bool newMembers) {
   scratch_.resize(n);
   constexpr float kFar = std::numeric_limits<float>::infinity();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kWalkAhead < n)
+      if (const GameObject* later = team.found[i + kWalkAhead].TryGet()) later->node().Prefetch();
     const GameObject* o = team.found[i].TryGet();
     scratch_[i] = o ? o->node().position() : Vec3{kFar, kFar, kFar};
   }
@@ -202,6 +233,41 @@ const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const Soldie
   for (const Team& team : teams_)
     if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
   return nullptr;
+}
+
+namespace {
+// Asks for every cache line of `bytes` bytes from `p` on.
+void PrefetchBytes(const void* p, size_t bytes) {
+  constexpr size_t kLine = 64;
+  const char* begin = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += kLine)
+    __builtin_prefetch(begin + at);
+  __builtin_prefetch(begin + bytes - 1);
+}
+}  // namespace
+
+void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {
+  int id = soldier.gameObject().tagId();
+  if (id < 0 || size_t(id) >= teams_.size()) return;
+  const Team& team = teams_[size_t(id)];
+  if (!team.built || team.stamp != soldier.rosterStamp_ || soldier.rosterSlot_ < 0) return;
+  // Each stage reaches what it asks for through what the stage before brought near: three
+  // soldiers on, the object (through the world's table) and the record; two on, the object's list
+  // of children; one on, the children's placements, which the soldier's turn marks.
+  size_t slot = size_t(soldier.rosterSlot_);
+  size_t n = team.soldiers.size();
+  if (slot + 3 < n) {
+    if (const GameObject* o = team.found[slot + 3].TryGet()) PrefetchBytes(o, sizeof(GameObject));
+    if (const CornermanManager* s = team.soldiers[slot + 3].TryGet())
+      PrefetchBytes(s, sizeof(CornermanManager));
+  }
+  if (slot + 2 < n)
+    if (const GameObject* o = team.found[slot + 2].TryGet())
+      __builtin_prefetch(o->node().children().data());
+  if (slot + 1 < n)
+    if (const GameObject* o = team.found[slot + 1].TryGet())
+      for (const GameObject* child : o->node().children())
+        PrefetchBytes(&child->node(), sizeof(Node));
 }
 
 void SoldierRoster::Changed(const GameObject& soldier) {

@@ -56,6 +56,7 @@ class SoldierRoster : public Service {
     scratch_.reserve(kRoom);
     starts_.reserve(2 * kRoom + 1);
     slots_.reserve(kRoom);
+    previous_.reserve(kRoom);
     for (int i = 0; i < kPooledLists; ++i) {
       lists_.push_back(std::make_shared<SoldierList::Items>());
       lists_.back()->reserve(kRoom);
@@ -77,6 +78,11 @@ class SoldierRoster : public Service {
   void Moved(CornermanManager& soldier);
   // A soldier's life or kind has changed: the order is made again before its next use.
   void Changed(const GameObject& soldier);
+  // Soldiers take their frame steps in their team's search order, and in a crowd of thousands
+  // each one's record, object and children are far from the last one's: at the start of a
+  // soldier's step, those of the next few soldiers are asked for, so that their loads overlap
+  // this step instead of stalling theirs.
+  void PrefetchAfter(const CornermanManager& soldier) const;
 
   // The soldiers of the team whose `found` or `ordered` is the very list `view` looks at, in
   // `found`'s order; nullptr when no team's list is. Entry i is the soldier of found[i] (none
@@ -109,6 +115,7 @@ class SoldierRoster : public Service {
   std::vector<std::shared_ptr<SoldierList::Items>> lists_;
   std::vector<uint32_t> starts_;
   std::vector<size_t> slots_;
+  std::vector<Ref<CornermanManager>> previous_;  // the soldiers of the last gathering
 };
 
 }  // namespace kale

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/animation/animator.h"
+#include "engine/object.h"
 
 namespace kale {
 
@@ -37,13 +38,49 @@ void AnimationWorld::Unregister(Animator& animator) {
   --signedIn_;
 }
 
+namespace {
+// In a crowd each animator and its object lie far from the last one's, and a step mostly waits
+// for them: the animator this many entries on is asked for, and the object, layers, bindings and
+// parameters of the one half as far on (whose animator was asked for earlier), so that the loads
+// overlap the steps in between.
+constexpr size_t kAskAhead = 16;
+
+// Asks for every cache line of `bytes` bytes from `p` on.
+void PrefetchBytes(const void* p, size_t bytes) {
+  constexpr size_t kLine = 64;
+  const char* begin = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += kLine)
+    __builtin_prefetch(begin + at);
+  __builtin_prefetch(begin + bytes - 1);
+}
+}  // namespace
+
+void AnimationWorld::PrefetchAhead(size_t k) const {
+  if (k + kAskAhead < current_.size()) {
+    const Entry& e = current_[k + kAskAhead];
+    if (Stands(e)) PrefetchBytes(slots_[e.slot].animator, sizeof(Animator));
+  }
+  if (k + kAskAhead / 2 < current_.size()) {
+    const Entry& e = current_[k + kAskAhead / 2];
+    if (Stands(e)) {
+      const Animator& a = *slots_[e.slot].animator;
+      PrefetchBytes(&a.gameObject(), sizeof(GameObject));
+      __builtin_prefetch(a.layers_.data());
+      __builtin_prefetch(a.bound_.data());
+      __builtin_prefetch(a.values_.data());
+    }
+  }
+}
+
 void AnimationWorld::AnimationAdvance(float dt) {
   std::erase_if(animators_, [&](const Entry& e) { return !Stands(e); });
   // Clip events run game code, which may switch animators on or off (and so change the list)
   // while we go through it: work on a copy (kept between frames) and skip whoever signed out
   // meanwhile.
   current_.assign(animators_.begin(), animators_.end());
-  for (const Entry& e : current_) {
+  for (size_t k = 0; k < current_.size(); ++k) {
+    PrefetchAhead(k);
+    const Entry& e = current_[k];
     if (!Stands(e)) continue;
     Animator& a = *slots_[e.slot].animator;
     if (!a.isActiveAndEnabled()) continue;

@@ -43,6 +43,8 @@ class AnimationWorld : public Service {
   };
   bool Stands(const Entry& e) const { return e.slot < slots_.size() && slots_[e.slot].id == e.id; }
   bool SignedIn(const Animator& animator) const;
+  // Asks for what the steps a little after the k-th entry of `current_` will read.
+  void PrefetchAhead(size_t k) const;
 
   World& world_;
   // In sign-in order; an entry whose animator signed out stays until the next step drops it.

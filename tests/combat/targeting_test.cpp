@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "combat/soldier_roster.h"
@@ -155,6 +156,63 @@ TEST(Targeting, SoldiersMadeOrRetaggedWithinAFrameAreFoundAtOnce) {
   fresh.gameObject().SetActive(false);
   seeker.FindClosestEnemy("green");
   EXPECT_EQ(seeker.enemies.size(), 1u);
+}
+
+// The roster keeps each member's soldier from one gathering to the next; whatever way members
+// come and go, every entry is still the soldier of the object beside it.
+TEST(Targeting, TheRosterKeepsEachMembersOwnSoldierAsMembersComeAndGo) {
+  Battle battle;
+  std::vector<CornermanManager*> green;
+  for (int i = 0; i < 8; ++i)
+    green.push_back(&battle.Soldier(Side::Green, Kind::Melee, {float(i), 0, 20}));
+  GameObject& stray = battle.world->CreateObject("Stray");
+  stray.SetTag("green");
+  battle.Frames(1);
+  SoldierRoster& roster = battle.world->GetService<SoldierRoster>();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing yet", [] {}},
+      {"two die", [&] {
+         battle.world->Destroy(green[1]->gameObject().ref());
+         battle.world->Destroy(green[2]->gameObject().ref());
+       }},
+      {"one is switched off", [&] { green[4]->gameObject().SetActive(false); }},
+      {"one is made", [&] { green.push_back(&battle.Soldier(Side::Green, Kind::Ranged, {0, 0, 9})); }},
+      {"the one switched off comes back before it",
+       [&] { green[4]->gameObject().SetActive(true); }},
+      {"one leaves the team and comes back", [&] {
+         green[5]->gameObject().SetTag("blue");
+         battle.Frames(1);
+         roster.Current("green");
+         green[5]->gameObject().SetTag("green");
+       }},
+      {"the stray becomes a soldier as another dies", [&] {
+         stray.AddComponent<CornermanManager>();
+         battle.world->Destroy(green[0]->gameObject().ref());
+       }},
+      {"every soldier but the last made dies", [&] {
+         for (size_t i = 0; i + 1 < green.size(); ++i)
+           if (i > 2) battle.world->Destroy(green[i]->gameObject().ref());
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    battle.Frames(1);
+    const SoldierRoster::Team& team = roster.Current("green");
+    const auto* soldiers = roster.SoldiersOf(team.found);
+    ASSERT_NE(soldiers, nullptr);
+    ASSERT_EQ(soldiers->size(), team.found.size());
+    bool all = true;
+    for (size_t i = 0; i < team.found.size(); ++i) {
+      EXPECT_EQ((*soldiers)[i].TryGet(), SoldierOf(*team.found[i])) << "entry " << i;
+      all = all && SoldierOf(*team.found[i]) != nullptr;
+    }
+    EXPECT_EQ(team.allSoldiers, all);
+  }
 }
 
 TEST(Targeting, ATaggedObjectThatIsNoSoldierEndsTheStepAfterTheSearch) {
