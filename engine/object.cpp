@@ -101,6 +101,8 @@ uint64_t nextPlacementStamp = 1;
 void Node::MarkSubtree() {
   dirty_ = true;
   kept_ = 0;
+  for (PlacementWatch* w = watches_; w; w = w->next)
+    w->moved = true;
   // A child already dirty may keep parts of its placement, which this change above it spoils.
   for (GameObject* child : children_) {
     child->node_.kept_ = 0;
@@ -125,6 +127,21 @@ void Node::Recompute() const {
   stamp_ = nextPlacementStamp++;
   dirty_ = false;
   kept_ = 0;
+}
+
+void Node::AddWatch(PlacementWatch& watch) const {
+  watch.moved = true;
+  watch.next = watches_;
+  watches_ = &watch;
+}
+
+void Node::RemoveWatch(PlacementWatch& watch) const {
+  for (PlacementWatch** at = &watches_; *at; at = &(*at)->next)
+    if (*at == &watch) {
+      *at = watch.next;
+      watch.next = nullptr;
+      return;
+    }
 }
 
 void Node::SetPosition(const Vec3& p) {

@@ -16,6 +16,14 @@ class World;
 class Component;
 class GameObject;
 
+// A flag a node raises whenever its world placement may change: the node or one above it moved,
+// turned, was scaled or re-parented. Whoever keeps what a node's placement was (the physics)
+// lowers it after reading the placement, and until it is raised again has nothing to look at.
+struct PlacementWatch {
+  bool moved = true;
+  PlacementWatch* next = nullptr;  // the next watch of the same node
+};
+
 // Placement of a scene object: local position, rotation and scale under an optional parent.
 class Node {
  public:
@@ -86,6 +94,11 @@ class Node {
   // nodes calls this a few nodes ahead, so that their loads overlap instead of queueing.
   void Prefetch() const { __builtin_prefetch(&dirty_); }
 
+  // Watches raised by every change of the world placement, until taken off (before the node
+  // goes). A watch is raised as it is put on.
+  void AddWatch(PlacementWatch& watch) const;
+  void RemoveWatch(PlacementWatch& watch) const;
+
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
@@ -145,6 +158,7 @@ class Node {
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
+  mutable PlacementWatch* watches_ = nullptr;
   // The last turn LookAt worked out, and the direction it was for: a soldier standing at its
   // target looks the very same way frame after frame.
   bool looked_ = false;

@@ -47,6 +47,9 @@ class Collider : public Component {
   // The shape; a bare Collider has none and takes no part. (Read by the physics every step for
   // every collider, so it is no virtual call: each kind of collider names its form.)
   ColliderShape shape() const;
+  // Whether shape() reads as `s`, a shape it gave before, without making it: only the fields of
+  // its own form are compared.
+  bool ShapeReads(const ColliderShape& s) const;
   // The body this collider moves with; nullptr when it is static.
   RigidBody* attachedRigidBody() const;
 
@@ -113,6 +116,28 @@ inline ColliderShape Collider::shape() const {
       return ColliderShape::Box(static_cast<const MeshCollider*>(this)->size);
   }
   return {};
+}
+
+inline bool Collider::ShapeReads(const ColliderShape& s) const {
+  switch (form_) {
+    case Form::None:
+      return s.kind == ColliderShape::Kind::None;
+    case Form::Box:
+      return s.kind == ColliderShape::Kind::Box &&
+             static_cast<const BoxCollider*>(this)->size == s.size;
+    case Form::Sphere:
+      return s.kind == ColliderShape::Kind::Sphere &&
+             static_cast<const SphereCollider*>(this)->radius == s.radius;
+    case Form::Capsule: {
+      const auto* capsule = static_cast<const CapsuleCollider*>(this);
+      return s.kind == ColliderShape::Kind::Capsule && capsule->radius == s.radius &&
+             capsule->height == s.height && int(capsule->direction) == s.axis;
+    }
+    case Form::Mesh:
+      return s.kind == ColliderShape::Kind::Box &&
+             static_cast<const MeshCollider*>(this)->size == s.size;
+  }
+  return false;
 }
 
 }  // namespace kale

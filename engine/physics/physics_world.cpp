@@ -172,12 +172,11 @@ struct BodyInputs {
 };
 
 BodyInputs InputsOf(const RigidBody& b, bool kinematic) {
-  bool bits[] = {b.useGravity,      b.freezePositionX, b.freezePositionY, b.freezePositionZ,
-                 b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ, kinematic};
   BodyInputs in;
   in.mass = std::bit_cast<uint32_t>(b.mass);
-  for (int i = 0; i < 8; ++i)
-    in.flags |= uint8_t(bits[i] << i);
+  in.flags = uint8_t(b.useGravity | b.freezePositionX << 1 | b.freezePositionY << 2 |
+                     b.freezePositionZ << 3 | b.freezeRotationX << 4 | b.freezeRotationY << 5 |
+                     b.freezeRotationZ << 6 | kinematic << 7);
   return in;
 }
 
@@ -211,7 +210,9 @@ struct PhysicsWorld::Impl {
   struct ColliderRec {
     // What every step reads of every collider comes first, together.
     Collider* collider = nullptr;
-    const Node* node = nullptr;  // the collider's node, read every step
+    const Node* node = nullptr;  // the collider's node
+    // Raised by the node when its placement may have changed since the step last read it.
+    PlacementWatch watch;
     // Nothing changed in its last step: while its node, shape, centre, trigger flag, layers and
     // owner read the same, the step has nothing to do for it.
     bool settled = false;
@@ -219,7 +220,6 @@ struct PhysicsWorld::Impl {
     bool ownerKnown = false;  // foundOwner below
     uint32_t layerBit = 1;    // the collider's layer as a bit; 0 for a layer out of range
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
-    uint64_t settledStamp = 0;
     uint64_t ownerHierarchy = 0;
     Vec3 placedCenter;
     // What `scaled` was made from: unchanged, the shape is not worked out again.
@@ -252,7 +252,9 @@ struct PhysicsWorld::Impl {
 
   struct BodyRec {
     RigidBody* body = nullptr;
-    Node* node = nullptr;  // the body's node, read every step
+    Node* node = nullptr;  // the body's node
+    // Raised by the node when its placement may have changed since the step last read it.
+    PlacementWatch watch;
     uint64_t id = 0;
     // A sleeping kinematic body whose node, children and component read as they did at its
     // last step has nothing to do: what that step read.
@@ -990,6 +992,7 @@ struct PhysicsWorld::Impl {
     BodyRec& b = Insert(bodies, spareBodies, bodyOrder, rb.physicsId_);
     b.body = &rb;
     b.node = &rb.node();
+    b.node->AddWatch(b.watch);
     b.id = rb.physicsId_;
     solidsChanged = true;
     // The colliders on its object and below may belong to it now; no other can.
@@ -1013,6 +1016,7 @@ struct PhysicsWorld::Impl {
     for (ColliderRec* rec : colliderOrder)
       if (rec->foundOwner == it->first) rec->ownerKnown = false;
     BodyRec& b = it->second;
+    b.node->RemoveWatch(b.watch);
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
@@ -1026,6 +1030,7 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
     rec.node = &c.node();
+    rec.node->AddWatch(rec.watch);
     rec.id = c.physicsId_;
   }
 
@@ -1035,6 +1040,7 @@ struct PhysicsWorld::Impl {
     if (it == colliders.end()) return;
     ++colliderEpoch;
     ColliderRec& rec = it->second;
+    rec.node->RemoveWatch(rec.watch);
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
     std::erase(probeCheck, &rec);
@@ -1100,39 +1106,46 @@ struct PhysicsWorld::Impl {
   }
 
   // A layer out of 0..31 is no layer: nothing ignores it, and it ignores nothing out of range.
-  static std::pair<uint32_t, uint32_t> LayerBits(const Collider& c) {
-    auto bit = [](int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; };
+  static uint32_t LayerBit(int layer) {
+    return uint32_t(layer) < 32 ? 1u << layer : 0u;
+  }
+  static uint32_t IgnoreMask(const Collider& c) {
     uint32_t mask = 0;
     for (int l : c.ignoreLayers)
-      mask |= bit(l);
-    return {bit(c.layer), mask};
+      mask |= LayerBit(l);
+    return mask;
+  }
+  static std::pair<uint32_t, uint32_t> LayerBits(const Collider& c) {
+    return {LayerBit(c.layer), IgnoreMask(c)};
   }
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
   static void PrefetchCollider(const ColliderRec& rec) {
-    rec.node->Prefetch();
     PrefetchBytes(rec.collider, 128);
   }
 
   void ResolveColliders() {
     ++stepCount;
     probeCheck.clear();
+    uint64_t hierarchy = world.hierarchyVersion();
     for (size_t i = 0; i < colliderOrder.size(); ++i) {
       PrefetchAhead(colliderOrder, i, PrefetchCollider);
       ColliderRec& rec = *colliderOrder[i];
       const Collider& c = *rec.collider;
-      ColliderShape authored = c.shape();
-      uint64_t stamp = rec.node->placementStamp();
-      auto [layerBit, ignoreMask] = LayerBits(c);
-      if (rec.settled && stamp == rec.settledStamp && rec.ownerKnown &&
-          rec.ownerHierarchy == world.hierarchyVersion() && c.isTrigger == rec.trigger &&
-          layerBit == rec.layerBit && ignoreMask == rec.ignoreMask &&
-          c.center == rec.placedCenter && SameShape(authored, rec.scaledFrom))
+      // An unraised watch: the node's stamp reads as when the collider was settled. Then only
+      // its own fields, which code may write at any time, are left to compare.
+      if (rec.settled && !rec.watch.moved && rec.ownerKnown && rec.ownerHierarchy == hierarchy &&
+          c.isTrigger == rec.trigger && c.center == rec.placedCenter &&
+          LayerBit(c.layer) == rec.layerBit && IgnoreMask(c) == rec.ignoreMask &&
+          c.ShapeReads(rec.scaledFrom))
         continue;
+      ColliderShape authored = c.shape();
+      auto [layerBit, ignoreMask] = LayerBits(c);
+      uint64_t stamp = rec.node->placementStamp();
+      rec.watch.moved = false;
       // Settled again only after a step that changed nothing.
       CheckProbe(rec);
       rec.settled = false;
-      rec.settledStamp = stamp;
       uint64_t ownerId = OwnerId(rec);
       bool changed = false;
       if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
@@ -1233,7 +1246,6 @@ struct PhysicsWorld::Impl {
   }
 
   static void PrefetchBody(const BodyRec& b) {
-    b.node->Prefetch();
     PrefetchBytes(b.body, 128);
   }
 
@@ -1246,12 +1258,14 @@ struct PhysicsWorld::Impl {
       PrefetchAhead(bodyOrder, i, PrefetchBody);
       BodyRec& b = *bodyOrder[i];
       RigidBody& rb = *b.body;
-      if (b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
+      // An unraised watch: the node's stamp reads as when it was last read (quietStamp).
+      if (b.quiet && !b.rebuild && !b.childMoved && !b.watch.moved &&
           b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs)
         continue;
       b.quiet = false;
       b.childMoved = false;
       Pose pose = NodePose(*b.node);
+      b.watch.moved = false;
       bool childrenMoved = true;
       if (b.rebuild || rb.kinematic_ != b.kinematic)
         Build(b, pose);
@@ -1277,6 +1291,7 @@ struct PhysicsWorld::Impl {
           // Asleep and still again: the same reads give the same nothing to do.
           b.quiet = true;
           b.quietStamp = b.node->placementStamp();
+          b.watch.moved = false;
           b.quietGravity = gravityVersion;
           b.quietInputs = InputsOf(rb, rb.kinematic_);
         }
