@@ -86,10 +86,10 @@ Pose ColliderPose(const Collider& c, const Node& node) {
   // zero offset goes through the same sums and changes nothing but the sign of a zero, so only
   // a node placed at a negative zero has it worked out again.
   const Vec3& local = node.localPosition();
-  if (c.center == Vec3::Zero() && !NegativeZero(local.x) && !NegativeZero(local.y) &&
+  if (c.center() == Vec3::Zero() && !NegativeZero(local.x) && !NegativeZero(local.y) &&
       !NegativeZero(local.z))
     return {node.position(), node.rotation()};
-  return {node.TransformPoint(c.center), node.rotation()};
+  return {node.TransformPoint(c.center()), node.rotation()};
 }
 
 // A collider's shape with its node's scale applied: what the Bullet shape is made from.
@@ -217,6 +217,7 @@ struct PhysicsWorld::Impl {
     // owner read the same, the step has nothing to do for it.
     bool settled = false;
     bool trigger = false;
+    uint64_t settledStamp = 0;
     bool ownerKnown = false;  // foundOwner below
     uint32_t layerBit = 1;    // the collider's layer as a bit; 0 for a layer out of range
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
@@ -853,6 +854,8 @@ struct PhysicsWorld::Impl {
     }
     overlapping.reserve(1024);
     probeCheck.reserve(4096);
+    raisedColliders.reserve(4096);
+    resolving.reserve(4096);
     dynamicBodies.reserve(1024);
     sim.awake.reserve(1024);
     sim.awakeKinematic.reserve(1024);
@@ -981,6 +984,11 @@ struct PhysicsWorld::Impl {
       FindCollidersBelow(*child, out);
   }
 
+  // The watches of colliders raised since the last step (a node above moved, a field changed,
+  // the owner may have changed, or its last step changed something), and those of this step.
+  std::vector<PlacementWatch*> raisedColliders, resolving;
+  uint64_t resolvedHierarchy = 0;  // the hierarchy the last step's owners were found in
+
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
   std::vector<Pair> now, began;   // this step's, kept between steps
 
@@ -1002,19 +1010,34 @@ struct PhysicsWorld::Impl {
   void ForgetOwnersBelow(const GameObject& object) {
     for (const auto& component : object.components())
       if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
-        if (auto it = colliders.find(c->physicsId_); it != colliders.end())
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end()) {
           it->second.ownerKnown = false;
+          it->second.watch.Raise();
+        }
     for (const GameObject* child : object.node().children())
       ForgetOwnersBelow(*child);
+  }
+
+  void ForgetOwnerBelow(const GameObject& object, uint64_t body) {
+    for (const auto& component : object.components())
+      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
+        if (auto it = colliders.find(c->physicsId_);
+            it != colliders.end() && it->second.foundOwner == body) {
+          it->second.ownerKnown = false;
+          it->second.watch.Raise();
+        }
+    for (const GameObject* child : object.node().children())
+      ForgetOwnerBelow(*child, body);
   }
 
   void RemoveBody(RigidBody& rb) {
     auto it = bodies.find(rb.physicsId_);
     rb.physicsId_ = 0;
     if (it == bodies.end()) return;
-    // Its colliders look for their body again.
-    for (ColliderRec* rec : colliderOrder)
-      if (rec->foundOwner == it->first) rec->ownerKnown = false;
+    // Its colliders look for their body again. Those found under the hierarchy as it stands are
+    // on its object or below it; any other was found before a node changed parent, and looks
+    // again anyway.
+    ForgetOwnerBelow(rb.gameObject(), it->first);
     BodyRec& b = it->second;
     b.node->RemoveWatch(b.watch);
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
@@ -1030,8 +1053,11 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = Insert(colliders, spareColliders, colliderOrder, c.physicsId_);
     rec.collider = &c;
     rec.node = &c.node();
-    rec.node->AddWatch(rec.watch);
     rec.id = c.physicsId_;
+    rec.watch.raised = &raisedColliders;
+    rec.watch.owner = &rec;
+    rec.node->AddWatch(rec.watch);
+    c.watch_ = &rec.watch;
   }
 
   void RemoveCollider(Collider& c) {
@@ -1041,6 +1067,8 @@ struct PhysicsWorld::Impl {
     ++colliderEpoch;
     ColliderRec& rec = it->second;
     rec.node->RemoveWatch(rec.watch);
+    c.watch_ = nullptr;
+    if (rec.watch.moved) std::erase(raisedColliders, &rec.watch);
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
     std::erase(probeCheck, &rec);
@@ -1087,10 +1115,10 @@ struct PhysicsWorld::Impl {
   const Pose& PoseOf(ColliderRec& rec) {
     const Collider& c = *rec.collider;
     uint64_t stamp = rec.node->placementStamp();
-    if (stamp != rec.placedStamp || !(c.center == rec.placedCenter)) {
+    if (stamp != rec.placedStamp || !(c.center() == rec.placedCenter)) {
       rec.placed = ColliderPose(c, *rec.node);
       rec.placedStamp = stamp;
-      rec.placedCenter = c.center;
+      rec.placedCenter = c.center();
     }
     return rec.placed;
   }
@@ -1111,12 +1139,12 @@ struct PhysicsWorld::Impl {
   }
   static uint32_t IgnoreMask(const Collider& c) {
     uint32_t mask = 0;
-    for (int l : c.ignoreLayers)
+    for (int l : c.ignoreLayers())
       mask |= LayerBit(l);
     return mask;
   }
   static std::pair<uint32_t, uint32_t> LayerBits(const Collider& c) {
-    return {LayerBit(c.layer), IgnoreMask(c)};
+    return {LayerBit(c.layer()), IgnoreMask(c)};
   }
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
@@ -1128,99 +1156,138 @@ struct PhysicsWorld::Impl {
     ++stepCount;
     probeCheck.clear();
     uint64_t hierarchy = world.hierarchyVersion();
-    for (size_t i = 0; i < colliderOrder.size(); ++i) {
-      PrefetchAhead(colliderOrder, i, PrefetchCollider);
-      ColliderRec& rec = *colliderOrder[i];
-      const Collider& c = *rec.collider;
-      // An unraised watch: the node's stamp reads as when the collider was settled. Then only
-      // its own fields, which code may write at any time, are left to compare.
-      if (rec.settled && !rec.watch.moved && rec.ownerKnown && rec.ownerHierarchy == hierarchy &&
-          c.isTrigger == rec.trigger && c.center == rec.placedCenter &&
-          LayerBit(c.layer) == rec.layerBit && IgnoreMask(c) == rec.ignoreMask &&
-          c.ShapeReads(rec.scaledFrom))
-        continue;
-      ColliderShape authored = c.shape();
-      auto [layerBit, ignoreMask] = LayerBits(c);
-      uint64_t stamp = rec.node->placementStamp();
-      rec.watch.moved = false;
-      // Settled again only after a step that changed nothing.
-      CheckProbe(rec);
-      rec.settled = false;
-      uint64_t ownerId = OwnerId(rec);
-      bool changed = false;
-      if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
-        rec.scaledFrom = authored;
-        rec.scaledStamp = stamp;
-        rec.pending = ScaleShape(authored, rec.node->lossyScale());
-        changed = true;
+    resolving.swap(raisedColliders);
+    raisedColliders.clear();
+    if (hierarchy != resolvedHierarchy) {
+      // A node changed parent: every collider looks for its owner again.
+      resolvedHierarchy = hierarchy;
+      for (size_t i = 0; i < colliderOrder.size(); ++i) {
+        PrefetchAhead(colliderOrder, i, PrefetchCollider);
+        Resolve(*colliderOrder[i], hierarchy);
       }
-      const ScaledShape& scaled = rec.pending;
-      bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
-      bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
-                         layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
-      if (shapeChanged || roleChanged) {
-        changed = true;
-        DetachFromSimulation(rec);
-        if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
-        if (shapeChanged) {
-          rec.shape = MakeShape(scaled);
-          rec.scaled = scaled;
-        }
-        rec.owner = ownerId;
-        rec.trigger = c.isTrigger;
-        rec.layerBit = layerBit;
-        rec.ignoreMask = ignoreMask;
-        rec.resolved = true;
-        if (ownerId && !rec.trigger) {
-          bodies.at(ownerId).rebuild = true;
-          solidsChanged = true;
-        }
-        // Re-adding the probe makes the overlap world filter its pairs afresh.
-        if (!rec.probe) {
-          rec.probe = std::make_unique<btCollisionObject>();
-          rec.probe->setUserPointer(&rec);
-          rec.probe->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        }
-        // Placed before it joins, so that it never meets everything at the origin.
-        rec.probe->setCollisionShape(rec.shape.get());
-        rec.probePose = PoseOf(rec);
-        rec.probe->setWorldTransform(ToBt(rec.probePose));
-        rec.probeJoined = true;
-        overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
-                                    btBroadphaseProxy::AllFilter);
+    } else {
+      // Only colliders whose watch was raised can have changed, taken in registration order.
+      std::sort(resolving.begin(), resolving.end(),
+                [](const PlacementWatch* a, const PlacementWatch* b) {
+                  return RecOfWatch(a).id < RecOfWatch(b).id;
+                });
+      for (PlacementWatch* w : resolving)
+        Resolve(RecOfWatch(w), hierarchy);
+    }
+    resolving.clear();
+#ifndef NDEBUG
+    // Every collider passed over reads as it did when it was settled.
+    for (ColliderRec* rec : colliderOrder)
+      if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
+#endif
+  }
+
+  static ColliderRec& RecOfWatch(const PlacementWatch* w) {
+    return *static_cast<ColliderRec*>(w->owner);
+  }
+
+  // Nothing changed since the step that settled the collider: its node's stamp, owner, shape,
+  // centre, trigger flag and layers read the same.
+  bool Unchanged(ColliderRec& rec, uint64_t hierarchy) {
+    const Collider& c = *rec.collider;
+    auto [layerBit, ignoreMask] = LayerBits(c);
+    return rec.settled && rec.node->placementStamp() == rec.settledStamp && rec.ownerKnown &&
+           rec.ownerHierarchy == hierarchy && c.isTrigger() == rec.trigger &&
+           layerBit == rec.layerBit && ignoreMask == rec.ignoreMask &&
+           c.center() == rec.placedCenter && SameShape(c.shape(), rec.scaledFrom);
+  }
+
+  void Resolve(ColliderRec& rec, uint64_t hierarchy) {
+    rec.watch.moved = false;
+    if (Unchanged(rec, hierarchy)) return;
+    Place(rec);
+    // Looked at again in the next step until a step changes nothing.
+    if (!rec.settled) rec.watch.Raise();
+  }
+
+  void Place(ColliderRec& rec) {
+    const Collider& c = *rec.collider;
+    ColliderShape authored = c.shape();
+    uint64_t stamp = rec.node->placementStamp();
+    auto [layerBit, ignoreMask] = LayerBits(c);
+    // Settled again only after a step that changed nothing.
+    CheckProbe(rec);
+    rec.settled = false;
+    rec.settledStamp = stamp;
+    uint64_t ownerId = OwnerId(rec);
+    bool changed = false;
+    if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
+      rec.scaledFrom = authored;
+      rec.scaledStamp = stamp;
+      rec.pending = ScaleShape(authored, rec.node->lossyScale());
+      changed = true;
+    }
+    const ScaledShape& scaled = rec.pending;
+    bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
+    bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger() != rec.trigger ||
+                       layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
+    if (shapeChanged || roleChanged) {
+      changed = true;
+      DetachFromSimulation(rec);
+      if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+      if (shapeChanged) {
+        rec.shape = MakeShape(scaled);
+        rec.scaled = scaled;
       }
-      if (rec.trigger) {
-        rec.settled = !changed;
-        continue;
+      rec.owner = ownerId;
+      rec.trigger = c.isTrigger();
+      rec.layerBit = layerBit;
+      rec.ignoreMask = ignoreMask;
+      rec.resolved = true;
+      if (ownerId && !rec.trigger) {
+        bodies.at(ownerId).rebuild = true;
+        solidsChanged = true;
       }
-      const Pose& pose = PoseOf(rec);
-      if (!(pose == rec.pose)) {
-        changed = true;
-        if (rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      // Re-adding the probe makes the overlap world filter its pairs afresh.
+      if (!rec.probe) {
+        rec.probe = std::make_unique<btCollisionObject>();
+        rec.probe->setUserPointer(&rec);
+        rec.probe->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
       }
-      rec.pose = pose;
-      if (rec.owner) {
-        rec.settled = !changed;
-        continue;
-      }
-      if (rec.fixed && rec.fixedPose == rec.pose) {
-        rec.settled = !changed;
-      } else if (!rec.fixed) {
-        rec.fixed = std::make_unique<btCollisionObject>();
-        rec.fixed->setCollisionShape(rec.shape.get());
-        rec.fixed->setFriction(kFriction);
-        rec.fixed->setWorldTransform(ToBt(rec.pose));
-        rec.fixedPose = rec.pose;
-        sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
-                               btBroadphaseProxy::DefaultFilter);
-        // Asleep, Bullet leaves its box alone in every step; it is moved here when its node
-        // moves. Bodies still meet it: they are awake.
-        rec.fixed->setActivationState(ISLAND_SLEEPING);
-      } else if (!(rec.fixedPose == rec.pose)) {
-        rec.fixed->setWorldTransform(ToBt(rec.pose));
-        rec.fixedPose = rec.pose;
-        sim.updateSingleAabb(rec.fixed.get());
-      }
+      // Placed before it joins, so that it never meets everything at the origin.
+      rec.probe->setCollisionShape(rec.shape.get());
+      rec.probePose = PoseOf(rec);
+      rec.probe->setWorldTransform(ToBt(rec.probePose));
+      rec.probeJoined = true;
+      overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
+                                  btBroadphaseProxy::AllFilter);
+    }
+    if (rec.trigger) {
+      rec.settled = !changed;
+      return;
+    }
+    const Pose& pose = PoseOf(rec);
+    if (!(pose == rec.pose)) {
+      changed = true;
+      if (rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+    }
+    rec.pose = pose;
+    if (rec.owner) {
+      rec.settled = !changed;
+      return;
+    }
+    if (rec.fixed && rec.fixedPose == rec.pose) {
+      rec.settled = !changed;
+    } else if (!rec.fixed) {
+      rec.fixed = std::make_unique<btCollisionObject>();
+      rec.fixed->setCollisionShape(rec.shape.get());
+      rec.fixed->setFriction(kFriction);
+      rec.fixed->setWorldTransform(ToBt(rec.pose));
+      rec.fixedPose = rec.pose;
+      sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::DefaultFilter);
+      // Asleep, Bullet leaves its box alone in every step; it is moved here when its node
+      // moves. Bodies still meet it: they are awake.
+      rec.fixed->setActivationState(ISLAND_SLEEPING);
+    } else if (!(rec.fixedPose == rec.pose)) {
+      rec.fixed->setWorldTransform(ToBt(rec.pose));
+      rec.fixedPose = rec.pose;
+      sim.updateSingleAabb(rec.fixed.get());
     }
   }
 

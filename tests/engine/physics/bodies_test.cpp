@@ -63,18 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RestCase{"Box",
                  [](GameObject& o) {
-                   o.AddComponent<BoxCollider>().size = {1, 2, 1};
+                   o.AddComponent<BoxCollider>().SetSize({1, 2, 1});
                  },
                  1.0f},
-        RestCase{"Sphere", [](GameObject& o) { o.AddComponent<SphereCollider>().radius = 0.25f; },
+        RestCase{"Sphere", [](GameObject& o) { o.AddComponent<SphereCollider>().SetRadius(0.25f); },
                  0.25f},
         RestCase{"StandingCapsule",
-                 [](GameObject& o) { o.AddComponent<CapsuleCollider>().height = 1.8f; }, 0.9f},
+                 [](GameObject& o) { o.AddComponent<CapsuleCollider>().SetHeight(1.8f); }, 0.9f},
         RestCase{"LyingCapsule",
                  [](GameObject& o) {
                    auto& c = o.AddComponent<CapsuleCollider>();
-                   c.direction = CapsuleDirection::Z;
-                   c.radius = 0.3f;
+                   c.SetDirection(CapsuleDirection::Z);
+                   c.SetRadius(0.3f);
                  },
                  0.3f},
         RestCase{"ScaledBoxOnChild",

@@ -130,10 +130,10 @@ TEST_P(LayerRules, AnIgnoredLayerOnEitherSideReportsNothing) {
   World world;
   GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
   GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
-  a.GetComponent<BoxCollider>()->layer = c.layerA;
-  a.GetComponent<BoxCollider>()->ignoreLayers = c.ignoreA;
-  b.GetComponent<BoxCollider>()->layer = c.layerB;
-  b.GetComponent<BoxCollider>()->ignoreLayers = c.ignoreB;
+  a.GetComponent<BoxCollider>()->SetLayer(c.layerA);
+  a.GetComponent<BoxCollider>()->SetIgnoreLayers(c.ignoreA);
+  b.GetComponent<BoxCollider>()->SetLayer(c.layerB);
+  b.GetComponent<BoxCollider>()->SetIgnoreLayers(c.ignoreB);
   Step(world, 5);
   EXPECT_EQ(Recorder(a).enters.size(), c.enters);
   EXPECT_EQ(Recorder(b).enters.size(), c.enters);
@@ -157,8 +157,8 @@ TEST(Triggers, BladesThatMoveMeetWhatTheyReachButNotEachOther) {
   World world;
   auto blade = [&](const std::string& name, Vec3 at) -> GameObject& {
     GameObject& o = MakeBox(world, name, {at, {0.2f, 0.2f, 0.2f}, true, BodyKind::Kinematic});
-    o.GetComponent<BoxCollider>()->layer = 1;
-    o.GetComponent<BoxCollider>()->ignoreLayers = {1};
+    o.GetComponent<BoxCollider>()->SetLayer(1);
+    o.GetComponent<BoxCollider>()->SetIgnoreLayers({1});
     return o;
   };
   GameObject& moving = blade("Moving", {-5, 0, 0});
@@ -215,8 +215,8 @@ TEST_P(RestingColliders, AreMetByWhatComesLater) {
                   bool blade) -> GameObject& {
     GameObject& o = MakeBox(world, name, {at, {0.4f, 0.4f, 0.4f}, trigger, body});
     if (blade) {
-      o.GetComponent<BoxCollider>()->layer = 1;
-      o.GetComponent<BoxCollider>()->ignoreLayers = {1};
+      o.GetComponent<BoxCollider>()->SetLayer(1);
+      o.GetComponent<BoxCollider>()->SetIgnoreLayers({1});
     }
     return o;
   };
@@ -266,13 +266,13 @@ TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
   World world;
   GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
   GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
-  a.GetComponent<BoxCollider>()->ignoreLayers = {3};
+  a.GetComponent<BoxCollider>()->SetIgnoreLayers({3});
   Step(world, 2);
   ASSERT_EQ(Recorder(a).enters.size(), 1u);
-  b.GetComponent<BoxCollider>()->layer = 3;  // now ignored: the overlap ends
+  b.GetComponent<BoxCollider>()->SetLayer(3);  // now ignored: the overlap ends
   Step(world, 2);
   EXPECT_EQ(Recorder(a).enters.size(), 1u);
-  b.GetComponent<BoxCollider>()->layer = 0;  // seen again: a new overlap begins
+  b.GetComponent<BoxCollider>()->SetLayer(0);  // seen again: a new overlap begins
   Step(world, 2);
   EXPECT_EQ(Recorder(a).enters.size(), 2u);
   EXPECT_EQ(Recorder(b).enters.size(), 2u);
@@ -311,8 +311,8 @@ TEST_P(SettingChanges, AreSeenOnCollidersAtRest) {
 
 void Nothing(BoxCollider&, BoxCollider&) {}
 void IgnoreLayerTwo(BoxCollider& trigger, BoxCollider& body) {
-  trigger.ignoreLayers = {2};
-  body.layer = 2;
+  trigger.SetIgnoreLayers({2});
+  body.SetLayer(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -321,32 +321,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   {3, 0, 0},
                                   Nothing,
                                   [](BoxCollider& t, BoxCollider&) {
-                                    t.center = {3, 0, 0};
+                                    t.SetCenter({3, 0, 0});
                                   }},
                       SettingCase{"GrownOntoTheBody",
                                   {3, 0, 0},
                                   Nothing,
                                   [](BoxCollider& t, BoxCollider&) {
-                                    t.size = {6, 1, 1};
+                                    t.SetSize({6, 1, 1});
                                   }},
                       SettingCase{"BodyGrownOntoIt",
                                   {3, 0, 0},
                                   Nothing,
                                   [](BoxCollider&, BoxCollider& b) {
-                                    b.size = {6, 1, 1};
+                                    b.SetSize({6, 1, 1});
                                   }},
                       SettingCase{"IgnoredLayerEditedInPlace",
                                   {0.5f, 0, 0},
                                   IgnoreLayerTwo,
-                                  [](BoxCollider& t, BoxCollider&) { t.ignoreLayers[0] = 5; }},
+                                  [](BoxCollider& t, BoxCollider&) { t.SetIgnoreLayers({5}); }},
                       SettingCase{"BodyLeftTheIgnoredLayer",
                                   {0.5f, 0, 0},
                                   IgnoreLayerTwo,
-                                  [](BoxCollider&, BoxCollider& b) { b.layer = 0; }},
+                                  [](BoxCollider&, BoxCollider& b) { b.SetLayer(0); }},
                       SettingCase{"SwitchedToATrigger",
                                   {0.5f, 0, 0},
-                                  [](BoxCollider& t, BoxCollider&) { t.isTrigger = false; },
-                                  [](BoxCollider& t, BoxCollider&) { t.isTrigger = true; }}),
+                                  [](BoxCollider& t, BoxCollider&) { t.SetTrigger(false); },
+                                  [](BoxCollider& t, BoxCollider&) { t.SetTrigger(true); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A collider under a body that goes is static: it reports nothing with another static one, until
