@@ -1166,6 +1166,11 @@ struct PhysicsWorld::Impl {
         Resolve(*colliderOrder[i], hierarchy);
       }
     } else {
+#ifndef NDEBUG
+      // Every collider whose watch stands lowered reads as it did when it was settled.
+      for (ColliderRec* rec : colliderOrder)
+        if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
+#endif
       // Only colliders whose watch was raised can have changed, taken in registration order.
       std::sort(resolving.begin(), resolving.end(),
                 [](const PlacementWatch* a, const PlacementWatch* b) {
@@ -1175,11 +1180,6 @@ struct PhysicsWorld::Impl {
         Resolve(RecOfWatch(w), hierarchy);
     }
     resolving.clear();
-#ifndef NDEBUG
-    // Every collider passed over reads as it did when it was settled.
-    for (ColliderRec* rec : colliderOrder)
-      if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
-#endif
   }
 
   static ColliderRec& RecOfWatch(const PlacementWatch* w) {
