@@ -253,18 +253,20 @@ struct PhysicsWorld::Impl {
 
   struct BodyRec {
     RigidBody* body = nullptr;
-    Node* node = nullptr;  // the body's node
-    // Raised by the node when its placement may have changed since the step last read it.
-    PlacementWatch watch;
     uint64_t id = 0;
     // A sleeping kinematic body whose node, children and component read as they did at its
     // last step has nothing to do: what that step read.
     bool quiet = false;
+    bool listedQuiet = false;  // in quietBodies
+    BodyInputs quietInputs;
     bool childMoved = false;  // a child collider took another placement since the last step
     bool rebuild = true;      // its solid colliders changed: the compound is made again
+    Node* node = nullptr;     // the body's node
+    // Raised when the body may have something to do in the next step: its node or one above
+    // moved, its colliders changed, or it is not quiet.
+    PlacementWatch watch;
     uint64_t quietStamp = 0;
     uint64_t quietGravity = 0;
-    BodyInputs quietInputs;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> bullet;
     std::vector<uint64_t> solids;  // compound child i is collider solids[i]
@@ -855,6 +857,9 @@ struct PhysicsWorld::Impl {
     overlapping.reserve(1024);
     probeCheck.reserve(4096);
     raisedColliders.reserve(4096);
+    raisedBodies.reserve(1024);
+    syncing.reserve(1024);
+    quietBodies.reserve(1024);
     resolving.reserve(4096);
     dynamicBodies.reserve(1024);
     sim.awake.reserve(1024);
@@ -988,6 +993,14 @@ struct PhysicsWorld::Impl {
   // the owner may have changed, or its last step changed something), and those of this step.
   std::vector<PlacementWatch*> raisedColliders, resolving;
   uint64_t resolvedHierarchy = 0;  // the hierarchy the last step's owners were found in
+  // The same for bodies, and the quiet bodies whose fields are compared at each step.
+  std::vector<PlacementWatch*> raisedBodies, syncing;
+  uint64_t syncedGravity = 0;  // the gravity the last step's bodies took
+  struct QuietBody {
+    BodyRec* rec;
+    uint64_t id;  // the body's; another means the record went
+  };
+  std::vector<QuietBody> quietBodies;
 
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
   std::vector<Pair> now, began;   // this step's, kept between steps
@@ -1000,8 +1013,10 @@ struct PhysicsWorld::Impl {
     BodyRec& b = Insert(bodies, spareBodies, bodyOrder, rb.physicsId_);
     b.body = &rb;
     b.node = &rb.node();
-    b.node->AddWatch(b.watch);
     b.id = rb.physicsId_;
+    b.watch.raised = &raisedBodies;
+    b.watch.owner = &b;
+    b.node->AddWatch(b.watch);
     solidsChanged = true;
     // The colliders on its object and below may belong to it now; no other can.
     ForgetOwnersBelow(rb.gameObject());
@@ -1040,6 +1055,7 @@ struct PhysicsWorld::Impl {
     ForgetOwnerBelow(rb.gameObject(), it->first);
     BodyRec& b = it->second;
     b.node->RemoveWatch(b.watch);
+    // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
@@ -1068,7 +1084,7 @@ struct PhysicsWorld::Impl {
     ColliderRec& rec = it->second;
     rec.node->RemoveWatch(rec.watch);
     c.watch_ = nullptr;
-    if (rec.watch.moved) std::erase(raisedColliders, &rec.watch);
+    // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
     std::erase(probeCheck, &rec);
@@ -1087,6 +1103,7 @@ struct PhysicsWorld::Impl {
         // The compound must not keep a pointer to a shape that may be freed before the rebuild.
         if (b->second.compound) b->second.compound->removeChildShape(rec.shape.get());
         b->second.rebuild = true;
+        b->second.watch.Raise();
         solidsChanged = true;
       }
       rec.compoundOf = 0;
@@ -1156,8 +1173,9 @@ struct PhysicsWorld::Impl {
     ++stepCount;
     probeCheck.clear();
     uint64_t hierarchy = world.hierarchyVersion();
-    resolving.swap(raisedColliders);
-    raisedColliders.clear();
+    TakeRaised(raisedColliders, resolving, [](const PlacementWatch* w) {
+      return static_cast<const ColliderRec*>(w->owner)->id;
+    });
     if (hierarchy != resolvedHierarchy) {
       // A node changed parent: every collider looks for its owner again.
       resolvedHierarchy = hierarchy;
@@ -1172,10 +1190,6 @@ struct PhysicsWorld::Impl {
         if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
 #endif
       // Only colliders whose watch was raised can have changed, taken in registration order.
-      std::sort(resolving.begin(), resolving.end(),
-                [](const PlacementWatch* a, const PlacementWatch* b) {
-                  return RecOfWatch(a).id < RecOfWatch(b).id;
-                });
       for (PlacementWatch* w : resolving)
         Resolve(RecOfWatch(w), hierarchy);
     }
@@ -1240,7 +1254,9 @@ struct PhysicsWorld::Impl {
       rec.ignoreMask = ignoreMask;
       rec.resolved = true;
       if (ownerId && !rec.trigger) {
-        bodies.at(ownerId).rebuild = true;
+        BodyRec& owner = bodies.at(ownerId);
+        owner.rebuild = true;
+        owner.watch.Raise();
         solidsChanged = true;
       }
       // Re-adding the probe makes the overlap world filter its pairs afresh.
@@ -1264,7 +1280,11 @@ struct PhysicsWorld::Impl {
     const Pose& pose = PoseOf(rec);
     if (!(pose == rec.pose)) {
       changed = true;
-      if (rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      if (rec.compoundOf) {
+        BodyRec& body = bodies.at(rec.compoundOf);
+        body.childMoved = true;
+        body.watch.Raise();
+      }
     }
     rec.pose = pose;
     if (rec.owner) {
@@ -1300,6 +1320,7 @@ struct PhysicsWorld::Impl {
       BodyRec& b = *body;
       if (b.bullet && !b.rebuild) continue;
       b.rebuild = true;
+      b.watch.Raise();
       b.solids.clear();
       any = true;
     }
@@ -1321,65 +1342,137 @@ struct PhysicsWorld::Impl {
     dynamicBodies.clear();
     sim.awake.clear();
     sim.awakeKinematic.clear();
-    for (size_t i = 0; i < bodyOrder.size(); ++i) {
-      PrefetchAhead(bodyOrder, i, PrefetchBody);
-      BodyRec& b = *bodyOrder[i];
-      RigidBody& rb = *b.body;
-      // An unraised watch: the node's stamp reads as when it was last read (quietStamp).
-      if (b.quiet && !b.rebuild && !b.childMoved && !b.watch.moved &&
-          b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs)
-        continue;
-      b.quiet = false;
-      b.childMoved = false;
-      Pose pose = NodePose(*b.node);
-      b.watch.moved = false;
-      bool childrenMoved = true;
-      if (b.rebuild || rb.kinematic_ != b.kinematic)
-        Build(b, pose);
-      else
-        childrenMoved = PlaceChildren(b, pose);
-      ApplyProperties(b);
-      if (b.kinematic) {
-        // Bullet derives the push a kinematic body gives from how far it moved in the step.
-        bool moved = !(pose == b.kinematicPose);
-        if (moved) b.bullet->setWorldTransform(ToBt(pose));
-        b.kinematicPose = pose;
-        // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
-        // then neither works out its speed nor refreshes its box. A move wakes it.
-        // (Only these calls change a kinematic body's activation: `asleep` mirrors it.)
-        if (moved || childrenMoved) {
-          b.stillSteps = 0;
-          if (b.asleep) b.bullet->forceActivationState(DISABLE_DEACTIVATION);
-          b.asleep = false;
-        } else if (++b.stillSteps >= 2 && !b.asleep) {
-          b.bullet->forceActivationState(ISLAND_SLEEPING);
-          b.asleep = true;
-        } else if (b.asleep) {
-          // Asleep and still again: the same reads give the same nothing to do.
-          b.quiet = true;
-          b.quietStamp = b.node->placementStamp();
-          b.watch.moved = false;
-          b.quietGravity = gravityVersion;
-          b.quietInputs = InputsOf(rb, rb.kinematic_);
-        }
-        if (!b.asleep) {
-          sim.awake.push_back(b.bullet.get());
-          sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
-        }
-        continue;
+    if (gravityVersion != syncedGravity) {
+      // The gravity changed: every body takes it.
+      syncedGravity = gravityVersion;
+      raisedBodies.clear();
+      for (size_t i = 0; i < bodyOrder.size(); ++i) {
+        PrefetchAhead(bodyOrder, i, PrefetchBody);
+        Sync(*bodyOrder[i]);
       }
-      dynamicBodies.push_back(&b);
-      sim.awake.push_back(b.bullet.get());
-      // Anything but physics that moved the node since the last step moves the body with it.
-      if (!b.hasWritten || !(pose == b.written)) {
-        b.bullet->setWorldTransform(ToBt(pose));
-        b.bullet->setInterpolationWorldTransform(ToBt(pose));
-      }
-      b.before = pose;
-      b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
-      b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
-      b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
+      return;
     }
+    CheckQuietBodies();
+#ifndef NDEBUG
+    // Every body whose watch stands lowered reads as it did at its last step.
+    for (BodyRec* b : bodyOrder)
+      if (!b->watch.moved && !Quiet(*b)) std::abort();
+#endif
+    // Only bodies whose watch was raised can have something to do, taken in registration order.
+    TakeRaised(raisedBodies, syncing, [](const PlacementWatch* w) {
+      return static_cast<const BodyRec*>(w->owner)->id;
+    });
+    for (PlacementWatch* w : syncing)
+      Sync(BodyOfWatch(w));
+    syncing.clear();
+  }
+
+  // The watches raised since the last step, in registration order. A record that went leaves
+  // its watch listed, lowered and with no owner (so that removing many costs no search each);
+  // one that came back in the same record is listed again, and counted once.
+  template <class IdOf>
+  static void TakeRaised(std::vector<PlacementWatch*>& raised, std::vector<PlacementWatch*>& out,
+                         IdOf idOf) {
+    out.clear();
+    for (PlacementWatch* w : raised)
+      if (w->moved && w->owner) out.push_back(w);
+    raised.clear();
+    std::sort(out.begin(), out.end(), [&](const PlacementWatch* a, const PlacementWatch* b) {
+      return idOf(a) < idOf(b);
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+  static BodyRec& BodyOfWatch(const PlacementWatch* w) {
+    return *static_cast<BodyRec*>(w->owner);
+  }
+
+  // Code may set a body's fields at any time: each quiet body's are compared with those its
+  // last step read, and a body with one changed is looked at again. Bodies that went or woke
+  // leave the list.
+  void CheckQuietBodies() {
+    size_t kept = 0;
+    for (const QuietBody& q : quietBodies) {
+      BodyRec& b = *q.rec;
+      if (b.id != q.id) continue;  // the record went, and may serve another body now
+      if (!b.quiet) {
+        b.listedQuiet = false;
+        continue;
+      }
+      if (!(InputsOf(*b.body, b.body->kinematic_) == b.quietInputs)) b.watch.Raise();
+      quietBodies[kept++] = q;
+    }
+    quietBodies.resize(kept);
+  }
+
+  // A sleeping kinematic body whose node, children and component read as at its last step.
+  bool Quiet(BodyRec& b) {
+    RigidBody& rb = *b.body;
+    return b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
+           b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs;
+  }
+
+  void Sync(BodyRec& b) {
+    b.watch.moved = false;
+    if (Quiet(b)) return;
+    SyncBody(b);
+    if (!b.quiet) b.watch.Raise();
+  }
+
+  void SyncBody(BodyRec& b) {
+    RigidBody& rb = *b.body;
+    b.quiet = false;
+    b.childMoved = false;
+    Pose pose = NodePose(*b.node);
+    bool childrenMoved = true;
+    if (b.rebuild || rb.kinematic_ != b.kinematic)
+      Build(b, pose);
+    else
+      childrenMoved = PlaceChildren(b, pose);
+    ApplyProperties(b);
+    if (b.kinematic) {
+      // Bullet derives the push a kinematic body gives from how far it moved in the step.
+      bool moved = !(pose == b.kinematicPose);
+      if (moved) b.bullet->setWorldTransform(ToBt(pose));
+      b.kinematicPose = pose;
+      // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
+      // then neither works out its speed nor refreshes its box. A move wakes it.
+      // (Only these calls change a kinematic body's activation: `asleep` mirrors it.)
+      if (moved || childrenMoved) {
+        b.stillSteps = 0;
+        if (b.asleep) b.bullet->forceActivationState(DISABLE_DEACTIVATION);
+        b.asleep = false;
+      } else if (++b.stillSteps >= 2 && !b.asleep) {
+        b.bullet->forceActivationState(ISLAND_SLEEPING);
+        b.asleep = true;
+      } else if (b.asleep) {
+        // Asleep and still again: the same reads give the same nothing to do.
+        b.quiet = true;
+        b.quietStamp = b.node->placementStamp();
+        b.quietGravity = gravityVersion;
+        b.quietInputs = InputsOf(rb, rb.kinematic_);
+        if (!b.listedQuiet) {
+          b.listedQuiet = true;
+          quietBodies.push_back({&b, b.id});
+        }
+      }
+      if (!b.asleep) {
+        sim.awake.push_back(b.bullet.get());
+        sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
+      }
+      return;
+    }
+    dynamicBodies.push_back(&b);
+    sim.awake.push_back(b.bullet.get());
+    // Anything but physics that moved the node since the last step moves the body with it.
+    if (!b.hasWritten || !(pose == b.written)) {
+      b.bullet->setWorldTransform(ToBt(pose));
+      b.bullet->setInterpolationWorldTransform(ToBt(pose));
+    }
+    b.before = pose;
+    b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
+    b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
+    b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
   }
 
   void Build(BodyRec& b, const Pose& pose) {
