@@ -706,6 +706,7 @@ struct PhysicsWorld::Impl {
     bool owed = false;
     btTransform owedFrom;
     btScalar owedStep = 0;
+    int nonStaticIndex = -1;  // where it sits in the simulation's list of moving bodies
   };
 
   struct Simulation : btDiscreteDynamicsWorld {
@@ -713,6 +714,30 @@ struct PhysicsWorld::Impl {
 
     std::vector<btRigidBody*> awake;       // dynamic bodies and kinematic ones not asleep
     std::vector<SimBody*> awakeKinematic;  // of those, the kinematic ones
+
+    // Bullet looks a body up in its list of moving bodies to take it out, so a world emptied
+    // of thousands takes a time that grows with their square: each body keeps where it sits,
+    // and is taken out as Bullet takes it out, the last body moving into its place.
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+      btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+      int last = m_nonStaticRigidBodies.size() - 1;
+      if (last >= 0 && m_nonStaticRigidBodies[last] == body)
+        static_cast<SimBody*>(body)->nonStaticIndex = last;
+    }
+    void removeRigidBody(btRigidBody* body) override {
+      auto* b = static_cast<SimBody*>(body);
+      int at = b->nonStaticIndex;
+      int last = m_nonStaticRigidBodies.size() - 1;
+      if (at < 0 || at > last || m_nonStaticRigidBodies[at] != body) {
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        return;
+      }
+      m_nonStaticRigidBodies.swap(at, last);
+      static_cast<SimBody*>(m_nonStaticRigidBodies[at])->nonStaticIndex = at;
+      m_nonStaticRigidBodies.pop_back();
+      b->nonStaticIndex = -1;
+      btCollisionWorld::removeCollisionObject(body);
+    }
 
     void saveKinematicState(btScalar timeStep) override {
       for (SimBody* body : awakeKinematic)

@@ -460,3 +460,48 @@ TEST(Bodies, SameSceneGivesTheSameResults) {
 
 }  // namespace
 }  // namespace kale::physics_test
+
+namespace kale::physics_test {
+namespace {
+
+// Many bodies switched off in a scattered order, some of them back on: each body left on still
+// falls and lands, each one off stays where it was.
+TEST(Bodies, ManySwitchedOffInAnyOrderLeaveTheRestMoving) {
+  World world;
+  MakeGround(world);
+  constexpr int kCount = 60;
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < kCount; ++i)
+    boxes.push_back(&MakeBox(world, "Box" + std::to_string(i),
+                             {{float(i % 10) * 2, 3, float(i / 10) * 2},
+                              Vec3::One(),
+                              false,
+                              BodyKind::Dynamic,
+                              /*gravity=*/true}));
+  Step(world);
+  std::vector<bool> on(kCount, true);
+  for (int k = 0; k < kCount / 2; ++k) {
+    int i = (k * 7 + 3) % kCount;
+    Body(*boxes[size_t(i)]).SetEnabled(false);
+    on[size_t(i)] = false;
+  }
+  for (int i = 0; i < kCount; i += 9)
+    if (!on[size_t(i)]) {
+      Body(*boxes[size_t(i)]).SetEnabled(true);
+      on[size_t(i)] = true;
+    }
+  std::vector<float> heights;
+  for (GameObject* box : boxes)
+    heights.push_back(box->node().position().y);
+  Step(world, 150);
+  for (int i = 0; i < kCount; ++i) {
+    float y = boxes[size_t(i)]->node().position().y;
+    if (on[size_t(i)])
+      EXPECT_NEAR(y, 0.5f, 0.01f) << boxes[size_t(i)]->name();
+    else
+      EXPECT_EQ(y, heights[size_t(i)]) << boxes[size_t(i)]->name();
+  }
+}
+
+}  // namespace
+}  // namespace kale::physics_test
