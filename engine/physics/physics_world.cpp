@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -164,19 +165,21 @@ Vec3 AngularFactor(const RigidBody& b) {
 
 using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
 
-// What a body's step reads from its component, bit for bit.
+// What a body's step reads from its component, bit for bit: the mass, then a byte for each
+// switch.
 struct BodyInputs {
   uint32_t mass = 0;
-  uint8_t flags = 0;
+  uint64_t flags = 0;
   bool operator==(const BodyInputs&) const = default;
 };
 
 BodyInputs InputsOf(const RigidBody& b, bool kinematic) {
+  const bool bytes[8] = {b.useGravity,      b.freezePositionX, b.freezePositionY,
+                         b.freezePositionZ, b.freezeRotationX, b.freezeRotationY,
+                         b.freezeRotationZ, kinematic};
   BodyInputs in;
   in.mass = std::bit_cast<uint32_t>(b.mass);
-  in.flags = uint8_t(b.useGravity | b.freezePositionX << 1 | b.freezePositionY << 2 |
-                     b.freezePositionZ << 3 | b.freezeRotationX << 4 | b.freezeRotationY << 5 |
-                     b.freezeRotationZ << 6 | kinematic << 7);
+  std::memcpy(&in.flags, bytes, sizeof in.flags);
   return in;
 }
 
@@ -1425,7 +1428,8 @@ struct PhysicsWorld::Impl {
         continue;
       }
       if (!(InputsOf(*b.body, b.body->kinematic_) == b.quietInputs)) b.watch.Raise();
-      quietBodies[kept++] = q;
+      if (&quietBodies[kept] != &q) quietBodies[kept] = q;
+      ++kept;
     }
     quietBodies.resize(kept);
   }
