@@ -234,6 +234,7 @@ struct PhysicsWorld::Impl {
     bool resolved = false;  // owner, trigger, layers and shape have been looked at once
     ScaledShape scaled;
     uint64_t scaledStamp = 0;
+    Vec3 scaledBy;        // the node's scale `pending` was made with
     ScaledShape pending;  // the shape as the node stands now
     std::unique_ptr<btCollisionShape> shape;
     Pose pose;
@@ -1259,9 +1260,13 @@ struct PhysicsWorld::Impl {
     uint64_t ownerId = OwnerId(rec);
     bool changed = false;
     if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
+      // The same shape under the same scale scales the same: a moved node is seldom rescaled.
+      Vec3 scale = rec.node->lossyScale();
+      if (!rec.shape || !SameShape(authored, rec.scaledFrom) || !SameBits(scale, rec.scaledBy))
+        rec.pending = ScaleShape(authored, scale);
+      rec.scaledBy = scale;
       rec.scaledFrom = authored;
       rec.scaledStamp = stamp;
-      rec.pending = ScaleShape(authored, rec.node->lossyScale());
       changed = true;
     }
     const ScaledShape& scaled = rec.pending;
