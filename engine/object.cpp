@@ -148,24 +148,13 @@ void Node::RemoveWatch(PlacementWatch& watch) const {
     }
 }
 
-// Under a parent, the local placement is worked out from the world one through the parent's
-// placement; with the same world placement asked for under a parent whose stamp reads the same
-// (every node above it as it was), that gives the same bits as last time.
 void Node::SetPosition(const Vec3& p) {
-  if (!parent_) {
-    PlaceLocalPosition(p);
-    return;
-  }
-  const Node& parent = parent_->node();
-  uint64_t under = parent.placementStamp();
-  if (under != setPositionUnder_ || !SameBits(p, setPositionFrom_)) {
-    setPositionTo_ = parent.InverseTransformPoint(p);
-    setPositionFrom_ = p;
-    setPositionUnder_ = under;
-  }
-  PlaceLocalPosition(setPositionTo_);
+  PlaceLocalPosition(parent_ ? parent_->node().InverseTransformPoint(p) : p);
 }
 
+// Under a parent, the local turn is worked out from the world one through the parent's turn,
+// which is read anyway; with the same turn asked for under a parent whose stamp reads the same
+// (every node above it as it was), that gives the same bits as last time.
 void Node::SetRotation(const Quat& q) {
   if (!parent_) {
     PlaceLocalRotation(q.Normalized());

@@ -172,12 +172,10 @@ class Node {
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
   mutable PlacementWatch* watches_ = nullptr;
-  // The last world position and turn set under a parent, the local ones they gave, and the
-  // parent's stamp then: set again under an unmoved parent (a soldier holding its place and its
-  // heading), they give the same without being worked out again.
-  uint64_t setPositionUnder_ = 0;
+  // The last world turn set under a parent, the local one it gave, and the parent's stamp
+  // then: set again under an unmoved parent (a soldier holding its heading), it gives the same
+  // without being worked out again.
   uint64_t setRotationUnder_ = 0;
-  Vec3 setPositionFrom_, setPositionTo_;
   Quat setRotationFrom_, setRotationTo_;
   // The last turn LookAt worked out, and the direction it was for: a soldier standing at its
   // target looks the very same way frame after frame.

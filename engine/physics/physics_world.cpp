@@ -1202,12 +1202,10 @@ struct PhysicsWorld::Impl {
     ++stepCount;
     probeCheck.clear();
     uint64_t hierarchy = world.hierarchyVersion();
-    TakeRaised(raisedColliders, resolving, [](const PlacementWatch* w) {
-      return static_cast<const ColliderRec*>(w->owner)->id;
-    });
     if (hierarchy != resolvedHierarchy) {
       // A node changed parent: every collider looks for its owner again.
       resolvedHierarchy = hierarchy;
+      raisedColliders.clear();
       for (size_t i = 0; i < colliderOrder.size(); ++i) {
         PrefetchAhead(colliderOrder, i, PrefetchCollider);
         Resolve(*colliderOrder[i], hierarchy);
@@ -1219,11 +1217,25 @@ struct PhysicsWorld::Impl {
         if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
 #endif
       // Only colliders whose watch was raised can have changed, taken in registration order.
-      for (PlacementWatch* w : resolving)
-        Resolve(RecOfWatch(w), hierarchy);
+      // With many raised (a crowd on the move), a walk over all that looks at the raised ones
+      // costs less than putting them in order.
+      if (raisedColliders.size() > colliderOrder.size() / kFewRaised) {
+        raisedColliders.clear();
+        for (ColliderRec* rec : colliderOrder)
+          if (rec->watch.moved) Resolve(*rec, hierarchy);
+      } else {
+        TakeRaised(raisedColliders, resolving, [](const PlacementWatch* w) {
+          return static_cast<const ColliderRec*>(w->owner)->id;
+        });
+        for (PlacementWatch* w : resolving)
+          Resolve(RecOfWatch(w), hierarchy);
+        resolving.clear();
+      }
     }
-    resolving.clear();
   }
+
+  // Above one in this many of the records raised, they are found by a walk over all.
+  static constexpr size_t kFewRaised = 8;
 
   static ColliderRec& RecOfWatch(const PlacementWatch* w) {
     return *static_cast<ColliderRec*>(w->owner);
@@ -1392,6 +1404,12 @@ struct PhysicsWorld::Impl {
       if (!b->watch.moved && !Quiet(*b)) std::abort();
 #endif
     // Only bodies whose watch was raised can have something to do, taken in registration order.
+    if (raisedBodies.size() > bodyOrder.size() / kFewRaised) {
+      raisedBodies.clear();
+      for (BodyRec* b : bodyOrder)
+        if (b->watch.moved) Sync(*b);
+      return;
+    }
     TakeRaised(raisedBodies, syncing, [](const PlacementWatch* w) {
       return static_cast<const BodyRec*>(w->owner)->id;
     });
