@@ -93,7 +93,7 @@ class Collider : public Component {
   int layer_ = 0;
   Vec3 center_;
   std::vector<int> ignoreLayers_;
-  uint64_t physicsId_ = 0;  // nonzero while registered with the physics world
+  uint64_t physicsId_ = 0;           // nonzero while registered with the physics world
   PlacementWatch* watch_ = nullptr;  // the physics' flag for it while registered
 };
 

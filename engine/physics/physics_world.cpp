@@ -174,9 +174,8 @@ struct BodyInputs {
 };
 
 BodyInputs InputsOf(const RigidBody& b, bool kinematic) {
-  const bool bytes[8] = {b.useGravity,      b.freezePositionX, b.freezePositionY,
-                         b.freezePositionZ, b.freezeRotationX, b.freezeRotationY,
-                         b.freezeRotationZ, kinematic};
+  const bool bytes[8] = {b.useGravity,      b.freezePositionX, b.freezePositionY, b.freezePositionZ,
+                         b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ, kinematic};
   BodyInputs in;
   in.mass = std::bit_cast<uint32_t>(b.mass);
   std::memcpy(&in.flags, bytes, sizeof in.flags);
@@ -1410,9 +1409,8 @@ struct PhysicsWorld::Impl {
         if (b->watch.moved) Sync(*b);
       return;
     }
-    TakeRaised(raisedBodies, syncing, [](const PlacementWatch* w) {
-      return static_cast<const BodyRec*>(w->owner)->id;
-    });
+    TakeRaised(raisedBodies, syncing,
+               [](const PlacementWatch* w) { return static_cast<const BodyRec*>(w->owner)->id; });
     for (PlacementWatch* w : syncing)
       Sync(BodyOfWatch(w));
     syncing.clear();
@@ -1428,9 +1426,8 @@ struct PhysicsWorld::Impl {
     for (PlacementWatch* w : raised)
       if (w->moved && w->owner) out.push_back(w);
     raised.clear();
-    std::sort(out.begin(), out.end(), [&](const PlacementWatch* a, const PlacementWatch* b) {
-      return idOf(a) < idOf(b);
-    });
+    std::sort(out.begin(), out.end(),
+              [&](const PlacementWatch* a, const PlacementWatch* b) { return idOf(a) < idOf(b); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 

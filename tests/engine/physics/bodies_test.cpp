@@ -397,13 +397,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  part.node().SetLocalPosition({0.1f * float(i), 0, 2});
                                },
                                false},
-                      WakeCase{"CarriedByANewParent",
-                               [](GameObject& body, GameObject&, int i) {
-                                 World& w = body.world();
-                                 if (i == 1) body.node().SetParent(&w.CreateObject("Carrier"), false);
-                                 w.FindByName("Carrier")->node().SetPosition({0.1f * float(i), 0, 0});
-                               },
-                               false},
+                      WakeCase{
+                          "CarriedByANewParent",
+                          [](GameObject& body, GameObject&, int i) {
+                            World& w = body.world();
+                            if (i == 1) body.node().SetParent(&w.CreateObject("Carrier"), false);
+                            w.FindByName("Carrier")->node().SetPosition({0.1f * float(i), 0, 0});
+                          },
+                          false},
                       WakeCase{"SwitchedToDynamic",
                                [](GameObject& body, GameObject&, int i) {
                                  if (i == 1) Body(body).SetKinematic(false);

@@ -375,7 +375,8 @@ TEST_P(PlacementChanges, AreSeenOnCollidersAtRest) {
   World world;
   Carried s;
   s.padHolder = &world.CreateObject("PadHolder");
-  s.pad = &MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true, BodyKind::None, false, s.padHolder});
+  s.pad =
+      &MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true, BodyKind::None, false, s.padHolder});
   s.walkerHolder = &world.CreateObject("WalkerHolder");
   s.walkerHolder->node().SetPosition({2.5f, 0, 0});
   s.walker = &MakeBox(world, "Walker",
@@ -390,49 +391,54 @@ TEST_P(PlacementChanges, AreSeenOnCollidersAtRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, PlacementChanges,
-    ::testing::Values(
-        CarriedCase{"ParentMoved",
-                    [](World&, Carried& s) { s.walkerHolder->node().SetPosition({-2, 0, 0}); }},
-        CarriedCase{"PadCarriedOntoIt",
-                    [](World&, Carried& s) { s.padHolder->node().SetPosition({4.5f, 0, 0}); }},
-        CarriedCase{"GrandparentMoved",
-                    [](World& world, Carried& s) {
-                      GameObject& top = world.CreateObject("Top");
-                      s.walkerHolder->node().SetParent(&top);
-                      Step(world, 10);
-                      ASSERT_TRUE(Recorder(*s.pad).enters.empty());
-                      top.node().SetPosition({-4.5f, 0, 0});
-                    }},
-        CarriedCase{"ParentTurned",
-                    [](World&, Carried& s) {
-                      s.walkerHolder->node().SetLocalEulerAngles({0, 180, 0});
-                    }},
-        CarriedCase{"ParentScaled",
-                    [](World&, Carried& s) {
-                      s.walkerHolder->node().SetPosition({0, 0, 0});
-                      s.walkerHolder->node().SetLocalScale({0.1f, 0.1f, 0.1f});
-                    }},
-        CarriedCase{"ReParentedUnderANodeElsewhere",
-                    [](World& world, Carried& s) {
-                      GameObject& elsewhere = world.CreateObject("Elsewhere");
-                      elsewhere.node().SetPosition({-5, 0, 0});
-                      s.walkerHolder->node().SetParent(&elsewhere, /*keepWorldPlacement=*/false);
-                    }},
-        CarriedCase{"MovedWhileSwitchedOffThenBack",
-                    [](World& world, Carried& s) {
-                      BoxCollider& box = *s.walker->GetComponent<BoxCollider>();
-                      box.SetEnabled(false);
-                      Step(world, 5);
-                      s.walkerHolder->node().SetPosition({-2, 0, 0});
-                      Step(world, 5);
-                      ASSERT_TRUE(Recorder(*s.pad).enters.empty());
-                      box.SetEnabled(true);
-                    }},
-        CarriedCase{"CentreSetLikeTheRunnersSet",
-                    [](World& world, Carried& s) {
-                      BoxCollider& box = *s.walker->GetComponent<BoxCollider>();
-                      ASSERT_TRUE(box.type().FindField("center")->Parse(box, "-4.5,0,0", world));
-                    }}),
+    ::testing::Values(CarriedCase{"ParentMoved",
+                                  [](World&, Carried& s) {
+                                    s.walkerHolder->node().SetPosition({-2, 0, 0});
+                                  }},
+                      CarriedCase{"PadCarriedOntoIt",
+                                  [](World&, Carried& s) {
+                                    s.padHolder->node().SetPosition({4.5f, 0, 0});
+                                  }},
+                      CarriedCase{"GrandparentMoved",
+                                  [](World& world, Carried& s) {
+                                    GameObject& top = world.CreateObject("Top");
+                                    s.walkerHolder->node().SetParent(&top);
+                                    Step(world, 10);
+                                    ASSERT_TRUE(Recorder(*s.pad).enters.empty());
+                                    top.node().SetPosition({-4.5f, 0, 0});
+                                  }},
+                      CarriedCase{"ParentTurned",
+                                  [](World&, Carried& s) {
+                                    s.walkerHolder->node().SetLocalEulerAngles({0, 180, 0});
+                                  }},
+                      CarriedCase{"ParentScaled",
+                                  [](World&, Carried& s) {
+                                    s.walkerHolder->node().SetPosition({0, 0, 0});
+                                    s.walkerHolder->node().SetLocalScale({0.1f, 0.1f, 0.1f});
+                                  }},
+                      CarriedCase{"ReParentedUnderANodeElsewhere",
+                                  [](World& world, Carried& s) {
+                                    GameObject& elsewhere = world.CreateObject("Elsewhere");
+                                    elsewhere.node().SetPosition({-5, 0, 0});
+                                    s.walkerHolder->node().SetParent(&elsewhere,
+                                                                     /*keepWorldPlacement=*/false);
+                                  }},
+                      CarriedCase{"MovedWhileSwitchedOffThenBack",
+                                  [](World& world, Carried& s) {
+                                    BoxCollider& box = *s.walker->GetComponent<BoxCollider>();
+                                    box.SetEnabled(false);
+                                    Step(world, 5);
+                                    s.walkerHolder->node().SetPosition({-2, 0, 0});
+                                    Step(world, 5);
+                                    ASSERT_TRUE(Recorder(*s.pad).enters.empty());
+                                    box.SetEnabled(true);
+                                  }},
+                      CarriedCase{"CentreSetLikeTheRunnersSet",
+                                  [](World& world, Carried& s) {
+                                    BoxCollider& box = *s.walker->GetComponent<BoxCollider>();
+                                    ASSERT_TRUE(box.type().FindField("center")->Parse(
+                                        box, "-4.5,0,0", world));
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A collider under a body that goes is static: it reports nothing with another static one, until
