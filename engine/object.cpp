@@ -59,8 +59,10 @@ bool Finite(const Vec3& v) {
 // is what adding +0 does.
 Vec3 Node::TransformPoint(const Vec3& local) const {
   Vec3 p = local;
+  bool known = !dirty_;
   for (const Node* n = this; n; n = n->parent_ ? &n->parent_->node_ : nullptr) {
-    if (Plain(n->localPosition_, n->localRotation_, n->localScale_) && Finite(p))
+    bool plain = known ? n->plain_ : Plain(n->localPosition_, n->localRotation_, n->localScale_);
+    if (plain && Finite(p))
       p = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
     else
       p = n->localPosition_ + n->localRotation_ * Scale(n->localScale_, p);
@@ -72,9 +74,10 @@ Vec3 Node::TransformPoint(const Vec3& local) const {
 Vec3 Node::InverseTransformPoint(const Vec3& world) const {
   // A grouping node gives back a finite point without zeros as it came: undoing its +0 position
   // and unit turn changes nothing but the sign of a zero, and dividing by one nothing at all.
-  auto undo = [](const Node& n, const Vec3& q) -> Vec3 {
+  bool known = !dirty_;
+  auto undo = [known](const Node& n, const Vec3& q) -> Vec3 {
     if (q.x != 0 && q.y != 0 && q.z != 0 && Finite(q) &&
-        Plain(n.localPosition_, n.localRotation_, n.localScale_))
+        (known ? n.plain_ : Plain(n.localPosition_, n.localRotation_, n.localScale_)))
       return q;
     Vec3 p = n.localRotation_.Inverse() * (q - n.localPosition_);
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
@@ -101,6 +104,8 @@ uint64_t nextPlacementStamp = 1;
 void Node::MarkSubtree() {
   dirty_ = true;
   kept_ = 0;
+  for (PlacementWatch* w = watches_; w; w = w->next)
+    w->Raise();
   // A child already dirty may keep parts of its placement, which this change above it spoils.
   for (GameObject* child : children_) {
     child->node_.kept_ = 0;
@@ -122,18 +127,47 @@ void Node::Recompute() const {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
+  plain_ = Plain(localPosition_, localRotation_, localScale_);
   stamp_ = nextPlacementStamp++;
   dirty_ = false;
   kept_ = 0;
+}
+
+void Node::AddWatch(PlacementWatch& watch) const {
+  watch.next = watches_;
+  watches_ = &watch;
+  watch.Raise();
+}
+
+void Node::RemoveWatch(PlacementWatch& watch) const {
+  for (PlacementWatch** at = &watches_; *at; at = &(*at)->next)
+    if (*at == &watch) {
+      *at = watch.next;
+      watch.next = nullptr;
+      return;
+    }
 }
 
 void Node::SetPosition(const Vec3& p) {
   PlaceLocalPosition(parent_ ? parent_->node().InverseTransformPoint(p) : p);
 }
 
+// Under a parent, the local turn is worked out from the world one through the parent's turn,
+// which is read anyway; with the same turn asked for under a parent whose stamp reads the same
+// (every node above it as it was), that gives the same bits as last time.
 void Node::SetRotation(const Quat& q) {
-  PlaceLocalRotation(parent_ ? (parent_->node().rotation().Inverse() * q).Normalized()
-                             : q.Normalized());
+  if (!parent_) {
+    PlaceLocalRotation(q.Normalized());
+    return;
+  }
+  const Node& parent = parent_->node();
+  uint64_t under = parent.placementStamp();
+  if (under != setRotationUnder_ || !SameBits(q, setRotationFrom_)) {
+    setRotationTo_ = (parent.rotation().Inverse() * q).Normalized();
+    setRotationFrom_ = q;
+    setRotationUnder_ = under;
+  }
+  PlaceLocalRotation(setRotationTo_);
 }
 
 void Node::SetParent(GameObject* parent, bool keepWorldPlacement) {

@@ -16,6 +16,23 @@ class World;
 class Component;
 class GameObject;
 
+// A flag a node raises whenever its world placement may change: the node or one above it moved,
+// turned, was scaled or re-parented. Whoever keeps what a node's placement was (the physics)
+// lowers it after reading the placement, and until it is raised again has nothing to look at.
+struct PlacementWatch {
+  bool moved = false;
+  // Where a watch is listed as it is raised (none: only the flag), and for whom it watches.
+  std::vector<PlacementWatch*>* raised = nullptr;
+  void* owner = nullptr;
+  PlacementWatch* next = nullptr;  // the next watch of the same node
+
+  void Raise() {
+    if (moved) return;
+    moved = true;
+    if (raised) raised->push_back(this);
+  }
+};
+
 // Placement of a scene object: local position, rotation and scale under an optional parent.
 class Node {
  public:
@@ -86,6 +103,11 @@ class Node {
   // nodes calls this a few nodes ahead, so that their loads overlap instead of queueing.
   void Prefetch() const { __builtin_prefetch(&dirty_); }
 
+  // Watches raised by every change of the world placement, until taken off (before the node
+  // goes). A watch is raised as it is put on.
+  void AddWatch(PlacementWatch& watch) const;
+  void RemoveWatch(PlacementWatch& watch) const;
+
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
@@ -141,10 +163,20 @@ class Node {
   // While dirty: the parts of the kept world placement that still stand (kPositionKept,
   // kTurnKept), worked out again by the next read only where they do not.
   mutable uint8_t kept_ = 0;
+  // While clean: whether the node only groups its children (at the origin, unturned, unscaled),
+  // as its last recompute found. A clean node's ancestors are all clean, so a walk up from a
+  // clean node reads this instead of testing each node's placement again.
+  mutable bool plain_ = false;
   mutable uint64_t stamp_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
+  mutable PlacementWatch* watches_ = nullptr;
+  // The last world turn set under a parent, the local one it gave, and the parent's stamp
+  // then: set again under an unmoved parent (a soldier holding its heading), it gives the same
+  // without being worked out again.
+  uint64_t setRotationUnder_ = 0;
+  Quat setRotationFrom_, setRotationTo_;
   // The last turn LookAt worked out, and the direction it was for: a soldier standing at its
   // target looks the very same way frame after frame.
   bool looked_ = false;

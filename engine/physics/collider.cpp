@@ -28,26 +28,29 @@ void Collider::OnDestroy() {
     "CapsuleDirection",
     {{"X", CapsuleDirection::X}, {"Y", CapsuleDirection::Y}, {"Z", CapsuleDirection::Z}});
 
+// Properties, so that content, `set` and copies write through the setters as code does.
 KALE_COMPONENT(Collider)
-    .field("isTrigger", &Collider::isTrigger)
-    .field("center", &Collider::center)
-    .field("layer", &Collider::layer)
-    .field("ignoreLayers", &Collider::ignoreLayers);
+    .property("isTrigger", &Collider::isTrigger, &Collider::SetTrigger)
+    .property("center", &Collider::center, &Collider::SetCenter)
+    .property("layer", &Collider::layer, &Collider::SetLayer)
+    .property("ignoreLayers", &Collider::ignoreLayers, &Collider::SetIgnoreLayers);
 KALE_COMPONENT(BoxCollider)
     .base<Collider>()
-    .field("size", &BoxCollider::size)
+    .property("size", &BoxCollider::size, &BoxCollider::SetSize)
     .above(0, 1e6, "a box with no size has nothing to touch");
 KALE_COMPONENT(SphereCollider)
     .base<Collider>()
-    .field("radius", &SphereCollider::radius)
+    .property("radius", &SphereCollider::radius, &SphereCollider::SetRadius)
     .above(0, 1e6, "a sphere with no radius has nothing to touch");
 KALE_COMPONENT(CapsuleCollider)
     .base<Collider>()
-    .field("radius", &CapsuleCollider::radius)
+    .property("radius", &CapsuleCollider::radius, &CapsuleCollider::SetRadius)
     .above(0, 1e6, "a capsule with no radius has nothing to touch")
-    .field("height", &CapsuleCollider::height)
+    .property("height", &CapsuleCollider::height, &CapsuleCollider::SetHeight)
     .range(0, 1e6, "a capsule's height cannot be negative")
-    .field("direction", &CapsuleCollider::direction);
-KALE_COMPONENT(MeshCollider).base<Collider>().field("size", &MeshCollider::size);
+    .property("direction", &CapsuleCollider::direction, &CapsuleCollider::SetDirection);
+KALE_COMPONENT(MeshCollider)
+    .base<Collider>()
+    .property("size", &MeshCollider::size, &MeshCollider::SetSize);
 
 }  // namespace kale

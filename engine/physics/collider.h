@@ -16,6 +16,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/object.h"
 
 namespace kale {
 
@@ -37,12 +38,30 @@ struct ColliderShape {
   }
 };
 
+// Every field is written through its setter (content, `set` and copies too), so that the physics
+// looks at a collider again only when something it reads changed.
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vec3 center;  // in the node's own space
-  int layer = 0;
-  std::vector<int> ignoreLayers;
+  bool isTrigger() const { return isTrigger_; }
+  void SetTrigger(bool trigger) {
+    isTrigger_ = trigger;
+    Changed();
+  }
+  const Vec3& center() const { return center_; }  // in the node's own space
+  void SetCenter(const Vec3& center) {
+    center_ = center;
+    Changed();
+  }
+  int layer() const { return layer_; }
+  void SetLayer(int layer) {
+    layer_ = layer;
+    Changed();
+  }
+  const std::vector<int>& ignoreLayers() const { return ignoreLayers_; }
+  void SetIgnoreLayers(const std::vector<int>& layers) {
+    ignoreLayers_ = layers;
+    Changed();
+  }
 
   // The shape; a bare Collider has none and takes no part. (Read by the physics every step for
   // every collider, so it is no virtual call: each kind of collider names its form.)
@@ -61,22 +80,49 @@ class Collider : public Component {
  public:
   Collider() = default;
 
+ protected:
+  // Tells the physics, while it holds the collider, to look at it again in the next step.
+  void Changed() {
+    if (watch_) watch_->Raise();
+  }
+
  private:
   friend class PhysicsWorld;
   Form form_ = Form::None;
-  uint64_t physicsId_ = 0;  // nonzero while registered with the physics world
+  bool isTrigger_ = false;
+  int layer_ = 0;
+  Vec3 center_;
+  std::vector<int> ignoreLayers_;
+  uint64_t physicsId_ = 0;           // nonzero while registered with the physics world
+  PlacementWatch* watch_ = nullptr;  // the physics' flag for it while registered
 };
 
 class BoxCollider : public Collider {
  public:
   BoxCollider() : Collider(Form::Box) {}
-  Vec3 size = Vec3::One();
+  const Vec3& size() const { return size_; }
+  void SetSize(const Vec3& size) {
+    size_ = size;
+    Changed();
+  }
+
+ private:
+  friend class Collider;
+  Vec3 size_ = Vec3::One();
 };
 
 class SphereCollider : public Collider {
  public:
   SphereCollider() : Collider(Form::Sphere) {}
-  float radius = 0.5f;
+  float radius() const { return radius_; }
+  void SetRadius(float radius) {
+    radius_ = radius;
+    Changed();
+  }
+
+ private:
+  friend class Collider;
+  float radius_ = 0.5f;
 };
 
 enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
@@ -84,9 +130,27 @@ enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
 class CapsuleCollider : public Collider {
  public:
   CapsuleCollider() : Collider(Form::Capsule) {}
-  float radius = 0.5f;
-  float height = 2;  // end to end, caps included
-  CapsuleDirection direction = CapsuleDirection::Y;
+  float radius() const { return radius_; }
+  void SetRadius(float radius) {
+    radius_ = radius;
+    Changed();
+  }
+  float height() const { return height_; }  // end to end, caps included
+  void SetHeight(float height) {
+    height_ = height;
+    Changed();
+  }
+  CapsuleDirection direction() const { return direction_; }
+  void SetDirection(CapsuleDirection direction) {
+    direction_ = direction;
+    Changed();
+  }
+
+ private:
+  friend class Collider;
+  float radius_ = 0.5f;
+  float height_ = 2;
+  CapsuleDirection direction_ = CapsuleDirection::Y;
 };
 
 // Ground pieces and other level geometry. There are no mesh assets, so the mesh is a box of
@@ -94,7 +158,15 @@ class CapsuleCollider : public Collider {
 class MeshCollider : public Collider {
  public:
   MeshCollider() : Collider(Form::Mesh) {}
-  Vec3 size = Vec3::One();
+  const Vec3& size() const { return size_; }
+  void SetSize(const Vec3& size) {
+    size_ = size;
+    Changed();
+  }
+
+ private:
+  friend class Collider;
+  Vec3 size_ = Vec3::One();
 };
 
 inline ColliderShape Collider::shape() const {
@@ -102,15 +174,15 @@ inline ColliderShape Collider::shape() const {
     case Form::None:
       break;
     case Form::Box:
-      return ColliderShape::Box(static_cast<const BoxCollider*>(this)->size);
+      return ColliderShape::Box(static_cast<const BoxCollider*>(this)->size_);
     case Form::Sphere:
-      return ColliderShape::Sphere(static_cast<const SphereCollider*>(this)->radius);
+      return ColliderShape::Sphere(static_cast<const SphereCollider*>(this)->radius_);
     case Form::Capsule: {
       const auto* capsule = static_cast<const CapsuleCollider*>(this);
-      return ColliderShape::Capsule(capsule->radius, capsule->height, int(capsule->direction));
+      return ColliderShape::Capsule(capsule->radius_, capsule->height_, int(capsule->direction_));
     }
     case Form::Mesh:
-      return ColliderShape::Box(static_cast<const MeshCollider*>(this)->size);
+      return ColliderShape::Box(static_cast<const MeshCollider*>(this)->size_);
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -86,10 +87,10 @@ Pose ColliderPose(const Collider& c, const Node& node) {
   // zero offset goes through the same sums and changes nothing but the sign of a zero, so only
   // a node placed at a negative zero has it worked out again.
   const Vec3& local = node.localPosition();
-  if (c.center == Vec3::Zero() && !NegativeZero(local.x) && !NegativeZero(local.y) &&
+  if (c.center() == Vec3::Zero() && !NegativeZero(local.x) && !NegativeZero(local.y) &&
       !NegativeZero(local.z))
     return {node.position(), node.rotation()};
-  return {node.TransformPoint(c.center), node.rotation()};
+  return {node.TransformPoint(c.center()), node.rotation()};
 }
 
 // A collider's shape with its node's scale applied: what the Bullet shape is made from.
@@ -164,20 +165,20 @@ Vec3 AngularFactor(const RigidBody& b) {
 
 using Pair = std::pair<uint64_t, uint64_t>;  // collider ids, older first
 
-// What a body's step reads from its component, bit for bit.
+// What a body's step reads from its component, bit for bit: the mass, then a byte for each
+// switch.
 struct BodyInputs {
   uint32_t mass = 0;
-  uint8_t flags = 0;
+  uint64_t flags = 0;
   bool operator==(const BodyInputs&) const = default;
 };
 
 BodyInputs InputsOf(const RigidBody& b, bool kinematic) {
-  bool bits[] = {b.useGravity,      b.freezePositionX, b.freezePositionY, b.freezePositionZ,
-                 b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ, kinematic};
+  const bool bytes[8] = {b.useGravity,      b.freezePositionX, b.freezePositionY, b.freezePositionZ,
+                         b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ, kinematic};
   BodyInputs in;
   in.mass = std::bit_cast<uint32_t>(b.mass);
-  for (int i = 0; i < 8; ++i)
-    in.flags |= uint8_t(bits[i] << i);
+  std::memcpy(&in.flags, bytes, sizeof in.flags);
   return in;
 }
 
@@ -211,15 +212,17 @@ struct PhysicsWorld::Impl {
   struct ColliderRec {
     // What every step reads of every collider comes first, together.
     Collider* collider = nullptr;
-    const Node* node = nullptr;  // the collider's node, read every step
+    const Node* node = nullptr;  // the collider's node
+    // Raised by the node when its placement may have changed since the step last read it.
+    PlacementWatch watch;
     // Nothing changed in its last step: while its node, shape, centre, trigger flag, layers and
     // owner read the same, the step has nothing to do for it.
     bool settled = false;
     bool trigger = false;
+    uint64_t settledStamp = 0;
     bool ownerKnown = false;  // foundOwner below
     uint32_t layerBit = 1;    // the collider's layer as a bit; 0 for a layer out of range
     uint32_t ignoreMask = 0;  // the layers it reports nothing with
-    uint64_t settledStamp = 0;
     uint64_t ownerHierarchy = 0;
     Vec3 placedCenter;
     // What `scaled` was made from: unchanged, the shape is not worked out again.
@@ -230,6 +233,7 @@ struct PhysicsWorld::Impl {
     bool resolved = false;  // owner, trigger, layers and shape have been looked at once
     ScaledShape scaled;
     uint64_t scaledStamp = 0;
+    Vec3 scaledBy;        // the node's scale `pending` was made with
     ScaledShape pending;  // the shape as the node stands now
     std::unique_ptr<btCollisionShape> shape;
     Pose pose;
@@ -252,16 +256,20 @@ struct PhysicsWorld::Impl {
 
   struct BodyRec {
     RigidBody* body = nullptr;
-    Node* node = nullptr;  // the body's node, read every step
     uint64_t id = 0;
     // A sleeping kinematic body whose node, children and component read as they did at its
     // last step has nothing to do: what that step read.
     bool quiet = false;
+    bool listedQuiet = false;  // in quietBodies
+    BodyInputs quietInputs;
     bool childMoved = false;  // a child collider took another placement since the last step
     bool rebuild = true;      // its solid colliders changed: the compound is made again
+    Node* node = nullptr;     // the body's node
+    // Raised when the body may have something to do in the next step: its node or one above
+    // moved, its colliders changed, or it is not quiet.
+    PlacementWatch watch;
     uint64_t quietStamp = 0;
     uint64_t quietGravity = 0;
-    BodyInputs quietInputs;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> bullet;
     std::vector<uint64_t> solids;  // compound child i is collider solids[i]
@@ -701,6 +709,7 @@ struct PhysicsWorld::Impl {
     bool owed = false;
     btTransform owedFrom;
     btScalar owedStep = 0;
+    int nonStaticIndex = -1;  // where it sits in the simulation's list of moving bodies
   };
 
   struct Simulation : btDiscreteDynamicsWorld {
@@ -708,6 +717,30 @@ struct PhysicsWorld::Impl {
 
     std::vector<btRigidBody*> awake;       // dynamic bodies and kinematic ones not asleep
     std::vector<SimBody*> awakeKinematic;  // of those, the kinematic ones
+
+    // Bullet looks a body up in its list of moving bodies to take it out, so a world emptied
+    // of thousands takes a time that grows with their square: each body keeps where it sits,
+    // and is taken out as Bullet takes it out, the last body moving into its place.
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+      btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+      int last = m_nonStaticRigidBodies.size() - 1;
+      if (last >= 0 && m_nonStaticRigidBodies[last] == body)
+        static_cast<SimBody*>(body)->nonStaticIndex = last;
+    }
+    void removeRigidBody(btRigidBody* body) override {
+      auto* b = static_cast<SimBody*>(body);
+      int at = b->nonStaticIndex;
+      int last = m_nonStaticRigidBodies.size() - 1;
+      if (at < 0 || at > last || m_nonStaticRigidBodies[at] != body) {
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        return;
+      }
+      m_nonStaticRigidBodies.swap(at, last);
+      static_cast<SimBody*>(m_nonStaticRigidBodies[at])->nonStaticIndex = at;
+      m_nonStaticRigidBodies.pop_back();
+      b->nonStaticIndex = -1;
+      btCollisionWorld::removeCollisionObject(body);
+    }
 
     void saveKinematicState(btScalar timeStep) override {
       for (SimBody* body : awakeKinematic)
@@ -851,6 +884,11 @@ struct PhysicsWorld::Impl {
     }
     overlapping.reserve(1024);
     probeCheck.reserve(4096);
+    raisedColliders.reserve(4096);
+    raisedBodies.reserve(1024);
+    syncing.reserve(1024);
+    quietBodies.reserve(1024);
+    resolving.reserve(4096);
     dynamicBodies.reserve(1024);
     sim.awake.reserve(1024);
     sim.awakeKinematic.reserve(1024);
@@ -979,6 +1017,19 @@ struct PhysicsWorld::Impl {
       FindCollidersBelow(*child, out);
   }
 
+  // The watches of colliders raised since the last step (a node above moved, a field changed,
+  // the owner may have changed, or its last step changed something), and those of this step.
+  std::vector<PlacementWatch*> raisedColliders, resolving;
+  uint64_t resolvedHierarchy = 0;  // the hierarchy the last step's owners were found in
+  // The same for bodies, and the quiet bodies whose fields are compared at each step.
+  std::vector<PlacementWatch*> raisedBodies, syncing;
+  uint64_t syncedGravity = 0;  // the gravity the last step's bodies took
+  struct QuietBody {
+    BodyRec* rec;
+    uint64_t id;  // the body's; another means the record went
+  };
+  std::vector<QuietBody> quietBodies;
+
   std::vector<Pair> overlapping;  // sorted; the pairs that overlapped after the last step
   std::vector<Pair> now, began;   // this step's, kept between steps
 
@@ -991,6 +1042,9 @@ struct PhysicsWorld::Impl {
     b.body = &rb;
     b.node = &rb.node();
     b.id = rb.physicsId_;
+    b.watch.raised = &raisedBodies;
+    b.watch.owner = &b;
+    b.node->AddWatch(b.watch);
     solidsChanged = true;
     // The colliders on its object and below may belong to it now; no other can.
     ForgetOwnersBelow(rb.gameObject());
@@ -999,20 +1053,37 @@ struct PhysicsWorld::Impl {
   void ForgetOwnersBelow(const GameObject& object) {
     for (const auto& component : object.components())
       if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
-        if (auto it = colliders.find(c->physicsId_); it != colliders.end())
+        if (auto it = colliders.find(c->physicsId_); it != colliders.end()) {
           it->second.ownerKnown = false;
+          it->second.watch.Raise();
+        }
     for (const GameObject* child : object.node().children())
       ForgetOwnersBelow(*child);
+  }
+
+  void ForgetOwnerBelow(const GameObject& object, uint64_t body) {
+    for (const auto& component : object.components())
+      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
+        if (auto it = colliders.find(c->physicsId_);
+            it != colliders.end() && it->second.foundOwner == body) {
+          it->second.ownerKnown = false;
+          it->second.watch.Raise();
+        }
+    for (const GameObject* child : object.node().children())
+      ForgetOwnerBelow(*child, body);
   }
 
   void RemoveBody(RigidBody& rb) {
     auto it = bodies.find(rb.physicsId_);
     rb.physicsId_ = 0;
     if (it == bodies.end()) return;
-    // Its colliders look for their body again.
-    for (ColliderRec* rec : colliderOrder)
-      if (rec->foundOwner == it->first) rec->ownerKnown = false;
+    // Its colliders look for their body again. Those found under the hierarchy as it stands are
+    // on its object or below it; any other was found before a node changed parent, and looks
+    // again anyway.
+    ForgetOwnerBelow(rb.gameObject(), it->first);
     BodyRec& b = it->second;
+    b.node->RemoveWatch(b.watch);
+    // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
     if (b.bullet) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
@@ -1027,6 +1098,10 @@ struct PhysicsWorld::Impl {
     rec.collider = &c;
     rec.node = &c.node();
     rec.id = c.physicsId_;
+    rec.watch.raised = &raisedColliders;
+    rec.watch.owner = &rec;
+    rec.node->AddWatch(rec.watch);
+    c.watch_ = &rec.watch;
   }
 
   void RemoveCollider(Collider& c) {
@@ -1035,6 +1110,9 @@ struct PhysicsWorld::Impl {
     if (it == colliders.end()) return;
     ++colliderEpoch;
     ColliderRec& rec = it->second;
+    rec.node->RemoveWatch(rec.watch);
+    c.watch_ = nullptr;
+    // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
     DetachFromSimulation(rec);
     if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
     std::erase(probeCheck, &rec);
@@ -1053,6 +1131,7 @@ struct PhysicsWorld::Impl {
         // The compound must not keep a pointer to a shape that may be freed before the rebuild.
         if (b->second.compound) b->second.compound->removeChildShape(rec.shape.get());
         b->second.rebuild = true;
+        b->second.watch.Raise();
         solidsChanged = true;
       }
       rec.compoundOf = 0;
@@ -1081,10 +1160,10 @@ struct PhysicsWorld::Impl {
   const Pose& PoseOf(ColliderRec& rec) {
     const Collider& c = *rec.collider;
     uint64_t stamp = rec.node->placementStamp();
-    if (stamp != rec.placedStamp || !(c.center == rec.placedCenter)) {
+    if (stamp != rec.placedStamp || !(c.center() == rec.placedCenter)) {
       rec.placed = ColliderPose(c, *rec.node);
       rec.placedStamp = stamp;
-      rec.placedCenter = c.center;
+      rec.placedCenter = c.center();
     }
     return rec.placed;
   }
@@ -1100,114 +1179,179 @@ struct PhysicsWorld::Impl {
   }
 
   // A layer out of 0..31 is no layer: nothing ignores it, and it ignores nothing out of range.
-  static std::pair<uint32_t, uint32_t> LayerBits(const Collider& c) {
-    auto bit = [](int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; };
+  static uint32_t LayerBit(int layer) {
+    return uint32_t(layer) < 32 ? 1u << layer : 0u;
+  }
+  static uint32_t IgnoreMask(const Collider& c) {
     uint32_t mask = 0;
-    for (int l : c.ignoreLayers)
-      mask |= bit(l);
-    return {bit(c.layer), mask};
+    for (int l : c.ignoreLayers())
+      mask |= LayerBit(l);
+    return mask;
+  }
+  static std::pair<uint32_t, uint32_t> LayerBits(const Collider& c) {
+    return {LayerBit(c.layer()), IgnoreMask(c)};
   }
 
   // Who each collider belongs to and what shape it has now; static solids follow their nodes.
   static void PrefetchCollider(const ColliderRec& rec) {
-    rec.node->Prefetch();
     PrefetchBytes(rec.collider, 128);
   }
 
   void ResolveColliders() {
     ++stepCount;
     probeCheck.clear();
-    for (size_t i = 0; i < colliderOrder.size(); ++i) {
-      PrefetchAhead(colliderOrder, i, PrefetchCollider);
-      ColliderRec& rec = *colliderOrder[i];
-      const Collider& c = *rec.collider;
-      ColliderShape authored = c.shape();
-      uint64_t stamp = rec.node->placementStamp();
-      auto [layerBit, ignoreMask] = LayerBits(c);
-      if (rec.settled && stamp == rec.settledStamp && rec.ownerKnown &&
-          rec.ownerHierarchy == world.hierarchyVersion() && c.isTrigger == rec.trigger &&
-          layerBit == rec.layerBit && ignoreMask == rec.ignoreMask &&
-          c.center == rec.placedCenter && SameShape(authored, rec.scaledFrom))
-        continue;
-      // Settled again only after a step that changed nothing.
-      CheckProbe(rec);
-      rec.settled = false;
-      rec.settledStamp = stamp;
-      uint64_t ownerId = OwnerId(rec);
-      bool changed = false;
-      if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
-        rec.scaledFrom = authored;
-        rec.scaledStamp = stamp;
-        rec.pending = ScaleShape(authored, rec.node->lossyScale());
-        changed = true;
+    uint64_t hierarchy = world.hierarchyVersion();
+    if (hierarchy != resolvedHierarchy) {
+      // A node changed parent: every collider looks for its owner again.
+      resolvedHierarchy = hierarchy;
+      raisedColliders.clear();
+      for (size_t i = 0; i < colliderOrder.size(); ++i) {
+        PrefetchAhead(colliderOrder, i, PrefetchCollider);
+        Resolve(*colliderOrder[i], hierarchy);
       }
-      const ScaledShape& scaled = rec.pending;
-      bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
-      bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger != rec.trigger ||
-                         layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
-      if (shapeChanged || roleChanged) {
-        changed = true;
-        DetachFromSimulation(rec);
-        if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
-        if (shapeChanged) {
-          rec.shape = MakeShape(scaled);
-          rec.scaled = scaled;
-        }
-        rec.owner = ownerId;
-        rec.trigger = c.isTrigger;
-        rec.layerBit = layerBit;
-        rec.ignoreMask = ignoreMask;
-        rec.resolved = true;
-        if (ownerId && !rec.trigger) {
-          bodies.at(ownerId).rebuild = true;
-          solidsChanged = true;
-        }
-        // Re-adding the probe makes the overlap world filter its pairs afresh.
-        if (!rec.probe) {
-          rec.probe = std::make_unique<btCollisionObject>();
-          rec.probe->setUserPointer(&rec);
-          rec.probe->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        }
-        // Placed before it joins, so that it never meets everything at the origin.
-        rec.probe->setCollisionShape(rec.shape.get());
-        rec.probePose = PoseOf(rec);
-        rec.probe->setWorldTransform(ToBt(rec.probePose));
-        rec.probeJoined = true;
-        overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
-                                    btBroadphaseProxy::AllFilter);
+    } else {
+#ifndef NDEBUG
+      // Every collider whose watch stands lowered reads as it did when it was settled.
+      for (ColliderRec* rec : colliderOrder)
+        if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
+#endif
+      // Only colliders whose watch was raised can have changed, taken in registration order.
+      // With many raised (a crowd on the move), a walk over all that looks at the raised ones
+      // costs less than putting them in order.
+      if (raisedColliders.size() > colliderOrder.size() / kFewRaised) {
+        raisedColliders.clear();
+        for (ColliderRec* rec : colliderOrder)
+          if (rec->watch.moved) Resolve(*rec, hierarchy);
+      } else {
+        TakeRaised(raisedColliders, resolving, [](const PlacementWatch* w) {
+          return static_cast<const ColliderRec*>(w->owner)->id;
+        });
+        for (PlacementWatch* w : resolving)
+          Resolve(RecOfWatch(w), hierarchy);
+        resolving.clear();
       }
-      if (rec.trigger) {
-        rec.settled = !changed;
-        continue;
+    }
+  }
+
+  // Above one in this many of the records raised, they are found by a walk over all.
+  static constexpr size_t kFewRaised = 8;
+
+  static ColliderRec& RecOfWatch(const PlacementWatch* w) {
+    return *static_cast<ColliderRec*>(w->owner);
+  }
+
+  // Nothing changed since the step that settled the collider: its node's stamp, owner, shape,
+  // centre, trigger flag and layers read the same.
+  bool Unchanged(ColliderRec& rec, uint64_t hierarchy) {
+    const Collider& c = *rec.collider;
+    auto [layerBit, ignoreMask] = LayerBits(c);
+    return rec.settled && rec.node->placementStamp() == rec.settledStamp && rec.ownerKnown &&
+           rec.ownerHierarchy == hierarchy && c.isTrigger() == rec.trigger &&
+           layerBit == rec.layerBit && ignoreMask == rec.ignoreMask &&
+           c.center() == rec.placedCenter && SameShape(c.shape(), rec.scaledFrom);
+  }
+
+  void Resolve(ColliderRec& rec, uint64_t hierarchy) {
+    rec.watch.moved = false;
+    if (Unchanged(rec, hierarchy)) return;
+    Place(rec);
+    // Looked at again in the next step until a step changes nothing.
+    if (!rec.settled) rec.watch.Raise();
+  }
+
+  void Place(ColliderRec& rec) {
+    const Collider& c = *rec.collider;
+    ColliderShape authored = c.shape();
+    uint64_t stamp = rec.node->placementStamp();
+    auto [layerBit, ignoreMask] = LayerBits(c);
+    // Settled again only after a step that changed nothing.
+    CheckProbe(rec);
+    rec.settled = false;
+    rec.settledStamp = stamp;
+    uint64_t ownerId = OwnerId(rec);
+    bool changed = false;
+    if (!rec.shape || stamp != rec.scaledStamp || !SameShape(authored, rec.scaledFrom)) {
+      // The same shape under the same scale scales the same: a moved node is seldom rescaled.
+      Vec3 scale = rec.node->lossyScale();
+      if (!rec.shape || !SameShape(authored, rec.scaledFrom) || !SameBits(scale, rec.scaledBy))
+        rec.pending = ScaleShape(authored, scale);
+      rec.scaledBy = scale;
+      rec.scaledFrom = authored;
+      rec.scaledStamp = stamp;
+      changed = true;
+    }
+    const ScaledShape& scaled = rec.pending;
+    bool shapeChanged = !rec.shape || !(scaled == rec.scaled);
+    bool roleChanged = !rec.resolved || ownerId != rec.owner || c.isTrigger() != rec.trigger ||
+                       layerBit != rec.layerBit || ignoreMask != rec.ignoreMask;
+    if (shapeChanged || roleChanged) {
+      changed = true;
+      DetachFromSimulation(rec);
+      if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
+      if (shapeChanged) {
+        rec.shape = MakeShape(scaled);
+        rec.scaled = scaled;
       }
-      const Pose& pose = PoseOf(rec);
-      if (!(pose == rec.pose)) {
-        changed = true;
-        if (rec.compoundOf) bodies.at(rec.compoundOf).childMoved = true;
+      rec.owner = ownerId;
+      rec.trigger = c.isTrigger();
+      rec.layerBit = layerBit;
+      rec.ignoreMask = ignoreMask;
+      rec.resolved = true;
+      if (ownerId && !rec.trigger) {
+        BodyRec& owner = bodies.at(ownerId);
+        owner.rebuild = true;
+        owner.watch.Raise();
+        solidsChanged = true;
       }
-      rec.pose = pose;
-      if (rec.owner) {
-        rec.settled = !changed;
-        continue;
+      // Re-adding the probe makes the overlap world filter its pairs afresh.
+      if (!rec.probe) {
+        rec.probe = std::make_unique<btCollisionObject>();
+        rec.probe->setUserPointer(&rec);
+        rec.probe->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
       }
-      if (rec.fixed && rec.fixedPose == rec.pose) {
-        rec.settled = !changed;
-      } else if (!rec.fixed) {
-        rec.fixed = std::make_unique<btCollisionObject>();
-        rec.fixed->setCollisionShape(rec.shape.get());
-        rec.fixed->setFriction(kFriction);
-        rec.fixed->setWorldTransform(ToBt(rec.pose));
-        rec.fixedPose = rec.pose;
-        sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
-                               btBroadphaseProxy::DefaultFilter);
-        // Asleep, Bullet leaves its box alone in every step; it is moved here when its node
-        // moves. Bodies still meet it: they are awake.
-        rec.fixed->setActivationState(ISLAND_SLEEPING);
-      } else if (!(rec.fixedPose == rec.pose)) {
-        rec.fixed->setWorldTransform(ToBt(rec.pose));
-        rec.fixedPose = rec.pose;
-        sim.updateSingleAabb(rec.fixed.get());
+      // Placed before it joins, so that it never meets everything at the origin.
+      rec.probe->setCollisionShape(rec.shape.get());
+      rec.probePose = PoseOf(rec);
+      rec.probe->setWorldTransform(ToBt(rec.probePose));
+      rec.probeJoined = true;
+      overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
+                                  btBroadphaseProxy::AllFilter);
+    }
+    if (rec.trigger) {
+      rec.settled = !changed;
+      return;
+    }
+    const Pose& pose = PoseOf(rec);
+    if (!(pose == rec.pose)) {
+      changed = true;
+      if (rec.compoundOf) {
+        BodyRec& body = bodies.at(rec.compoundOf);
+        body.childMoved = true;
+        body.watch.Raise();
       }
+    }
+    rec.pose = pose;
+    if (rec.owner) {
+      rec.settled = !changed;
+      return;
+    }
+    if (rec.fixed && rec.fixedPose == rec.pose) {
+      rec.settled = !changed;
+    } else if (!rec.fixed) {
+      rec.fixed = std::make_unique<btCollisionObject>();
+      rec.fixed->setCollisionShape(rec.shape.get());
+      rec.fixed->setFriction(kFriction);
+      rec.fixed->setWorldTransform(ToBt(rec.pose));
+      rec.fixedPose = rec.pose;
+      sim.addCollisionObject(rec.fixed.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::DefaultFilter);
+      // Asleep, Bullet leaves its box alone in every step; it is moved here when its node
+      // moves. Bodies still meet it: they are awake.
+      rec.fixed->setActivationState(ISLAND_SLEEPING);
+    } else if (!(rec.fixedPose == rec.pose)) {
+      rec.fixed->setWorldTransform(ToBt(rec.pose));
+      rec.fixedPose = rec.pose;
+      sim.updateSingleAabb(rec.fixed.get());
     }
   }
 
@@ -1220,6 +1364,7 @@ struct PhysicsWorld::Impl {
       BodyRec& b = *body;
       if (b.bullet && !b.rebuild) continue;
       b.rebuild = true;
+      b.watch.Raise();
       b.solids.clear();
       any = true;
     }
@@ -1233,7 +1378,6 @@ struct PhysicsWorld::Impl {
   }
 
   static void PrefetchBody(const BodyRec& b) {
-    b.node->Prefetch();
     PrefetchBytes(b.body, 128);
   }
 
@@ -1242,62 +1386,142 @@ struct PhysicsWorld::Impl {
     dynamicBodies.clear();
     sim.awake.clear();
     sim.awakeKinematic.clear();
-    for (size_t i = 0; i < bodyOrder.size(); ++i) {
-      PrefetchAhead(bodyOrder, i, PrefetchBody);
-      BodyRec& b = *bodyOrder[i];
-      RigidBody& rb = *b.body;
-      if (b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
-          b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs)
-        continue;
-      b.quiet = false;
-      b.childMoved = false;
-      Pose pose = NodePose(*b.node);
-      bool childrenMoved = true;
-      if (b.rebuild || rb.kinematic_ != b.kinematic)
-        Build(b, pose);
-      else
-        childrenMoved = PlaceChildren(b, pose);
-      ApplyProperties(b);
-      if (b.kinematic) {
-        // Bullet derives the push a kinematic body gives from how far it moved in the step.
-        bool moved = !(pose == b.kinematicPose);
-        if (moved) b.bullet->setWorldTransform(ToBt(pose));
-        b.kinematicPose = pose;
-        // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
-        // then neither works out its speed nor refreshes its box. A move wakes it.
-        // (Only these calls change a kinematic body's activation: `asleep` mirrors it.)
-        if (moved || childrenMoved) {
-          b.stillSteps = 0;
-          if (b.asleep) b.bullet->forceActivationState(DISABLE_DEACTIVATION);
-          b.asleep = false;
-        } else if (++b.stillSteps >= 2 && !b.asleep) {
-          b.bullet->forceActivationState(ISLAND_SLEEPING);
-          b.asleep = true;
-        } else if (b.asleep) {
-          // Asleep and still again: the same reads give the same nothing to do.
-          b.quiet = true;
-          b.quietStamp = b.node->placementStamp();
-          b.quietGravity = gravityVersion;
-          b.quietInputs = InputsOf(rb, rb.kinematic_);
-        }
-        if (!b.asleep) {
-          sim.awake.push_back(b.bullet.get());
-          sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
-        }
-        continue;
+    if (gravityVersion != syncedGravity) {
+      // The gravity changed: every body takes it.
+      syncedGravity = gravityVersion;
+      raisedBodies.clear();
+      for (size_t i = 0; i < bodyOrder.size(); ++i) {
+        PrefetchAhead(bodyOrder, i, PrefetchBody);
+        Sync(*bodyOrder[i]);
       }
-      dynamicBodies.push_back(&b);
-      sim.awake.push_back(b.bullet.get());
-      // Anything but physics that moved the node since the last step moves the body with it.
-      if (!b.hasWritten || !(pose == b.written)) {
-        b.bullet->setWorldTransform(ToBt(pose));
-        b.bullet->setInterpolationWorldTransform(ToBt(pose));
-      }
-      b.before = pose;
-      b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
-      b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
-      b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
+      return;
     }
+    CheckQuietBodies();
+#ifndef NDEBUG
+    // Every body whose watch stands lowered reads as it did at its last step.
+    for (BodyRec* b : bodyOrder)
+      if (!b->watch.moved && !Quiet(*b)) std::abort();
+#endif
+    // Only bodies whose watch was raised can have something to do, taken in registration order.
+    if (raisedBodies.size() > bodyOrder.size() / kFewRaised) {
+      raisedBodies.clear();
+      for (BodyRec* b : bodyOrder)
+        if (b->watch.moved) Sync(*b);
+      return;
+    }
+    TakeRaised(raisedBodies, syncing,
+               [](const PlacementWatch* w) { return static_cast<const BodyRec*>(w->owner)->id; });
+    for (PlacementWatch* w : syncing)
+      Sync(BodyOfWatch(w));
+    syncing.clear();
+  }
+
+  // The watches raised since the last step, in registration order. A record that went leaves
+  // its watch listed, lowered and with no owner (so that removing many costs no search each);
+  // one that came back in the same record is listed again, and counted once.
+  template <class IdOf>
+  static void TakeRaised(std::vector<PlacementWatch*>& raised, std::vector<PlacementWatch*>& out,
+                         IdOf idOf) {
+    out.clear();
+    for (PlacementWatch* w : raised)
+      if (w->moved && w->owner) out.push_back(w);
+    raised.clear();
+    std::sort(out.begin(), out.end(),
+              [&](const PlacementWatch* a, const PlacementWatch* b) { return idOf(a) < idOf(b); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+  static BodyRec& BodyOfWatch(const PlacementWatch* w) {
+    return *static_cast<BodyRec*>(w->owner);
+  }
+
+  // Code may set a body's fields at any time: each quiet body's are compared with those its
+  // last step read, and a body with one changed is looked at again. Bodies that went or woke
+  // leave the list.
+  void CheckQuietBodies() {
+    size_t kept = 0;
+    for (const QuietBody& q : quietBodies) {
+      BodyRec& b = *q.rec;
+      if (b.id != q.id) continue;  // the record went, and may serve another body now
+      if (!b.quiet) {
+        b.listedQuiet = false;
+        continue;
+      }
+      if (!(InputsOf(*b.body, b.body->kinematic_) == b.quietInputs)) b.watch.Raise();
+      if (&quietBodies[kept] != &q) quietBodies[kept] = q;
+      ++kept;
+    }
+    quietBodies.resize(kept);
+  }
+
+  // A sleeping kinematic body whose node, children and component read as at its last step.
+  bool Quiet(BodyRec& b) {
+    RigidBody& rb = *b.body;
+    return b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
+           b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs;
+  }
+
+  void Sync(BodyRec& b) {
+    b.watch.moved = false;
+    if (Quiet(b)) return;
+    SyncBody(b);
+    if (!b.quiet) b.watch.Raise();
+  }
+
+  void SyncBody(BodyRec& b) {
+    RigidBody& rb = *b.body;
+    b.quiet = false;
+    b.childMoved = false;
+    Pose pose = NodePose(*b.node);
+    bool childrenMoved = true;
+    if (b.rebuild || rb.kinematic_ != b.kinematic)
+      Build(b, pose);
+    else
+      childrenMoved = PlaceChildren(b, pose);
+    ApplyProperties(b);
+    if (b.kinematic) {
+      // Bullet derives the push a kinematic body gives from how far it moved in the step.
+      bool moved = !(pose == b.kinematicPose);
+      if (moved) b.bullet->setWorldTransform(ToBt(pose));
+      b.kinematicPose = pose;
+      // Two steps without a move (the first of them read a speed of zero), it sleeps: Bullet
+      // then neither works out its speed nor refreshes its box. A move wakes it.
+      // (Only these calls change a kinematic body's activation: `asleep` mirrors it.)
+      if (moved || childrenMoved) {
+        b.stillSteps = 0;
+        if (b.asleep) b.bullet->forceActivationState(DISABLE_DEACTIVATION);
+        b.asleep = false;
+      } else if (++b.stillSteps >= 2 && !b.asleep) {
+        b.bullet->forceActivationState(ISLAND_SLEEPING);
+        b.asleep = true;
+      } else if (b.asleep) {
+        // Asleep and still again: the same reads give the same nothing to do.
+        b.quiet = true;
+        b.quietStamp = b.node->placementStamp();
+        b.quietGravity = gravityVersion;
+        b.quietInputs = InputsOf(rb, rb.kinematic_);
+        if (!b.listedQuiet) {
+          b.listedQuiet = true;
+          quietBodies.push_back({&b, b.id});
+        }
+      }
+      if (!b.asleep) {
+        sim.awake.push_back(b.bullet.get());
+        sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
+      }
+      return;
+    }
+    dynamicBodies.push_back(&b);
+    sim.awake.push_back(b.bullet.get());
+    // Anything but physics that moved the node since the last step moves the body with it.
+    if (!b.hasWritten || !(pose == b.written)) {
+      b.bullet->setWorldTransform(ToBt(pose));
+      b.bullet->setInterpolationWorldTransform(ToBt(pose));
+    }
+    b.before = pose;
+    b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
+    b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
+    b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
   }
 
   void Build(BodyRec& b, const Pose& pose) {

@@ -197,7 +197,7 @@ void ExpectSideWired(AIManager& me, AIManager& enemy, MidMan team, std::string_v
   EXPECT_TRUE(base.CompareTag(baseTag));
   BoxCollider* volume = base.GetComponent<BoxCollider>();
   ASSERT_NE(volume, nullptr);
-  EXPECT_TRUE(volume->isTrigger);
+  EXPECT_TRUE(volume->isTrigger());
   EXPECT_GE(base.node().childCount(), 1);  // the part that goes when the base falls
   EXPECT_LE(me.myNexus->life, me.myNexus->baseLife);
   ASSERT_TRUE(me.enemyBase);
@@ -274,7 +274,7 @@ TEST_P(EachLevel, EveryWalkOfTheMatchIsOnOneNavigationMesh) {
     std::vector<Vec3> march =
         nav.FindPath(me->spawnPointMelee->node().position(), enemyBase.node().position());
     ASSERT_FALSE(march.empty());
-    EXPECT_LT(AreaOf(enemyBase, volume.size, volume.center).DistanceTo(march.back()), 0.8f)
+    EXPECT_LT(AreaOf(enemyBase, volume.size(), volume.center()).DistanceTo(march.back()), 0.8f)
         << "the march ends at " << Describe(march.back());
   }
   // The ranged soldiers placed in the level stand on the mesh.
@@ -291,12 +291,12 @@ TEST_P(EachLevel, TheMapEdgesFenceTheGroundWithoutCuttingIntoIt) {
   std::vector<Area> ground, edges;
   for (const NodeRef& g : blue().grounds) {
     MeshCollider& c = Require(g->GetComponent<MeshCollider>());
-    ground.push_back(AreaOf(g.Get(), c.size, c.center));
+    ground.push_back(AreaOf(g.Get(), c.size(), c.center()));
   }
   for (const ObjectRef& e : world->FindWithTag(tags::kZemin)) {
     BoxCollider& c = Require(e->GetComponent<BoxCollider>());
-    EXPECT_TRUE(c.isTrigger) << e->name();
-    edges.push_back(AreaOf(e.Get(), c.size, c.center));
+    EXPECT_TRUE(c.isTrigger()) << e->name();
+    edges.push_back(AreaOf(e.Get(), c.size(), c.center()));
     for (const Area& g : ground)
       EXPECT_FALSE(edges.back().Overlaps(g)) << e->name() << " reaches onto the ground";
   }

@@ -63,18 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RestCase{"Box",
                  [](GameObject& o) {
-                   o.AddComponent<BoxCollider>().size = {1, 2, 1};
+                   o.AddComponent<BoxCollider>().SetSize({1, 2, 1});
                  },
                  1.0f},
-        RestCase{"Sphere", [](GameObject& o) { o.AddComponent<SphereCollider>().radius = 0.25f; },
+        RestCase{"Sphere", [](GameObject& o) { o.AddComponent<SphereCollider>().SetRadius(0.25f); },
                  0.25f},
         RestCase{"StandingCapsule",
-                 [](GameObject& o) { o.AddComponent<CapsuleCollider>().height = 1.8f; }, 0.9f},
+                 [](GameObject& o) { o.AddComponent<CapsuleCollider>().SetHeight(1.8f); }, 0.9f},
         RestCase{"LyingCapsule",
                  [](GameObject& o) {
                    auto& c = o.AddComponent<CapsuleCollider>();
-                   c.direction = CapsuleDirection::Z;
-                   c.radius = 0.3f;
+                   c.SetDirection(CapsuleDirection::Z);
+                   c.SetRadius(0.3f);
                  },
                  0.3f},
         RestCase{"ScaledBoxOnChild",
@@ -397,6 +397,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  part.node().SetLocalPosition({0.1f * float(i), 0, 2});
                                },
                                false},
+                      WakeCase{
+                          "CarriedByANewParent",
+                          [](GameObject& body, GameObject&, int i) {
+                            World& w = body.world();
+                            if (i == 1) body.node().SetParent(&w.CreateObject("Carrier"), false);
+                            w.FindByName("Carrier")->node().SetPosition({0.1f * float(i), 0, 0});
+                          },
+                          false},
                       WakeCase{"SwitchedToDynamic",
                                [](GameObject& body, GameObject&, int i) {
                                  if (i == 1) Body(body).SetKinematic(false);
@@ -449,6 +457,51 @@ TEST(Bodies, SameSceneGivesTheSameResults) {
   std::vector<Vec3> second = run();
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i], second[i]) << i;
+}
+
+}  // namespace
+}  // namespace kale::physics_test
+
+namespace kale::physics_test {
+namespace {
+
+// Many bodies switched off in a scattered order, some of them back on: each body left on still
+// falls and lands, each one off stays where it was.
+TEST(Bodies, ManySwitchedOffInAnyOrderLeaveTheRestMoving) {
+  World world;
+  MakeGround(world);
+  constexpr int kCount = 60;
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < kCount; ++i)
+    boxes.push_back(&MakeBox(world, "Box" + std::to_string(i),
+                             {{float(i % 10) * 2, 3, float(i / 10) * 2},
+                              Vec3::One(),
+                              false,
+                              BodyKind::Dynamic,
+                              /*gravity=*/true}));
+  Step(world);
+  std::vector<bool> on(kCount, true);
+  for (int k = 0; k < kCount / 2; ++k) {
+    int i = (k * 7 + 3) % kCount;
+    Body(*boxes[size_t(i)]).SetEnabled(false);
+    on[size_t(i)] = false;
+  }
+  for (int i = 0; i < kCount; i += 9)
+    if (!on[size_t(i)]) {
+      Body(*boxes[size_t(i)]).SetEnabled(true);
+      on[size_t(i)] = true;
+    }
+  std::vector<float> heights;
+  for (GameObject* box : boxes)
+    heights.push_back(box->node().position().y);
+  Step(world, 150);
+  for (int i = 0; i < kCount; ++i) {
+    float y = boxes[size_t(i)]->node().position().y;
+    if (on[size_t(i)])
+      EXPECT_NEAR(y, 0.5f, 0.01f) << boxes[size_t(i)]->name();
+    else
+      EXPECT_EQ(y, heights[size_t(i)]) << boxes[size_t(i)]->name();
+  }
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ TEST(PhysicsContent, AuthoredBuilderFallsWalksAndReachesItsPad) {
   GameObject& builder = *world.FindByName("Builder");
   GameObject& pad = *world.FindByName("Pad");
   auto& capsule = *builder.GetComponent<CapsuleCollider>();
-  EXPECT_EQ(capsule.center, (Vec3{0, 0.1f, 0}));
-  EXPECT_FALSE(capsule.isTrigger);
-  EXPECT_TRUE(builder.GetComponent<SphereCollider>()->isTrigger);
+  EXPECT_EQ(capsule.center(), (Vec3{0, 0.1f, 0}));
+  EXPECT_FALSE(capsule.isTrigger());
+  EXPECT_TRUE(builder.GetComponent<SphereCollider>()->isTrigger());
   EXPECT_EQ(builder.GetComponent<RigidBody>()->mass, 70.0f);
   EXPECT_EQ(builder.GetComponent<JoystickMotor>()->cameraNode,
             world.FindByName("Main Camera")->ref());

@@ -8,8 +8,8 @@ GameObject& MakeBox(World& world, const std::string& name, const BoxOptions& opt
   GameObject& o = world.CreateObject(name, options.parent);
   o.node().SetPosition(options.position);
   auto& box = o.AddComponent<BoxCollider>();
-  box.size = options.size;
-  box.isTrigger = options.trigger;
+  box.SetSize(options.size);
+  box.SetTrigger(options.trigger);
   if (options.body != BodyKind::None) {
     auto& body = o.AddComponent<RigidBody>();
     body.SetKinematic(options.body == BodyKind::Kinematic);
@@ -29,7 +29,7 @@ void Step(World& world, int steps) {
 GameObject& MakeGround(World& world) {
   GameObject& ground = world.CreateObject("Ground");
   ground.node().SetPosition({0, -0.5f, 0});
-  ground.AddComponent<MeshCollider>().size = {40, 1, 40};
+  ground.AddComponent<MeshCollider>().SetSize({40, 1, 40});
   return ground;
 }
 

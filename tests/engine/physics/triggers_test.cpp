@@ -2,6 +2,7 @@
 // colliders' objects and to each collider's body owner.
 #include <gtest/gtest.h>
 
+#include "engine/registry.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace kale::physics_test {
@@ -130,10 +131,10 @@ TEST_P(LayerRules, AnIgnoredLayerOnEitherSideReportsNothing) {
   World world;
   GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
   GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
-  a.GetComponent<BoxCollider>()->layer = c.layerA;
-  a.GetComponent<BoxCollider>()->ignoreLayers = c.ignoreA;
-  b.GetComponent<BoxCollider>()->layer = c.layerB;
-  b.GetComponent<BoxCollider>()->ignoreLayers = c.ignoreB;
+  a.GetComponent<BoxCollider>()->SetLayer(c.layerA);
+  a.GetComponent<BoxCollider>()->SetIgnoreLayers(c.ignoreA);
+  b.GetComponent<BoxCollider>()->SetLayer(c.layerB);
+  b.GetComponent<BoxCollider>()->SetIgnoreLayers(c.ignoreB);
   Step(world, 5);
   EXPECT_EQ(Recorder(a).enters.size(), c.enters);
   EXPECT_EQ(Recorder(b).enters.size(), c.enters);
@@ -157,8 +158,8 @@ TEST(Triggers, BladesThatMoveMeetWhatTheyReachButNotEachOther) {
   World world;
   auto blade = [&](const std::string& name, Vec3 at) -> GameObject& {
     GameObject& o = MakeBox(world, name, {at, {0.2f, 0.2f, 0.2f}, true, BodyKind::Kinematic});
-    o.GetComponent<BoxCollider>()->layer = 1;
-    o.GetComponent<BoxCollider>()->ignoreLayers = {1};
+    o.GetComponent<BoxCollider>()->SetLayer(1);
+    o.GetComponent<BoxCollider>()->SetIgnoreLayers({1});
     return o;
   };
   GameObject& moving = blade("Moving", {-5, 0, 0});
@@ -215,8 +216,8 @@ TEST_P(RestingColliders, AreMetByWhatComesLater) {
                   bool blade) -> GameObject& {
     GameObject& o = MakeBox(world, name, {at, {0.4f, 0.4f, 0.4f}, trigger, body});
     if (blade) {
-      o.GetComponent<BoxCollider>()->layer = 1;
-      o.GetComponent<BoxCollider>()->ignoreLayers = {1};
+      o.GetComponent<BoxCollider>()->SetLayer(1);
+      o.GetComponent<BoxCollider>()->SetIgnoreLayers({1});
     }
     return o;
   };
@@ -266,13 +267,13 @@ TEST(Triggers, ALayerChangedDuringAnOverlapTakesEffectAtTheNextStep) {
   World world;
   GameObject& a = MakeBox(world, "A", {{0, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
   GameObject& b = MakeBox(world, "B", {{0.5f, 0, 0}, Vec3::One(), true, BodyKind::Kinematic});
-  a.GetComponent<BoxCollider>()->ignoreLayers = {3};
+  a.GetComponent<BoxCollider>()->SetIgnoreLayers({3});
   Step(world, 2);
   ASSERT_EQ(Recorder(a).enters.size(), 1u);
-  b.GetComponent<BoxCollider>()->layer = 3;  // now ignored: the overlap ends
+  b.GetComponent<BoxCollider>()->SetLayer(3);  // now ignored: the overlap ends
   Step(world, 2);
   EXPECT_EQ(Recorder(a).enters.size(), 1u);
-  b.GetComponent<BoxCollider>()->layer = 0;  // seen again: a new overlap begins
+  b.GetComponent<BoxCollider>()->SetLayer(0);  // seen again: a new overlap begins
   Step(world, 2);
   EXPECT_EQ(Recorder(a).enters.size(), 2u);
   EXPECT_EQ(Recorder(b).enters.size(), 2u);
@@ -311,8 +312,8 @@ TEST_P(SettingChanges, AreSeenOnCollidersAtRest) {
 
 void Nothing(BoxCollider&, BoxCollider&) {}
 void IgnoreLayerTwo(BoxCollider& trigger, BoxCollider& body) {
-  trigger.ignoreLayers = {2};
-  body.layer = 2;
+  trigger.SetIgnoreLayers({2});
+  body.SetLayer(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -321,32 +322,123 @@ INSTANTIATE_TEST_SUITE_P(
                                   {3, 0, 0},
                                   Nothing,
                                   [](BoxCollider& t, BoxCollider&) {
-                                    t.center = {3, 0, 0};
+                                    t.SetCenter({3, 0, 0});
                                   }},
                       SettingCase{"GrownOntoTheBody",
                                   {3, 0, 0},
                                   Nothing,
                                   [](BoxCollider& t, BoxCollider&) {
-                                    t.size = {6, 1, 1};
+                                    t.SetSize({6, 1, 1});
                                   }},
                       SettingCase{"BodyGrownOntoIt",
                                   {3, 0, 0},
                                   Nothing,
                                   [](BoxCollider&, BoxCollider& b) {
-                                    b.size = {6, 1, 1};
+                                    b.SetSize({6, 1, 1});
                                   }},
                       SettingCase{"IgnoredLayerEditedInPlace",
                                   {0.5f, 0, 0},
                                   IgnoreLayerTwo,
-                                  [](BoxCollider& t, BoxCollider&) { t.ignoreLayers[0] = 5; }},
+                                  [](BoxCollider& t, BoxCollider&) { t.SetIgnoreLayers({5}); }},
                       SettingCase{"BodyLeftTheIgnoredLayer",
                                   {0.5f, 0, 0},
                                   IgnoreLayerTwo,
-                                  [](BoxCollider&, BoxCollider& b) { b.layer = 0; }},
+                                  [](BoxCollider&, BoxCollider& b) { b.SetLayer(0); }},
                       SettingCase{"SwitchedToATrigger",
                                   {0.5f, 0, 0},
-                                  [](BoxCollider& t, BoxCollider&) { t.isTrigger = false; },
-                                  [](BoxCollider& t, BoxCollider&) { t.isTrigger = true; }}),
+                                  [](BoxCollider& t, BoxCollider&) { t.SetTrigger(false); },
+                                  [](BoxCollider& t, BoxCollider&) { t.SetTrigger(true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A static trigger pad and a kinematic walker, each under a holder of its own, left at rest
+// long enough to be passed over by the step; then something the walker's placement or fields
+// depend on changes, and the two must meet at the next step.
+struct Carried {
+  GameObject* padHolder;
+  GameObject* pad;
+  GameObject* walkerHolder;
+  GameObject* walker;
+};
+
+struct CarriedCase {
+  const char* name;
+  std::function<void(World&, Carried&)> change;
+};
+
+void PrintTo(const CarriedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PlacementChanges : public ::testing::TestWithParam<CarriedCase> {};
+
+TEST_P(PlacementChanges, AreSeenOnCollidersAtRest) {
+  World world;
+  Carried s;
+  s.padHolder = &world.CreateObject("PadHolder");
+  s.pad =
+      &MakeBox(world, "Pad", {{0, 0, 0}, Vec3::One(), true, BodyKind::None, false, s.padHolder});
+  s.walkerHolder = &world.CreateObject("WalkerHolder");
+  s.walkerHolder->node().SetPosition({2.5f, 0, 0});
+  s.walker = &MakeBox(world, "Walker",
+                      {{5, 0, 0}, Vec3::One(), false, BodyKind::Kinematic, false, s.walkerHolder});
+  Step(world, 10);
+  ASSERT_TRUE(Recorder(*s.pad).enters.empty());
+  GetParam().change(world, s);
+  Step(world);
+  EXPECT_EQ(Recorder(*s.pad).enters.size(), 1u);
+  EXPECT_EQ(Recorder(*s.walker).enters.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, PlacementChanges,
+    ::testing::Values(CarriedCase{"ParentMoved",
+                                  [](World&, Carried& s) {
+                                    s.walkerHolder->node().SetPosition({-2, 0, 0});
+                                  }},
+                      CarriedCase{"PadCarriedOntoIt",
+                                  [](World&, Carried& s) {
+                                    s.padHolder->node().SetPosition({4.5f, 0, 0});
+                                  }},
+                      CarriedCase{"GrandparentMoved",
+                                  [](World& world, Carried& s) {
+                                    GameObject& top = world.CreateObject("Top");
+                                    s.walkerHolder->node().SetParent(&top);
+                                    Step(world, 10);
+                                    ASSERT_TRUE(Recorder(*s.pad).enters.empty());
+                                    top.node().SetPosition({-4.5f, 0, 0});
+                                  }},
+                      CarriedCase{"ParentTurned",
+                                  [](World&, Carried& s) {
+                                    s.walkerHolder->node().SetLocalEulerAngles({0, 180, 0});
+                                  }},
+                      CarriedCase{"ParentScaled",
+                                  [](World&, Carried& s) {
+                                    s.walkerHolder->node().SetPosition({0, 0, 0});
+                                    s.walkerHolder->node().SetLocalScale({0.1f, 0.1f, 0.1f});
+                                  }},
+                      CarriedCase{"ReParentedUnderANodeElsewhere",
+                                  [](World& world, Carried& s) {
+                                    GameObject& elsewhere = world.CreateObject("Elsewhere");
+                                    elsewhere.node().SetPosition({-5, 0, 0});
+                                    s.walkerHolder->node().SetParent(&elsewhere,
+                                                                     /*keepWorldPlacement=*/false);
+                                  }},
+                      CarriedCase{"MovedWhileSwitchedOffThenBack",
+                                  [](World& world, Carried& s) {
+                                    BoxCollider& box = *s.walker->GetComponent<BoxCollider>();
+                                    box.SetEnabled(false);
+                                    Step(world, 5);
+                                    s.walkerHolder->node().SetPosition({-2, 0, 0});
+                                    Step(world, 5);
+                                    ASSERT_TRUE(Recorder(*s.pad).enters.empty());
+                                    box.SetEnabled(true);
+                                  }},
+                      CarriedCase{"CentreSetLikeTheRunnersSet",
+                                  [](World& world, Carried& s) {
+                                    BoxCollider& box = *s.walker->GetComponent<BoxCollider>();
+                                    ASSERT_TRUE(box.type().FindField("center")->Parse(
+                                        box, "-4.5,0,0", world));
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A collider under a body that goes is static: it reports nothing with another static one, until
