@@ -19,6 +19,8 @@ constexpr int kRefitsPerBuild = 15;
 constexpr size_t kWalkAhead = 8;
 // How many of the last members still here a gathering looks through for each object found.
 constexpr int kLookAhead = 4;
+// The size of team from which a soldier's step asks for the next soldiers' records.
+constexpr size_t kAskAheadFrom = 256;
 }  // namespace
 
 SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
@@ -256,6 +258,9 @@ void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {
   // of children; one on, the children's placements, which the soldier's turn marks.
   size_t slot = size_t(soldier.rosterSlot_);
   size_t n = team.soldiers.size();
+  // A team of a few dozen stays in the caches from frame to frame, and the asks would only
+  // cost their own work.
+  if (n < kAskAheadFrom) return;
   if (slot + 3 < n) {
     if (const GameObject* o = team.found[slot + 3].TryGet()) PrefetchBytes(o, sizeof(GameObject));
     if (const CornermanManager* s = team.soldiers[slot + 3].TryGet())
