@@ -134,6 +134,7 @@ void World::DestroyNow(GameObject& root) {
       subtree.push_back(child);
   for (GameObject* o : subtree) {
     TagMembershipChanged(o->tag_, o);
+    if (o->tag_ >= 0) tagAnswers_[size_t(o->tag_)].membersGone = true;
     for (auto& c : o->components_) {
       c->StopAllRoutines();
       if (c->live_) Disable(*c);
@@ -176,6 +177,11 @@ void World::EndOfFrame() {
     std::erase_if(pendingFirstFrame_, gone);
     for (auto* list : {&physicsSteps_, &frameSteps_, &screenUISteps_})
       std::erase_if(*list, [&](const StepEntry& e) { return gone(e.component); });
+    for (TagAnswer& answer : tagAnswers_) {
+      if (!answer.membersGone) continue;
+      answer.membersGone = false;
+      std::erase_if(answer.members, [](const GameObject* o) { return o->slot_ == 0; });
+    }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->slot_ == 0; });
   }
   if (!pendingScene_.empty()) {
