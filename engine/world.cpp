@@ -24,6 +24,7 @@ World::World(WorldConfig config)
   pendingFirstFrame_.reserve(256);
   firstFrameDue_.reserve(256);
   destroyScratch_.reserve(256);
+  destroyedSince_.reserve(4096);
   freeSlots_.reserve(1024);
   // A switch-on or -off that switches others inside it (a hint that puts itself away as its
   // screen comes on) takes the next list: a few depths are made now, not in a frame.

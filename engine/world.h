@@ -326,6 +326,10 @@ class World {
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<ObjectRef> destroysDue_;
   std::vector<GameObject*> destroyScratch_;  // the subtree being destroyed
+  // The creation indexes of the objects destroyed since the lists were last cleared of them.
+  std::vector<uint64_t> destroyedSince_;
+  // Takes the destroyed objects out of the world's list and the step lists, keeping the order.
+  void DropDestroyed();
   int destroyDepth_ = 0;
   // Scratch lists of OnActiveChanged, one per nesting level (a creation step may switch objects).
   std::vector<std::unique_ptr<std::vector<GameObject*>>> activeScratch_;
