@@ -24,6 +24,7 @@ World::World(WorldConfig config)
   pendingFirstFrame_.reserve(256);
   firstFrameDue_.reserve(256);
   destroyScratch_.reserve(256);
+  destroyedSince_.reserve(4096);
   freeSlots_.reserve(1024);
   // A switch-on or -off that switches others inside it (a hint that puts itself away as its
   // screen comes on) takes the next list: a few depths are made now, not in a frame.
@@ -239,15 +240,17 @@ TagList World::FindWithTag(std::string_view tag) const {
   TagAnswer& answer = tagAnswers_[size_t(id)];
   uint64_t version = tagVersion(id);
   if (answer.list && answer.version == version) return TagList(answer.list);
-  // Objects are kept in creation order: when only objects newer than the answer changed, the
-  // answer stands and the newer ones are looked at, not the whole scene.
-  const bool extend = answer.list && answer.onlyNewer;
-  auto from = objects_.begin();
-  if (extend)
-    from = std::partition_point(objects_.begin(), objects_.end(), [&](const auto& o) {
-      return o->creationIndex_ < answer.coveredBelow;
-    });
+  // A tag's objects are kept as they come and go; the untagged, nearly every object, are not:
+  // their answer walks the world's list.
+  if (id != 0 && !answer.membersKnown) {
+    answer.members.clear();
+    for (const auto& o : objects_)
+      if (o->tag_ == id) answer.members.push_back(o.get());
+    answer.membersKnown = true;
+    answer.membersGone = anyDestroyed_;
+  }
   // The old answer is refilled in place when no one holds it any more.
+  const bool extend = answer.list && answer.onlyNewer;
   if (!answer.list || answer.list.use_count() > 1) {
     std::shared_ptr<std::vector<ObjectRef>> kept = answer.list;
     std::swap(answer.list, answer.spare);
@@ -259,10 +262,23 @@ TagList World::FindWithTag(std::string_view tag) const {
   }
   std::vector<ObjectRef>& found = *answer.list;
   if (!extend) found.clear();
-  for (auto it = from; it != objects_.end(); ++it) {
-    const GameObject& o = **it;
-    if (o.tag_ == id && o.activeInHierarchy()) found.push_back(o.ref());
-  }
+  // Objects are kept in creation order: when only objects newer than the answer changed, the
+  // answer stands and the newer ones are looked at, not all of them.
+  auto collect = [&](const auto& from) {
+    auto it = from.begin();
+    if (extend)
+      it = std::partition_point(from.begin(), from.end(), [&](const auto& o) {
+        return o->creationIndex_ < answer.coveredBelow;
+      });
+    for (; it != from.end(); ++it) {
+      const GameObject& o = **it;
+      if (o.tag_ == id && o.activeInHierarchy()) found.push_back(o.ref());
+    }
+  };
+  if (id == 0)
+    collect(objects_);
+  else
+    collect(answer.members);
   answer.version = version;
   answer.coveredBelow = nextCreationIndex_;
   answer.onlyNewer = true;
@@ -284,8 +300,22 @@ void World::TagMembershipChanged(int tagId, const GameObject* who) {
   if (!answer.list) {
     answer.list = std::make_shared<std::vector<ObjectRef>>();
     answer.list->reserve(64);
+    answer.members.reserve(64);
   }
   if (!who || who->creationIndex_ < answer.coveredBelow) answer.onlyNewer = false;
+  if (!who) answer.membersKnown = false;  // a retag: who is not known
+}
+
+void World::TagGiven(GameObject& o) {
+  TagMembershipChanged(o.tag_, &o);
+  if (o.tag_ <= 0) return;
+  TagAnswer& answer = tagAnswers_[size_t(o.tag_)];
+  if (!answer.membersKnown) return;
+  auto at = std::upper_bound(answer.members.begin(), answer.members.end(), &o,
+                             [](const GameObject* a, const GameObject* b) {
+                               return a->creationIndex_ < b->creationIndex_;
+                             });
+  answer.members.insert(at, &o);
 }
 
 Component* World::FindComponentOfType(const TypeInfo& type) const {

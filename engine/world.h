@@ -252,6 +252,8 @@ class World {
   // to an object newer than a tag's last answer leaves that answer's members as they were, so
   // the next search only looks at the objects made since.
   void TagMembershipChanged(int tagId, const GameObject* who = nullptr);
+  // A copy has just given a new object its tag.
+  void TagGiven(GameObject& o);
 
   using Slot = ObjectSlot;
   struct PendingDestroy {
@@ -324,6 +326,10 @@ class World {
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<ObjectRef> destroysDue_;
   std::vector<GameObject*> destroyScratch_;  // the subtree being destroyed
+  // The creation indexes of the objects destroyed since the lists were last cleared of them.
+  std::vector<uint64_t> destroyedSince_;
+  // Takes the destroyed objects out of the world's list and the step lists, keeping the order.
+  void DropDestroyed();
   int destroyDepth_ = 0;
   // Scratch lists of OnActiveChanged, one per nesting level (a creation step may switch objects).
   std::vector<std::unique_ptr<std::vector<GameObject*>>> activeScratch_;
@@ -359,6 +365,12 @@ class World {
     // concerned a later one (the usual change: a copy made).
     uint64_t coveredBelow = 0;
     bool onlyNewer = false;
+    // Every object of the world's list with the tag, active or not, in the list's order, so that
+    // an answer looks at the tag's objects only. Unknown after a retag until the next search;
+    // `membersGone` when some were destroyed and leave with the world's list at the frame's end.
+    std::vector<GameObject*> members;
+    bool membersKnown = false;
+    bool membersGone = false;
   };
   mutable std::vector<TagAnswer> tagAnswers_;  // by tag id: the last answer of FindWithTag
 };

@@ -45,7 +45,7 @@ std::vector<GameObject*> World::Build(const PrefabDesc& desc, const std::vector<
       const ObjectDesc& d = desc.nodes[size_t(n)];
       GameObject& o = NewObject(d.name);
       o.tag_ = d.tag;
-      TagMembershipChanged(d.tag, &o);
+      TagGiven(o);
       o.activeSelf_ = d.active;
       o.node_.localPosition_ = d.position;
       o.node_.localRotation_ = d.rotation;
@@ -113,7 +113,7 @@ ObjectRef World::CloneLive(GameObject& source, GameObject* parent, const Vec3* p
     stack.pop_back();
     GameObject& o = NewObject(original->name_);
     o.tag_ = original->tag_;
-    TagMembershipChanged(o.tag_, &o);
+    TagGiven(o);
     o.activeSelf_ = original->activeSelf_;
     o.node_.localPosition_ = original->node_.localPosition_;
     o.node_.localRotation_ = original->node_.localRotation_;

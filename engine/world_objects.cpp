@@ -134,6 +134,7 @@ void World::DestroyNow(GameObject& root) {
       subtree.push_back(child);
   for (GameObject* o : subtree) {
     TagMembershipChanged(o->tag_, o);
+    if (o->tag_ >= 0) tagAnswers_[size_t(o->tag_)].membersGone = true;
     for (auto& c : o->components_) {
       c->StopAllRoutines();
       if (c->live_) Disable(*c);
@@ -147,6 +148,7 @@ void World::DestroyNow(GameObject& root) {
     ++slot.generation;
     freeSlots_.push_back(o->slot_);
     o->slot_ = 0;  // marks it for removal below
+    destroyedSince_.push_back(o->creationIndex_);
   }
   objectsDestroyed_ += subtree.size();
   anyDestroyed_ = true;
@@ -172,17 +174,77 @@ void World::EndOfFrame() {
   }
   if (anyDestroyed_) {
     anyDestroyed_ = false;
-    auto gone = [](const Component* c) { return c->object_->slot_ == 0; };
-    std::erase_if(pendingFirstFrame_, gone);
-    for (auto* list : {&physicsSteps_, &frameSteps_, &screenUISteps_})
-      std::erase_if(*list, [&](const StepEntry& e) { return gone(e.component); });
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->slot_ == 0; });
+    DropDestroyed();
   }
   if (!pendingScene_.empty()) {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     LoadSceneNow(name);
   }
+}
+
+// The lists are in creation order and the destroyed are known by creation index: each list is
+// closed up from its first destroyed entry on, without a look at the objects before it or at any
+// object kept.
+void World::DropDestroyed() {
+  auto gone = [](const Component* c) { return c->object_->slot_ == 0; };
+  std::erase_if(pendingFirstFrame_, gone);
+  for (TagAnswer& answer : tagAnswers_) {
+    if (!answer.membersGone) continue;
+    answer.membersGone = false;
+    std::erase_if(answer.members, [](const GameObject* o) { return o->slot_ == 0; });
+  }
+  std::vector<uint64_t>& dead = destroyedSince_;
+  std::sort(dead.begin(), dead.end());
+  dead.erase(std::unique(dead.begin(), dead.end()), dead.end());
+  // `creation(list[i])` rises with i; keeps the entries whose creation is not in `dead`.
+  auto drop = [&](auto& list, auto creation) {
+    if (dead.empty()) return;
+    auto from = std::partition_point(list.begin(), list.end(),
+                                     [&](const auto& e) { return creation(e) < dead.front(); });
+    auto out = from;
+    auto next = dead.begin();
+    for (auto it = from; it != list.end(); ++it) {
+      uint64_t c = creation(*it);
+      while (next != dead.end() && *next < c)
+        ++next;
+      if (next != dead.end() && *next == c) continue;
+      if (out != it) *out = std::move(*it);
+      ++out;
+    }
+    list.erase(out, list.end());
+  };
+  for (auto* list : {&physicsSteps_, &frameSteps_, &screenUISteps_})
+    drop(*list, [](const StepEntry& e) { return e.creation; });
+  // The world's list: each destroyed object is found by halving, and the kept ones between are
+  // moved up without being looked at.
+  size_t out = 0, read = 0;
+  bool found = true;
+  auto before = [](const std::unique_ptr<GameObject>& o, uint64_t c) {
+    return o->creationIndex_ < c;
+  };
+  for (uint64_t c : dead) {
+    auto at = std::lower_bound(objects_.begin() + std::ptrdiff_t(read), objects_.end(), c, before);
+    if (at == objects_.end() || (*at)->creationIndex_ != c || (*at)->slot_ != 0) {
+      found = false;
+      break;
+    }
+    size_t position = size_t(at - objects_.begin());
+    if (out != read)
+      std::move(objects_.begin() + std::ptrdiff_t(read), at, objects_.begin() + std::ptrdiff_t(out));
+    out += position - read;
+    read = position + 1;
+  }
+  if (found) {
+    std::move(objects_.begin() + std::ptrdiff_t(read), objects_.end(),
+              objects_.begin() + std::ptrdiff_t(out));
+    out += objects_.size() - read;
+    objects_.resize(out);
+  } else {
+    // Not where it should be (never expected): the slow walk that looks at every object.
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o || o->slot_ == 0; });
+  }
+  dead.clear();
 }
 
 void World::ClearScene() {
@@ -195,6 +257,7 @@ void World::ClearScene() {
   screenUISteps_.clear();
   tagAnswers_.clear();
   pendingDestroys_.clear();
+  destroyedSince_.clear();
   anyDestroyed_ = false;
   for (auto& s : services_)
     s->OnSceneCleared();

@@ -24,6 +24,10 @@ class MeshRenderer : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  friend class RenderWorld;
+  size_t shownAt_ = 0;  // its place in the render world's list while it is shown
 };
 
 }  // namespace kale

@@ -109,6 +109,7 @@ void RenderWorld::Gather() {
 
   // Batches stay from frame to frame with their buffers; one that draws nothing goes. Each
   // batch is ordered as if made afresh: by mesh, then material name, then by its first renderer.
+  CloseGaps();
   auto& batches = list_.batches;
   for (MeshBatch& b : batches)
     b.transforms.clear();
@@ -155,8 +156,46 @@ void RenderWorld::Gather() {
 }
 
 void RenderWorld::Add(MeshRenderer& r) {
+  // The usual newcomer is the newest: it goes at the end, gaps or not.
+  size_t last = renderers_.size();
+  while (last > 0 && !renderers_[last - 1])
+    --last;
+  if (last == 0 || !Older(&r, renderers_[last - 1])) {
+    if (renderers_.size() == renderers_.capacity()) CloseGaps();  // room before growth
+    r.shownAt_ = renderers_.size();
+    renderers_.push_back(&r);
+    return;
+  }
+  CloseGaps();
   auto at = std::upper_bound(renderers_.begin(), renderers_.end(), &r, Older);
-  renderers_.insert(at, &r);
+  at = renderers_.insert(at, &r);
+  for (size_t i = size_t(at - renderers_.begin()); i < renderers_.size(); ++i)
+    renderers_[i]->shownAt_ = i;
+}
+
+void RenderWorld::Remove(MeshRenderer& r) {
+  size_t at = r.shownAt_;
+  if (at >= renderers_.size() || renderers_[at] != &r) {
+    auto it = std::find(renderers_.begin(), renderers_.end(), &r);
+    if (it == renderers_.end()) return;
+    at = size_t(it - renderers_.begin());
+  }
+  renderers_[at] = nullptr;
+  ++gaps_;
+  if (gaps_ * 4 > renderers_.size()) CloseGaps();
+}
+
+void RenderWorld::CloseGaps() {
+  if (gaps_ == 0) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < renderers_.size(); ++i) {
+    MeshRenderer* r = renderers_[i];
+    if (!r) continue;
+    r->shownAt_ = kept;
+    renderers_[kept++] = r;
+  }
+  renderers_.resize(kept);
+  gaps_ = 0;
 }
 
 void RenderWorld::PresentationAdvance(float dt) {
@@ -166,6 +205,7 @@ void RenderWorld::PresentationAdvance(float dt) {
 
 void RenderWorld::OnSceneCleared() {
   renderers_.clear();
+  gaps_ = 0;
   cameras_.clear();
   virtualCameras_.clear();
   live_ = nullptr;

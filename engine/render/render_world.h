@@ -36,9 +36,11 @@ class RenderWorld : public Service {
   void PresentationAdvance(float dt) override;
   void OnSceneCleared() override;
 
-  // Renderers are kept in creation order of their objects (then in the order they came).
+  // Renderers are kept in creation order of their objects (then in the order they came). One
+  // that goes leaves a gap, closed up when the list is next read or a renderer comes in before
+  // the last, or when gaps are a quarter of the list: a death costs no walk of the crowd's.
   void Add(MeshRenderer& r);
-  void Remove(MeshRenderer& r) { std::erase(renderers_, &r); }
+  void Remove(MeshRenderer& r);
   void Add(Camera& c) { cameras_.push_back(&c); }
   void Remove(Camera& c) { std::erase(cameras_, &c); }
   void Add(VirtualCamera& v);
@@ -49,9 +51,12 @@ class RenderWorld : public Service {
   void RunRig(float dt);
   void Gather();
   CameraView ViewOf(const Camera& camera) const;
+  // Closes the gaps left by renderers that went, keeping the order.
+  void CloseGaps();
 
   World& world_;
-  std::vector<MeshRenderer*> renderers_;
+  std::vector<MeshRenderer*> renderers_;  // null where one went
+  size_t gaps_ = 0;
   std::vector<Camera*> cameras_;
   std::vector<VirtualCamera*> virtualCameras_;
   VirtualCamera* live_ = nullptr;

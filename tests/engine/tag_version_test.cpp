@@ -107,6 +107,19 @@ void PlayGreenSteps(bool holdAnswers) {
          first.SetTag("Untagged");
          copy();
        }},
+      {"the first object takes the tag back and copies follow",
+       [&] {
+         first.SetTag("tv-green");
+         copy(), copy();
+       }},
+      {"a live copy is copied", [&] { copies.push_back(world.Copy(Template(copies.at(2)))); }},
+      {"the oldest, a middle and the newest copy are destroyed in one frame",
+       [&] {
+         for (size_t i : {size_t(0), size_t(5), copies.size() - 1})
+           world.Destroy(copies.at(i));
+         world.Tick(0.02);
+       }},
+      {"a copy is made after the destroys", copy},
   };
   for (const Step& step : steps) {
     TagList kept = world.FindWithTag("tv-green");

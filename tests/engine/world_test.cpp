@@ -1,8 +1,10 @@
 // The frame loop, creation, destruction, searches and the missing-reference boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/log.h"
@@ -242,6 +244,59 @@ TEST_F(WorldTest, MissingReferenceEndsOnlyThatStepAndIsLoggedOncePerPlace) {
   user.target = other.gameObject().ref();
   world.Tick(0.02);
   EXPECT_EQ(user.reached, 1);
+}
+
+// Destroyed objects leave the world's list and every step list at the frame's end; whatever
+// their places, the others keep their creation order in the list and in the next frame's steps.
+TEST(WorldDestroys, TheRestKeepTheirOrderWhereverTheDestroyedStood) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> destroyed;  // in the order they are asked for
+  };
+  const std::vector<Case> cases{
+      {"the first", {"o0"}},
+      {"the last", {"o3c"}},
+      {"neighbours, asked newest first", {"o5", "o4"}},
+      {"a parent whose child was made last", {"o3"}},
+      {"a child, then its parent", {"o3c", "o3"}},
+      {"every other one", {"o0", "o2", "o4", "o6"}},
+      {"all of them", {"o0", "o1", "o2", "o3", "o4", "o5", "o6", "o7"}},
+  };
+  for (const Case& c : cases) {
+    World world;
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i)
+      names.push_back("o" + std::to_string(i));
+    for (const std::string& name : names)
+      world.CreateObject(name).AddComponent<Probe>().label = name;
+    // A child made after every other object: its subtree is not together in creation order.
+    world.CreateObject("o3c", world.FindByName("o3")).AddComponent<Probe>().label = "o3c";
+    names.push_back("o3c");
+    world.Tick(0.02);
+    for (const std::string& name : c.destroyed)
+      world.Destroy(world.FindByName(name)->ref());
+    world.Tick(0.02);
+
+    std::vector<std::string> kept;
+    for (const std::string& name : names) {
+      bool gone = std::find(c.destroyed.begin(), c.destroyed.end(), name) != c.destroyed.end() ||
+                  (name == "o3c" && std::find(c.destroyed.begin(), c.destroyed.end(), "o3") !=
+                                        c.destroyed.end());
+      if (!gone) kept.push_back(name);
+    }
+    std::vector<std::string> listed, stepped, physics;
+    for (const auto& o : world.objects())
+      listed.push_back(o->name());
+    Journal().clear();
+    world.Tick(0.02);
+    for (const std::string& line : Journal()) {
+      if (line.rfind("frame ", 0) == 0) stepped.push_back(line.substr(6));
+      if (line.rfind("physics ", 0) == 0) physics.push_back(line.substr(8));
+    }
+    EXPECT_EQ(listed, kept) << c.what;
+    EXPECT_EQ(stepped, kept) << c.what;
+    EXPECT_EQ(physics, kept) << c.what;
+  }
 }
 
 TEST_F(WorldTest, SearchesSeeOnlyActiveObjectsInCreationOrder) {

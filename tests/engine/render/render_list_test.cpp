@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -92,6 +93,34 @@ TEST_F(RenderListTest, ListsKeptBetweenFramesStayInCreationOrder) {
   ASSERT_EQ(blue->transforms.size(), 2u);
   ExpectNear(blue->transforms[0].Translation(), {1, 0, 0});
   ExpectNear(blue->transforms[1].Translation(), {2, 0, 0});
+}
+
+TEST_F(RenderListTest, RenderersSwitchedOffAndOnInAnyOrderAreDrawnInCreationOrder) {
+  // Renderers go and come back in a scrambled order, several between two frames, older ones
+  // returning while newer ones are gone and a renderer going twice in a row: each list holds
+  // exactly the shown ones, in the creation order of their objects.
+  constexpr int kCount = 24;
+  std::vector<MeshRenderer*> renderers;
+  for (int i = 0; i < kCount; ++i) {
+    renderers.push_back(&AddRenderer("Soldier", PrimitiveMesh::Capsule, "blueTeam"));
+    renderers.back()->node().SetPosition({float(i), 0, 0});
+  }
+  std::vector<bool> shown(kCount, true);
+  for (int step = 0; step < 120; ++step) {
+    int i = (step * 7 + step / 5) % kCount;
+    shown[size_t(i)] = !shown[size_t(i)];
+    renderers[size_t(i)]->SetEnabled(shown[size_t(i)]);
+    if (step % 4 != 3) continue;
+    std::vector<float> expected;
+    for (int k = 0; k < kCount; ++k)
+      if (shown[size_t(k)]) expected.push_back(float(k));
+    const MeshBatch* batch = Frame().Find(PrimitiveMesh::Capsule, "blueTeam");
+    std::vector<float> drawn;
+    if (batch)
+      for (const Matrix4& m : batch->transforms)
+        drawn.push_back(m.Translation().x);
+    EXPECT_EQ(drawn, expected) << "after step " << step;
+  }
 }
 
 TEST(RenderListHeadless, AWorldThatDoesNotDrawGathersNoList) {
