@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "combat/cornerman_manager.h"
+#include "engine/prefetch.h"
 #include "engine/tags.h"
 
 namespace kale {
@@ -236,17 +237,6 @@ const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const Soldie
     if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
   return nullptr;
 }
-
-namespace {
-// Asks for every cache line of `bytes` bytes from `p` on.
-void PrefetchBytes(const void* p, size_t bytes) {
-  constexpr size_t kLine = 64;
-  const char* begin = static_cast<const char*>(p);
-  for (size_t at = 0; at < bytes; at += kLine)
-    __builtin_prefetch(begin + at);
-  __builtin_prefetch(begin + bytes - 1);
-}
-}  // namespace
 
 void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {
   int id = soldier.gameObject().tagId();

@@ -231,7 +231,8 @@ void World::DropDestroyed() {
     }
     size_t position = size_t(at - objects_.begin());
     if (out != read)
-      std::move(objects_.begin() + std::ptrdiff_t(read), at, objects_.begin() + std::ptrdiff_t(out));
+      std::move(objects_.begin() + std::ptrdiff_t(read), at,
+                objects_.begin() + std::ptrdiff_t(out));
     out += position - read;
     read = position + 1;
   }
@@ -242,7 +243,8 @@ void World::DropDestroyed() {
     objects_.resize(out);
   } else {
     // Not where it should be (never expected): the slow walk that looks at every object.
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o || o->slot_ == 0; });
+    std::erase_if(objects_,
+                  [](const std::unique_ptr<GameObject>& o) { return !o || o->slot_ == 0; });
   }
   dead.clear();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/object.h"
+#include "engine/prefetch.h"
 
 namespace kale {
 
@@ -44,15 +45,6 @@ namespace {
 // parameters of the one half as far on (whose animator was asked for earlier), so that the loads
 // overlap the steps in between.
 constexpr size_t kAskAhead = 16;
-
-// Asks for every cache line of `bytes` bytes from `p` on.
-void PrefetchBytes(const void* p, size_t bytes) {
-  constexpr size_t kLine = 64;
-  const char* begin = static_cast<const char*>(p);
-  for (size_t at = 0; at < bytes; at += kLine)
-    __builtin_prefetch(begin + at);
-  __builtin_prefetch(begin + bytes - 1);
-}
 }  // namespace
 
 void AnimationWorld::PrefetchAhead(size_t k) const {

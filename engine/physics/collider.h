@@ -43,25 +43,13 @@ struct ColliderShape {
 class Collider : public Component {
  public:
   bool isTrigger() const { return isTrigger_; }
-  void SetTrigger(bool trigger) {
-    isTrigger_ = trigger;
-    Changed();
-  }
+  void SetTrigger(bool trigger) { Set(isTrigger_, trigger); }
   const Vec3& center() const { return center_; }  // in the node's own space
-  void SetCenter(const Vec3& center) {
-    center_ = center;
-    Changed();
-  }
+  void SetCenter(const Vec3& center) { Set(center_, center); }
   int layer() const { return layer_; }
-  void SetLayer(int layer) {
-    layer_ = layer;
-    Changed();
-  }
+  void SetLayer(int layer) { Set(layer_, layer); }
   const std::vector<int>& ignoreLayers() const { return ignoreLayers_; }
-  void SetIgnoreLayers(const std::vector<int>& layers) {
-    ignoreLayers_ = layers;
-    Changed();
-  }
+  void SetIgnoreLayers(const std::vector<int>& layers) { Set(ignoreLayers_, layers); }
 
   // The shape; a bare Collider has none and takes no part. (Read by the physics every step for
   // every collider, so it is no virtual call: each kind of collider names its form.)
@@ -85,6 +73,11 @@ class Collider : public Component {
   void Changed() {
     if (watch_) watch_->Raise();
   }
+  template <class T>
+  void Set(T& field, const T& value) {
+    field = value;
+    Changed();
+  }
 
  private:
   friend class PhysicsWorld;
@@ -101,10 +94,7 @@ class BoxCollider : public Collider {
  public:
   BoxCollider() : Collider(Form::Box) {}
   const Vec3& size() const { return size_; }
-  void SetSize(const Vec3& size) {
-    size_ = size;
-    Changed();
-  }
+  void SetSize(const Vec3& size) { Set(size_, size); }
 
  private:
   friend class Collider;
@@ -115,10 +105,7 @@ class SphereCollider : public Collider {
  public:
   SphereCollider() : Collider(Form::Sphere) {}
   float radius() const { return radius_; }
-  void SetRadius(float radius) {
-    radius_ = radius;
-    Changed();
-  }
+  void SetRadius(float radius) { Set(radius_, radius); }
 
  private:
   friend class Collider;
@@ -131,20 +118,11 @@ class CapsuleCollider : public Collider {
  public:
   CapsuleCollider() : Collider(Form::Capsule) {}
   float radius() const { return radius_; }
-  void SetRadius(float radius) {
-    radius_ = radius;
-    Changed();
-  }
+  void SetRadius(float radius) { Set(radius_, radius); }
   float height() const { return height_; }  // end to end, caps included
-  void SetHeight(float height) {
-    height_ = height;
-    Changed();
-  }
+  void SetHeight(float height) { Set(height_, height); }
   CapsuleDirection direction() const { return direction_; }
-  void SetDirection(CapsuleDirection direction) {
-    direction_ = direction;
-    Changed();
-  }
+  void SetDirection(CapsuleDirection direction) { Set(direction_, direction); }
 
  private:
   friend class Collider;
@@ -159,10 +137,7 @@ class MeshCollider : public Collider {
  public:
   MeshCollider() : Collider(Form::Mesh) {}
   const Vec3& size() const { return size_; }
-  void SetSize(const Vec3& size) {
-    size_ = size;
-    Changed();
-  }
+  void SetSize(const Vec3& size) { Set(size_, size); }
 
  private:
   friend class Collider;

@@ -175,25 +175,32 @@ TEST(Targeting, TheRosterKeepsEachMembersOwnSoldierAsMembersComeAndGo) {
   };
   const Change changes[] = {
       {"nothing yet", [] {}},
-      {"two die", [&] {
+      {"two die",
+       [&] {
          battle.world->Destroy(green[1]->gameObject().ref());
          battle.world->Destroy(green[2]->gameObject().ref());
        }},
       {"one is switched off", [&] { green[4]->gameObject().SetActive(false); }},
-      {"one is made", [&] { green.push_back(&battle.Soldier(Side::Green, Kind::Ranged, {0, 0, 9})); }},
+      {"one is made",
+       [&] {
+         green.push_back(&battle.Soldier(Side::Green, Kind::Ranged, {0, 0, 9}));
+       }},
       {"the one switched off comes back before it",
        [&] { green[4]->gameObject().SetActive(true); }},
-      {"one leaves the team and comes back", [&] {
+      {"one leaves the team and comes back",
+       [&] {
          green[5]->gameObject().SetTag("blue");
          battle.Frames(1);
          roster.Current("green");
          green[5]->gameObject().SetTag("green");
        }},
-      {"the stray becomes a soldier as another dies", [&] {
+      {"the stray becomes a soldier as another dies",
+       [&] {
          stray.AddComponent<CornermanManager>();
          battle.world->Destroy(green[0]->gameObject().ref());
        }},
-      {"every soldier but the last made dies", [&] {
+      {"every soldier but the last made dies",
+       [&] {
          for (size_t i = 0; i + 1 < green.size(); ++i)
            if (i > 2) battle.world->Destroy(green[i]->gameObject().ref());
        }},

@@ -280,8 +280,8 @@ TEST(WorldDestroys, TheRestKeepTheirOrderWhereverTheDestroyedStood) {
     std::vector<std::string> kept;
     for (const std::string& name : names) {
       bool gone = std::find(c.destroyed.begin(), c.destroyed.end(), name) != c.destroyed.end() ||
-                  (name == "o3c" && std::find(c.destroyed.begin(), c.destroyed.end(), "o3") !=
-                                        c.destroyed.end());
+                  (name == "o3c" &&
+                   std::find(c.destroyed.begin(), c.destroyed.end(), "o3") != c.destroyed.end());
       if (!gone) kept.push_back(name);
     }
     std::vector<std::string> listed, stepped, physics;
