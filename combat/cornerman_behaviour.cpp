@@ -31,7 +31,11 @@ void CornermanManager::OnFrame() {
   else
     return;  // yellow and purple soldiers stand where they are
   if (!ReactToMatchEnd()) return;
-  ChooseTarget(enemyTag);
+  if (enemyTagId_ < 0 || enemyTagSide_ != cornerman) {
+    enemyTagId_ = FindTag(enemyTag);
+    enemyTagSide_ = cornerman;
+  }
+  ChooseTarget(enemyTagId_);
   ChooseGoal();
   if (!Engage()) return;
   if (goToTarget) {
@@ -90,9 +94,9 @@ bool CornermanManager::ReactToMatchEnd() {
   return false;
 }
 
-void CornermanManager::ChooseTarget(std::string_view enemyTag) {
+void CornermanManager::ChooseTarget(int enemyTagId) {
   // The search's list is the ordered one unless there is nothing to order.
-  const SoldierRoster::Team& team = SearchNearestEnemy(enemyTag);
+  const SoldierRoster::Team& team = SearchNearestEnemy(enemyTagId);
   if (team.found.empty() || !team.allSoldiers) {
     enemies.Share(team.found);
     if (enemies.empty()) return;

@@ -47,13 +47,13 @@ ObjectRef CornermanManager::FindClosestEnemy(std::string_view tag) {
 const SoldierRoster::Team& CornermanManager::SearchEnemies(std::string_view tag) {
   // Every soldier that searches a tag in the same state of the battle gets the same list, and
   // the same nearest object as walking the list would give.
-  const SoldierRoster::Team& team = SearchNearestEnemy(tag);
+  const SoldierRoster::Team& team = SearchNearestEnemy(FindTag(tag));
   enemies.Share(team.found);
   return team;
 }
 
-const SoldierRoster::Team& CornermanManager::SearchNearestEnemy(std::string_view tag) {
-  const SoldierRoster::Team& team = Roster().Current(tag);
+const SoldierRoster::Team& CornermanManager::SearchNearestEnemy(int tagId) {
+  const SoldierRoster::Team& team = Roster().Current(tagId);
   int hint = closestStamp_ == team.numbering() ? closestSlot_ : -1;
   int nearest = team.index.Nearest(node().position(), hint);
   closestSlot_ = nearest;

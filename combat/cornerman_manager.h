@@ -95,13 +95,13 @@ class CornermanManager : public Component {
   // The enemy search; the roster it searched stays valid until the next change of the battle.
   const SoldierRoster::Team& SearchEnemies(std::string_view tag);
   // The search without the list: only `closest` (and where it was found).
-  const SoldierRoster::Team& SearchNearestEnemy(std::string_view tag);
+  const SoldierRoster::Team& SearchNearestEnemy(int tagId);
 
   // The frame step's parts, in the order they run; each returns false when the step ends.
   bool WaitStartDelay();
   void DrawOffsets();
   bool ReactToMatchEnd();
-  void ChooseTarget(std::string_view enemyTag);
+  void ChooseTarget(int enemyTagId);
   void ChooseGoal();
   bool Engage();
   void EngageTarget(CornermanManager& enemy);
@@ -135,6 +135,10 @@ class CornermanManager : public Component {
   // Where the last enemy search found `closest` in the enemies' roster, for the next search.
   int closestSlot_ = -1;
   uint64_t closestStamp_ = 0;
+  // The id of the tag this soldier's side searches, looked up once for the side it was found
+  // for (an id stands once its tag is declared).
+  int enemyTagId_ = -1;
+  Cornerman enemyTagSide_ = Cornerman::Player;
   // The direction of the last turn by Face and the rotation that looks along it; `faced_` once
   // there is one.
   SoldierRoster* roster_ = nullptr;

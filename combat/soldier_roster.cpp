@@ -44,18 +44,17 @@ void SoldierRoster::Expect(std::string_view tag) {
   world_.FindWithTag(tag);
 }
 
-const SoldierRoster::Team& SoldierRoster::Current(std::string_view tag) {
+const SoldierRoster::Team& SoldierRoster::Current(int id) {
   static const Team kNoTeam;
-  int id = FindTag(tag);
   if (id < 0) return kNoTeam;
-  Team& team = TeamAt(id);
+  Team& team = size_t(id) < teams_.size() ? teams_[size_t(id)] : TeamAt(id);
   uint64_t frame = world_.time().frameCount;
   uint64_t version = world_.tagVersion(id);
   bool newMembers = !team.built || team.version != version;
   bool newFrame = team.frame != frame;
   if (!newMembers && !newFrame && !team.changed) return team;
 
-  if (newMembers) Gather(team, tag);
+  if (newMembers) Gather(team, TagName(id));
   bool livesChanged = ReadLives(team);
   if (newMembers || livesChanged) Order(team);
   if (newMembers || newFrame) Place(team, newMembers);

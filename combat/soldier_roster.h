@@ -17,6 +17,7 @@
 
 #include "combat/nearest_index.h"
 #include "combat/soldier_list.h"
+#include "engine/tags.h"
 #include "engine/world.h"
 #include "vocabulary/enums.h"
 
@@ -73,7 +74,9 @@ class SoldierRoster : public Service {
   void Expect(std::string_view tag);
 
   // The roster of `tag`, up to date.
-  const Team& Current(std::string_view tag);
+  const Team& Current(std::string_view tag) { return Current(FindTag(tag)); }
+  // The same by the tag's id (tag ids stand once declared), without looking the name up.
+  const Team& Current(int tagId);
   // A soldier's own step has just moved it.
   void Moved(CornermanManager& soldier);
   // A soldier's life or kind has changed: the order is made again before its next use.
