@@ -44,10 +44,10 @@ void SoldierRoster::Expect(std::string_view tag) {
   world_.FindWithTag(tag);
 }
 
-const SoldierRoster::Team& SoldierRoster::Current(int id) {
+const SoldierRoster::Team& SoldierRoster::BringUpToDate(int id) {
   static const Team kNoTeam;
   if (id < 0) return kNoTeam;
-  Team& team = size_t(id) < teams_.size() ? teams_[size_t(id)] : TeamAt(id);
+  Team& team = TeamAt(id);
   uint64_t frame = world_.time().frameCount;
   uint64_t version = world_.tagVersion(id);
   bool newMembers = !team.built || team.version != version;

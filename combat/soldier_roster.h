@@ -75,8 +75,17 @@ class SoldierRoster : public Service {
 
   // The roster of `tag`, up to date.
   const Team& Current(std::string_view tag) { return Current(FindTag(tag)); }
-  // The same by the tag's id (tag ids stand once declared), without looking the name up.
-  const Team& Current(int tagId);
+  // The same by the tag's id (tag ids stand once declared), without looking the name up. Most
+  // asks find the roster already up to date for this frame.
+  const Team& Current(int tagId) {
+    if (tagId >= 0 && size_t(tagId) < teams_.size()) {
+      const Team& team = teams_[size_t(tagId)];
+      if (team.built && !team.changed && team.frame == world_.time().frameCount &&
+          team.version == world_.tagVersion(tagId))
+        return team;
+    }
+    return BringUpToDate(tagId);
+  }
   // A soldier's own step has just moved it.
   void Moved(CornermanManager& soldier);
   // A soldier's life or kind has changed: the order is made again before its next use.
@@ -101,6 +110,7 @@ class SoldierRoster : public Service {
 
  private:
   Team& TeamAt(int id);
+  const Team& BringUpToDate(int id);
   void Gather(Team& team, std::string_view tag);
   bool ReadLives(Team& team);
   void Order(Team& team);
