@@ -184,6 +184,21 @@ struct NavMeshWorld::Impl {
   bool Matches(const BuiltVolume& builtOne, const BuiltVolume& wantedOne) const;
   std::vector<BuiltVolume> wanted;
   std::vector<char> matched;
+  // Meshes of tiles left for another level, most recent last: a level played again takes its
+  // own back as a carried mesh, and only its obstacles change.
+  struct Stashed {
+    std::unique_ptr<NavTileMesh> tiles;
+    NavQueryPtr query;
+    Vec3 boundsMin, boundsMax;
+    std::vector<BuiltVolume> built;
+    std::vector<uint16_t> bakedAt;
+    std::string bakeFile;
+    uint64_t bakeKey = 0;
+  };
+  static constexpr size_t kStashedMeshes = 4;
+  std::vector<Stashed> stashed;
+  // An obstacle update that failed after changing the cache: that mesh is not kept.
+  bool obstaclesSpoiled = false;
   // Bakes: the scene's first full build looks for one made from the same boxes.
   bool useBakes = true;
   bool lookForBake = true;
@@ -205,6 +220,11 @@ struct NavMeshWorld::Impl {
   // Changes only the obstacles of the cache; false when the surfaces or baked obstacles differ.
   bool UpdateObstacles();
   void Rebuild();
+  // A new scene that does not fit the carried mesh: the carried one is stashed, and a stashed
+  // one the scene fits is taken instead (true), its obstacles brought up to date.
+  bool TakeStashed();
+  Stashed Stash();
+  void Unstash(Stashed& from);
   void BuildSingle(const std::vector<NavBox>& surfaceBoxes);
   // Starts `next` from the bake in the content folder made from these boxes; false when there
   // is none (or it is refused, with a log line).

@@ -206,7 +206,62 @@ void NavMeshWorld::Impl::EnsureMesh() {
   if (!dirty) return;
   dirty = false;
   GatherWanted();
-  if (!UpdateObstacles()) Rebuild();
+  bool newScene = carried;
+  if (UpdateObstacles()) return;
+  if (newScene && TakeStashed()) return;
+  Rebuild();
+}
+
+NavMeshWorld::Impl::Stashed NavMeshWorld::Impl::Stash() {
+  Stashed s;
+  s.tiles = std::move(tiles);
+  s.query = std::move(query);
+  s.boundsMin = boundsMin;
+  s.boundsMax = boundsMax;
+  s.built.swap(built);
+  s.bakedAt.swap(bakedAt);
+  s.bakeFile.swap(bakeFile);
+  s.bakeKey = bakeKey;
+  mesh = nullptr;
+  built.clear();
+  bakedAt.clear();
+  bakeFile.clear();
+  return s;
+}
+
+void NavMeshWorld::Impl::Unstash(Stashed& from) {
+  tiles = std::move(from.tiles);
+  query = std::move(from.query);
+  mesh = tiles->mesh();
+  boundsMin = from.boundsMin;
+  boundsMax = from.boundsMax;
+  built.swap(from.built);
+  bakedAt.swap(from.bakedAt);
+  bakeFile.swap(from.bakeFile);
+  bakeKey = from.bakeKey;
+}
+
+bool NavMeshWorld::Impl::TakeStashed() {
+  if (!tiles || single) return false;
+  Stashed leaving = Stash();
+  bool taken = false;
+  for (size_t i = stashed.size(); i-- > 0 && !taken;) {
+    Unstash(stashed[i]);
+    carried = true;
+    matched.assign(built.size(), 0);
+    obstaclesSpoiled = false;
+    taken = UpdateObstacles();
+    if (taken || obstaclesSpoiled) {
+      if (!taken) FreeMesh();
+      stashed.erase(stashed.begin() + std::ptrdiff_t(i));
+    } else {
+      stashed[i] = Stash();
+    }
+  }
+  if (stashed.size() >= kStashedMeshes) stashed.erase(stashed.begin());
+  stashed.push_back(std::move(leaving));
+  if (!taken) carried = false;
+  return taken;
 }
 
 namespace {
@@ -311,7 +366,10 @@ bool NavMeshWorld::Impl::UpdateObstacles() {
       if (!matched[i]) tiles->RemoveObstacle(built[i].obstacle);
     for (size_t k : added) {
       refs[k] = tiles->AddObstacle(wanted[k].box);
-      if (!refs[k]) return false;  // the cache is full: a full build makes room
+      if (!refs[k]) {  // the cache is full: a full build makes room
+        obstaclesSpoiled = true;
+        return false;
+      }
     }
     tiles->Update();
     ++builds;

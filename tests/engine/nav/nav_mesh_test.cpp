@@ -258,6 +258,70 @@ TEST_F(NavMeshTest, SceneLoadedAgainTakesTheMeshItLeftAndAnotherBuildsItsOwn) {
   std::filesystem::remove_all(dir);
 }
 
+// Levels played in turn: each one played again takes back the mesh it left, a level or two
+// later, with its obstacles as the new scene has them; its paths are a fresh build's.
+TEST_F(NavMeshTest, LevelsPlayedInTurnTakeBackTheirOwnMeshes) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("kale_nav_turns_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Level {
+    const char* name;
+    const char* json;
+    Vec3 from, to;  // a walk round its obstacle, if it has one
+  };
+  const std::vector<Level> levels{
+      {"yard", R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0],
+         "components": [{"type": "NavSurface", "size": [20, 1, 20]}]},
+        {"name": "Wall", "position": [0, 1, 0],
+         "components": [{"type": "NavObstacle", "size": [2, 2, 6]}]}]})",
+       {-5, 0, 0}, {5, 0, 0}},
+      {"field", R"({"objects": [
+        {"name": "Ground", "position": [50, -0.5, 0],
+         "components": [{"type": "NavSurface", "size": [10, 1, 10]}]}]})",
+       {47, 0, -3}, {53, 0, 3}},
+      {"meadow", R"({"objects": [
+        {"name": "Ground", "position": [-50, -0.5, 0],
+         "components": [{"type": "NavSurface", "size": [16, 1, 16]}]},
+        {"name": "Rock", "position": [-50, 1, 1],
+         "components": [{"type": "NavObstacle", "size": [3, 2, 3]}]}]})",
+       {-55, 0, 1}, {-45, 0, 1}}};
+  for (const Level& l : levels) {
+    std::ofstream(dir / (std::string(l.name) + ".json")) << l.json;
+    world.SetSceneFile(l.name, dir / (std::string(l.name) + ".json"));
+  }
+  auto pathOf = [](World& w, const Level& l) {
+    return w.GetService<NavMeshWorld>().FindPath(l.from, l.to);
+  };
+  std::vector<int> fullBuilds;  // the builds of each visit
+  for (int turn = 0; turn < 3; ++turn)
+    for (const Level& l : levels) {
+      SCOPED_TRACE(std::string(l.name) + " turn " + std::to_string(turn));
+      int before = nav().buildCount();
+      ASSERT_TRUE(world.LoadSceneNow(l.name));
+      world.Tick(kFrame);
+      World fresh;
+      fresh.SetSceneFile(l.name, dir / (std::string(l.name) + ".json"));
+      ASSERT_TRUE(fresh.LoadSceneNow(l.name));
+      fresh.Tick(kFrame);
+      std::vector<Vec3> path = pathOf(world, l);
+      EXPECT_EQ(path, pathOf(fresh, l));
+      EXPECT_EQ(nav().SamplePosition({l.from.x + 5, 0, 0}, 0.1f).has_value(),
+                fresh.GetService<NavMeshWorld>().SamplePosition({l.from.x + 5, 0, 0}, 0.1f)
+                    .has_value());
+      fullBuilds.push_back(nav().buildCount() - before);
+      // The wall goes before the scene does: the mesh left behind has no cut there, and the
+      // yard's next visit cuts it again.
+      if (GameObject* wall = world.FindByName("Wall")) {
+        wall->SetActive(false);
+        EXPECT_TRUE(nav().SamplePosition({0, 0, 0}, 0.1f));
+      }
+    }
+  // The first turn builds each level; later ones cut the yard's wall again, nothing more.
+  EXPECT_EQ(fullBuilds, (std::vector<int>{1, 1, 1, 1, 0, 0, 1, 0, 0}));
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(NavMeshTest, ObstacleSwitchedOffAndOnInOneFrameWhereItStoodBuildsNothing) {
   Ground({0, 0, 0}, {40, 1, 40});
   NavObstacle& tower = Block({0, 1, 0}, {8, 2, 1});
