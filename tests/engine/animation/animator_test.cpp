@@ -330,6 +330,65 @@ TEST_F(AnimatorTest, UnknownParameterIsLoggedOncePerAnimatorAndName) {
   EXPECT_EQ(log.Count("ignored"), 5);
 }
 
+// Names are told apart by every byte and by their length: names that share a start, differ
+// only in a byte past the seventh, carry bytes above 127 (UTF-8) or an embedded NUL.
+TEST_F(AnimatorTest, ParameterNamesThatDifferInAnyByteOrLengthAreDistinct) {
+  const std::vector<std::string> names = {"a",
+                                          "ab",
+                                          "b",
+                                          std::string("a\0", 2),
+                                          "abcdefg",
+                                          "abcdefgh",
+                                          "abcdefgi",
+                                          "\xc3\xa9"
+                                          "a",
+                                          "\xc3\xa9"
+                                          "b",
+                                          "a-very-long-parameter-name"};
+  nlohmann::json bools = nlohmann::json::object();
+  for (const std::string& n : names)
+    bools[n] = false;
+  nlohmann::json doc = {
+      {"bools", bools}, {"triggers", {"t"}}, {"layers", {{{"states", {{{"name", "idle"}}}}}}}};
+  content.Write("animators/names", doc.dump());
+  Animator& animator = MakeAnimated(world, "Named", "animators/names");
+  LogCapture log;
+  for (const std::string& set : names) {
+    animator.SetBool(set, true);
+    for (const std::string& read : names)
+      EXPECT_EQ(animator.GetBool(read), read == set) << "set " << set << ", read " << read;
+    animator.SetBool(set, false);
+  }
+  EXPECT_EQ(log.Count("ignored"), 0);
+
+  // Near misses are unknown names, each reported once, and change nothing.
+  const std::vector<std::string> strangers = {"",
+                                              "abc",
+                                              "abcdefgj",
+                                              "abcdef",
+                                              std::string("a\0\0", 3),
+                                              "\xc3\xa9",
+                                              "a-very-long-parameter-nam"};
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& n : strangers) {
+      animator.SetBool(n, true);
+      animator.SetTrigger(n);
+    }
+  for (const std::string& n : names)
+    EXPECT_FALSE(animator.GetBool(n)) << n;
+  EXPECT_EQ(log.Count("ignored"), int(strangers.size()));
+}
+
+// A controller put together in code, without the packed names, still finds its parameters.
+TEST(AnimatorControllerParameters, FoundByNameWithoutThePackedNames) {
+  AnimatorController c;
+  for (const char* n : {"walk", "idle", "a-long-name-indeed"})
+    c.parameters.push_back({n, ParameterKind::Bool, false});
+  EXPECT_EQ(c.FindParameter("idle"), 1);
+  EXPECT_EQ(c.FindParameter("a-long-name-indeed"), 2);
+  EXPECT_EQ(c.FindParameter("wal"), -1);
+}
+
 TEST_F(AnimatorTest, ClipEventCallsTheOperationOnEveryComponentOfItsObjectThatRegistersIt) {
   content.Write("animators/loop", kLoopingHit);
   content.Write("animators/nobody", R"({
