@@ -194,9 +194,9 @@ void Animator::Advance(float dt) {
   if (!Prepare()) return;
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& before = layers_[l];
-    bool unchanged =
-        before.quiet && before.time < before.exitAt && ((bits_ ^ before.seen) & before.reads) == 0;
-    if (!unchanged) TakeTransition(int(l));
+    bool unchanged = ((bits_ ^ before.seen) & before.reads) == 0;
+    if (unchanged && before.resting) continue;
+    if (!unchanged || !before.quiet || !(before.time < before.exitAt)) TakeTransition(int(l));
     LayerRun& run = layers_[l];
     // Most layers rest in a state without events or tracks (a builder's icons): looked at here,
     // without a call.
@@ -239,6 +239,7 @@ void Animator::TakeTransition(int layer) {
       if (take(l.transitions[size_t(i)])) return;
     // Nothing was taken: nor will it be while the parameters read and the exit times stand.
     run.quiet = allInBits_ && l.reads.size() == l.states.size();
+    run.resting = run.quiet && clip.length <= 0 && clip.events.empty() && clip.tracks.empty();
     run.seen = bits_;
     run.exitAt = exitAt;
     return;
@@ -260,6 +261,7 @@ void Animator::Enter(int layer, int state) {
   Place(layer, state);
   run.time = 0;
   run.quiet = false;
+  run.resting = false;
   run.nextEvent = -kForever;
   run.loops = 0;
 }

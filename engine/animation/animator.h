@@ -94,6 +94,9 @@ class Animator : public Component {
     // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
     // next look would keep it too.
     bool quiet = false;
+    // Quiet in a state without a clip (no length, events or tracks): its time is read nowhere,
+    // so a step that would keep the state leaves the layer as it is.
+    bool resting = false;
     uint64_t seen = 0;
     double exitAt = 0;
     // No clip event of the state lies before this time that has not fired: a frame that ends

@@ -283,6 +283,50 @@ TEST_F(AnimatorTest, LayersRunTheirOwnStateMachinesAtOnce) {
   EXPECT_EQ(icon1.node().localScale(), Vec3::One());
 }
 
+// Layers that rest in states without clips for a long time still wake on the frame their
+// parameters change, and the state they wake into plays from its start; a state with a length
+// but nothing else (a flash) still leaves at its exit time.
+TEST_F(AnimatorTest, LayersRestingWithoutAClipWakeWhenTheirParametersChange) {
+  content.Write("animators/resting", R"({
+    "bools": {"up": false}, "triggers": ["b"],
+    "layers": [
+      {"name": "Flash", "default": "rest",
+       "states": [{"name": "rest"}, {"name": "flash", "clip": {"length": 0.5}}],
+       "transitions": [{"from": "any", "to": "flash", "when": ["b"], "toSelf": true},
+                       {"from": "flash", "to": "rest", "exitTime": 1}]},
+      {"name": "Sign", "default": "down",
+       "states": [{"name": "down"}, {"name": "up"}],
+       "transitions": [{"from": "down", "to": "up", "when": ["up"]},
+                       {"from": "up", "to": "down", "when": ["!up"]}]}]})");
+  Animator& a = MakeAnimated(world, "Resting", "animators/resting");
+  RunFrames(world, 50, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "rest");
+  EXPECT_EQ(a.ClipTime(0), 0);
+  EXPECT_EQ(a.NormalizedTime(0), 1);
+
+  a.SetTrigger("b");
+  RunFrames(world, 1, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "flash");
+  EXPECT_NEAR(a.NormalizedTime(0), 0.2f, 1e-6f);
+  RunFrames(world, 5, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "rest");
+  EXPECT_EQ(a.CurrentStateName(1), "down");
+
+  a.SetBool("up", true);
+  RunFrames(world, 1, 0.1);
+  EXPECT_EQ(a.CurrentStateName(1), "up");
+  RunFrames(world, 30, 0.1);
+  a.SetBool("up", false);
+  RunFrames(world, 1, 0.1);
+  EXPECT_EQ(a.CurrentStateName(1), "down");
+  EXPECT_EQ(a.CurrentStateName(0), "rest");
+
+  a.SetTrigger("b");  // again after the long rest: from the start once more
+  RunFrames(world, 2, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "flash");
+  EXPECT_NEAR(a.NormalizedTime(0), 0.4f, 1e-6f);
+}
+
 TEST_F(AnimatorTest, ClipPosesAChildInTheSimulation) {
   content.Write("animators/swing", R"({
     "layers": [{"states": [{"name": "swing", "clip": {"length": 1, "tracks": [
