@@ -76,8 +76,7 @@ void Animator::SetControllerField(const AnimatorControllerRef& ref) {
   }
 }
 
-bool Animator::Prepare() {
-  if (Prepared()) return true;
+bool Animator::Rebuild() {
   running_ = controller.shared();
   values_.clear();
   layers_.clear();
@@ -124,7 +123,8 @@ int Animator::FindParameter(std::string_view name, ParameterKind kind, const cha
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  int p = FindParameter(name, ParameterKind::Bool, "setting a bool");
+  int p = QuickParameter(name, ParameterKind::Bool);
+  if (p < 0) p = FindParameter(name, ParameterKind::Bool, "setting a bool");
   if (p >= 0) Store(size_t(p), value);
 }
 
@@ -138,7 +138,8 @@ bool Animator::GetBool(std::string_view name) {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  int p = FindParameter(name, ParameterKind::Trigger, "setting a trigger");
+  int p = QuickParameter(name, ParameterKind::Trigger);
+  if (p < 0) p = FindParameter(name, ParameterKind::Trigger, "setting a trigger");
   if (p >= 0) Store(size_t(p), true);
 }
 
@@ -193,16 +194,18 @@ void Animator::Advance(float dt) {
   if (!Prepare()) return;
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& before = layers_[l];
-    bool unchanged =
-        before.quiet && before.time < before.exitAt && ((bits_ ^ before.seen) & before.reads) == 0;
-    if (!unchanged) TakeTransition(int(l));
+    bool unchanged = ((bits_ ^ before.seen) & before.reads) == 0;
+    if (unchanged && before.resting) continue;
+    if (!unchanged || !before.quiet || !(before.time < before.exitAt)) TakeTransition(int(l));
     LayerRun& run = layers_[l];
     // Most layers rest in a state without events or tracks (a builder's icons): looked at here,
     // without a call.
     const AnimationClip& clip = *run.clip;
     double from = run.time;
     run.time += std::max(dt, 0.0f);
-    if (!clip.events.empty() && !FireEvents(int(l), from, run.time)) return;
+    // Until the time passes the next event still to come, a frame fires nothing.
+    if (!clip.events.empty() && !(run.time <= run.nextEvent) && !FireEvents(int(l), from, run.time))
+      return;
     if (!clip.tracks.empty()) WritePose(int(l), clip);
   }
 }
@@ -236,6 +239,7 @@ void Animator::TakeTransition(int layer) {
       if (take(l.transitions[size_t(i)])) return;
     // Nothing was taken: nor will it be while the parameters read and the exit times stand.
     run.quiet = allInBits_ && l.reads.size() == l.states.size();
+    run.resting = run.quiet && clip.length <= 0 && clip.events.empty() && clip.tracks.empty();
     run.seen = bits_;
     run.exitAt = exitAt;
     return;
@@ -257,6 +261,7 @@ void Animator::Enter(int layer, int state) {
   Place(layer, state);
   run.time = 0;
   run.quiet = false;
+  run.resting = false;
   run.nextEvent = -kForever;
   run.loops = 0;
 }
@@ -365,9 +370,8 @@ float Animator::LoopTime(LayerRun& run, double length) {
   return float(rest);
 }
 
-GameObject* Animator::Resolve(int binding) {
+GameObject* Animator::Bind(int binding) {
   Bound& b = bound_[size_t(binding)];
-  if (GameObject* o = b.node.TryGet()) return o;
   const TrackBinding& tb = running_->bindings[size_t(binding)];
   GameObject* o = &gameObject();
   std::string_view path = tb.path;

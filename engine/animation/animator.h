@@ -94,6 +94,9 @@ class Animator : public Component {
     // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
     // next look would keep it too.
     bool quiet = false;
+    // Quiet in a state without a clip (no length, events or tracks): its time is read nowhere,
+    // so a step that would keep the state leaves the layer as it is.
+    bool resting = false;
     uint64_t seen = 0;
     double exitAt = 0;
     // No clip event of the state lies before this time that has not fired: a frame that ends
@@ -114,9 +117,18 @@ class Animator : public Component {
 
   // Brings the per-object state in line with the controller (fresh parameters and default
   // states when it changed); false without a controller.
-  bool Prepare();
+  bool Prepare() { return Prepared() || Rebuild(); }
+  // Starts the per-object state afresh from `controller`.
+  bool Rebuild();
   bool Prepared() const { return running_ && running_ == controller.shared(); }
   int FindParameter(std::string_view name, ParameterKind kind, const char* action);
+  // The parameter `name` of `kind` of the running controller, or -1 when there is none (the
+  // caller then goes the way that reports it).
+  int QuickParameter(std::string_view name, ParameterKind kind) const {
+    if (!Prepared()) return -1;
+    int p = running_->FindParameter(name);
+    return p >= 0 && running_->parameters[size_t(p)].kind == kind ? p : -1;
+  }
   void ReportOnce(const std::string& key, const std::string& text);
   // Every parameter value is written through here, so that `bits_` follows `values_`.
   void Store(size_t parameter, bool value) {
@@ -137,7 +149,12 @@ class Animator : public Component {
   void WritePose(int layer, const AnimationClip& clip);
   // ClipTime of a looping clip, worked out from the loops counted at the last pose.
   static float LoopTime(LayerRun& run, double length);
-  GameObject* Resolve(int binding);
+  // The node a binding poses; found by its path the first time (and again once it is gone).
+  GameObject* Resolve(int binding) {
+    if (GameObject* o = bound_[size_t(binding)].node.TryGet()) return o;
+    return Bind(binding);
+  }
+  GameObject* Bind(int binding);
   void Restore(int binding);
 
   // Where AnimationWorld keeps this animator while it is signed in, or -1.

@@ -121,6 +121,7 @@ class ControllerParser {
     if (name.empty()) Refuse("", "a parameter needs a non-empty name");
     if (c_.FindParameter(name) >= 0) Refuse("", "parameter " + Quoted(name) + " is declared twice");
     c_.parameters.push_back({name, kind, value});
+    c_.parameterKeys.push_back(AnimatorController::ShortNameKey(name));
   }
 
   void ReadParameters(const json& doc) {
@@ -384,7 +385,7 @@ void AnimationTrack::PrepareSpans() {
     keys[i].toNext = Span(keys[i].rotation, keys[i + 1].rotation);
 }
 
-int AnimatorController::FindParameter(std::string_view name) const {
+int AnimatorController::FindParameterByName(std::string_view name) const {
   for (size_t i = 0; i < parameters.size(); ++i)
     if (parameters[i].name == name) return int(i);
   return -1;

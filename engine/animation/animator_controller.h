@@ -136,8 +136,31 @@ struct AnimatorController {
   std::vector<AnimatorLayer> layers;
   std::vector<TrackBinding> bindings;
 
+  // Each parameter's name packed into a number (ShortNameKey), filled when the controller is
+  // read: a step that sets a short name by the frame finds it without a string compare.
+  std::vector<uint64_t> parameterKeys;
+
   // Index of a parameter, or -1.
-  int FindParameter(std::string_view name) const;
+  int FindParameter(std::string_view name) const {
+    uint64_t key = ShortNameKey(name);
+    if (key != kLongName && parameterKeys.size() == parameters.size()) {
+      for (size_t i = 0; i < parameterKeys.size(); ++i)
+        if (parameterKeys[i] == key) return int(i);
+      return -1;
+    }
+    return FindParameterByName(name);
+  }
+  // A name of at most seven bytes as its bytes and its length, one number per name (two names
+  // are equal exactly when their numbers are); kLongName for a longer one.
+  static constexpr uint64_t kLongName = ~uint64_t(0);
+  static uint64_t ShortNameKey(std::string_view name) {
+    if (name.size() > 7) return kLongName;
+    uint64_t key = uint64_t(name.size()) << 56;
+    for (size_t i = 0; i < name.size(); ++i)
+      key |= uint64_t(uint8_t(name[i])) << (8 * i);
+    return key;
+  }
+  int FindParameterByName(std::string_view name) const;
 
   // Builds a controller from its file's JSON; throws std::runtime_error saying what is wrong
   // (the layer, state or transition and the reason).

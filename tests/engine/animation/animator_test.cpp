@@ -283,6 +283,50 @@ TEST_F(AnimatorTest, LayersRunTheirOwnStateMachinesAtOnce) {
   EXPECT_EQ(icon1.node().localScale(), Vec3::One());
 }
 
+// Layers that rest in states without clips for a long time still wake on the frame their
+// parameters change, and the state they wake into plays from its start; a state with a length
+// but nothing else (a flash) still leaves at its exit time.
+TEST_F(AnimatorTest, LayersRestingWithoutAClipWakeWhenTheirParametersChange) {
+  content.Write("animators/resting", R"({
+    "bools": {"up": false}, "triggers": ["b"],
+    "layers": [
+      {"name": "Flash", "default": "rest",
+       "states": [{"name": "rest"}, {"name": "flash", "clip": {"length": 0.5}}],
+       "transitions": [{"from": "any", "to": "flash", "when": ["b"], "toSelf": true},
+                       {"from": "flash", "to": "rest", "exitTime": 1}]},
+      {"name": "Sign", "default": "down",
+       "states": [{"name": "down"}, {"name": "up"}],
+       "transitions": [{"from": "down", "to": "up", "when": ["up"]},
+                       {"from": "up", "to": "down", "when": ["!up"]}]}]})");
+  Animator& a = MakeAnimated(world, "Resting", "animators/resting");
+  RunFrames(world, 50, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "rest");
+  EXPECT_EQ(a.ClipTime(0), 0);
+  EXPECT_EQ(a.NormalizedTime(0), 1);
+
+  a.SetTrigger("b");
+  RunFrames(world, 1, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "flash");
+  EXPECT_NEAR(a.NormalizedTime(0), 0.2f, 1e-6f);
+  RunFrames(world, 5, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "rest");
+  EXPECT_EQ(a.CurrentStateName(1), "down");
+
+  a.SetBool("up", true);
+  RunFrames(world, 1, 0.1);
+  EXPECT_EQ(a.CurrentStateName(1), "up");
+  RunFrames(world, 30, 0.1);
+  a.SetBool("up", false);
+  RunFrames(world, 1, 0.1);
+  EXPECT_EQ(a.CurrentStateName(1), "down");
+  EXPECT_EQ(a.CurrentStateName(0), "rest");
+
+  a.SetTrigger("b");  // again after the long rest: from the start once more
+  RunFrames(world, 2, 0.1);
+  EXPECT_EQ(a.CurrentStateName(0), "flash");
+  EXPECT_NEAR(a.NormalizedTime(0), 0.4f, 1e-6f);
+}
+
 TEST_F(AnimatorTest, ClipPosesAChildInTheSimulation) {
   content.Write("animators/swing", R"({
     "layers": [{"states": [{"name": "swing", "clip": {"length": 1, "tracks": [
@@ -328,6 +372,65 @@ TEST_F(AnimatorTest, UnknownParameterIsLoggedOncePerAnimatorAndName) {
   EXPECT_FALSE(first.GetBool("walk"));
   EXPECT_FALSE(first.GetBool("v"));
   EXPECT_EQ(log.Count("ignored"), 5);
+}
+
+// Names are told apart by every byte and by their length: names that share a start, differ
+// only in a byte past the seventh, carry bytes above 127 (UTF-8) or an embedded NUL.
+TEST_F(AnimatorTest, ParameterNamesThatDifferInAnyByteOrLengthAreDistinct) {
+  const std::vector<std::string> names = {"a",
+                                          "ab",
+                                          "b",
+                                          std::string("a\0", 2),
+                                          "abcdefg",
+                                          "abcdefgh",
+                                          "abcdefgi",
+                                          "\xc3\xa9"
+                                          "a",
+                                          "\xc3\xa9"
+                                          "b",
+                                          "a-very-long-parameter-name"};
+  nlohmann::json bools = nlohmann::json::object();
+  for (const std::string& n : names)
+    bools[n] = false;
+  nlohmann::json doc = {
+      {"bools", bools}, {"triggers", {"t"}}, {"layers", {{{"states", {{{"name", "idle"}}}}}}}};
+  content.Write("animators/names", doc.dump());
+  Animator& animator = MakeAnimated(world, "Named", "animators/names");
+  LogCapture log;
+  for (const std::string& set : names) {
+    animator.SetBool(set, true);
+    for (const std::string& read : names)
+      EXPECT_EQ(animator.GetBool(read), read == set) << "set " << set << ", read " << read;
+    animator.SetBool(set, false);
+  }
+  EXPECT_EQ(log.Count("ignored"), 0);
+
+  // Near misses are unknown names, each reported once, and change nothing.
+  const std::vector<std::string> strangers = {"",
+                                              "abc",
+                                              "abcdefgj",
+                                              "abcdef",
+                                              std::string("a\0\0", 3),
+                                              "\xc3\xa9",
+                                              "a-very-long-parameter-nam"};
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& n : strangers) {
+      animator.SetBool(n, true);
+      animator.SetTrigger(n);
+    }
+  for (const std::string& n : names)
+    EXPECT_FALSE(animator.GetBool(n)) << n;
+  EXPECT_EQ(log.Count("ignored"), int(strangers.size()));
+}
+
+// A controller put together in code, without the packed names, still finds its parameters.
+TEST(AnimatorControllerParameters, FoundByNameWithoutThePackedNames) {
+  AnimatorController c;
+  for (const char* n : {"walk", "idle", "a-long-name-indeed"})
+    c.parameters.push_back({n, ParameterKind::Bool, false});
+  EXPECT_EQ(c.FindParameter("idle"), 1);
+  EXPECT_EQ(c.FindParameter("a-long-name-indeed"), 2);
+  EXPECT_EQ(c.FindParameter("wal"), -1);
 }
 
 TEST_F(AnimatorTest, ClipEventCallsTheOperationOnEveryComponentOfItsObjectThatRegistersIt) {
