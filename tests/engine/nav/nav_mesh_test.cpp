@@ -269,23 +269,28 @@ TEST_F(NavMeshTest, LevelsPlayedInTurnTakeBackTheirOwnMeshes) {
     const char* json;
     Vec3 from, to;  // a walk round its obstacle, if it has one
   };
-  const std::vector<Level> levels{
-      {"yard", R"({"objects": [
+  const std::vector<Level> levels{{"yard",
+                                   R"({"objects": [
         {"name": "Ground", "position": [0, -0.5, 0],
          "components": [{"type": "NavSurface", "size": [20, 1, 20]}]},
         {"name": "Wall", "position": [0, 1, 0],
          "components": [{"type": "NavObstacle", "size": [2, 2, 6]}]}]})",
-       {-5, 0, 0}, {5, 0, 0}},
-      {"field", R"({"objects": [
+                                   {-5, 0, 0},
+                                   {5, 0, 0}},
+                                  {"field",
+                                   R"({"objects": [
         {"name": "Ground", "position": [50, -0.5, 0],
          "components": [{"type": "NavSurface", "size": [10, 1, 10]}]}]})",
-       {47, 0, -3}, {53, 0, 3}},
-      {"meadow", R"({"objects": [
+                                   {47, 0, -3},
+                                   {53, 0, 3}},
+                                  {"meadow",
+                                   R"({"objects": [
         {"name": "Ground", "position": [-50, -0.5, 0],
          "components": [{"type": "NavSurface", "size": [16, 1, 16]}]},
         {"name": "Rock", "position": [-50, 1, 1],
          "components": [{"type": "NavObstacle", "size": [3, 2, 3]}]}]})",
-       {-55, 0, 1}, {-45, 0, 1}}};
+                                   {-55, 0, 1},
+                                   {-45, 0, 1}}};
   for (const Level& l : levels) {
     std::ofstream(dir / (std::string(l.name) + ".json")) << l.json;
     world.SetSceneFile(l.name, dir / (std::string(l.name) + ".json"));
@@ -306,9 +311,9 @@ TEST_F(NavMeshTest, LevelsPlayedInTurnTakeBackTheirOwnMeshes) {
       fresh.Tick(kFrame);
       std::vector<Vec3> path = pathOf(world, l);
       EXPECT_EQ(path, pathOf(fresh, l));
-      EXPECT_EQ(nav().SamplePosition({l.from.x + 5, 0, 0}, 0.1f).has_value(),
-                fresh.GetService<NavMeshWorld>().SamplePosition({l.from.x + 5, 0, 0}, 0.1f)
-                    .has_value());
+      EXPECT_EQ(
+          nav().SamplePosition({l.from.x + 5, 0, 0}, 0.1f).has_value(),
+          fresh.GetService<NavMeshWorld>().SamplePosition({l.from.x + 5, 0, 0}, 0.1f).has_value());
       fullBuilds.push_back(nav().buildCount() - before);
       // The wall goes before the scene does: the mesh left behind has no cut there, and the
       // yard's next visit cuts it again.
