@@ -3,7 +3,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "engine/log.h"
 #include "engine/registry.h"
@@ -89,14 +89,22 @@ void World::Tick(double realSeconds) {
   laps.Lap(&FramePhases::endOfFrame);
 }
 
+namespace {
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+}  // namespace
+
 World::PhaseLaps::PhaseLaps(FramePhases* into) : into_(into) {
-  if (into_) mark_ = std::chrono::steady_clock::now();
+  if (into_) mark_ = ThreadCpuMilliseconds();
 }
 
 void World::PhaseLaps::Lap(double FramePhases::*part) {
   if (!into_) return;
-  auto now = std::chrono::steady_clock::now();
-  into_->*part = std::chrono::duration<double, std::milli>(now - mark_).count();
+  double now = ThreadCpuMilliseconds();
+  into_->*part = now - mark_;
   mark_ = now;
 }
 

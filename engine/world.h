@@ -14,7 +14,6 @@
 //   9. destroys that are due take effect; a requested scene load takes place.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -285,7 +284,9 @@ class World {
   void RunFirstFrameSteps();
   void RunPhysicsSteps();
   void RunFrameSteps();
-  // Times the parts of a frame into `into`, or nothing when it is null.
+  // Times the parts of a frame into `into`, or nothing when it is null, on the clock of the
+  // thread's CPU time, as the frame itself is timed: a frame the machine lent to something else
+  // meanwhile shows no part dearer than the whole.
   class PhaseLaps {
    public:
     explicit PhaseLaps(FramePhases* into);
@@ -293,7 +294,7 @@ class World {
 
    private:
     FramePhases* into_;
-    std::chrono::steady_clock::time_point mark_;
+    double mark_ = 0;  // milliseconds of the thread's CPU time
   };
   void ResumeRoutines();
   void RunScreenUI();
