@@ -13,14 +13,13 @@
 // load_ms is the CPU time of the load itself, first_frame_ms that of the frame after it; their
 // sum is what `kale-sim --stats` reports as load_ms (less the last frame of the scene before).
 #include <benchmark/benchmark.h>
-
-#include <time.h>
-
 #include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/cpu_clock.h"
 #include "engine/log.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "engine/world.h"
@@ -28,12 +27,6 @@
 
 namespace kale {
 namespace {
-
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 void LoadLevels(benchmark::State& state, bool otherBetween, bool bakes = true) {
   LogCapture quiet;
@@ -64,11 +57,11 @@ void LoadLevels(benchmark::State& state, bool otherBetween, bool bakes = true) {
       state.ResumeTiming();
     }
     world->settings().SetInt(kLevelKey, level);
-    double t0 = CpuMs();
+    double t0 = CpuMilliseconds();
     world->LoadSceneNow("1");
-    double t1 = CpuMs();
+    double t1 = CpuMilliseconds();
     world->Tick(1.0 / 60);
-    double t2 = CpuMs();
+    double t2 = CpuMilliseconds();
     load += t1 - t0;
     first += t2 - t1;
   }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "combat/cornerman_manager.h"
+#include "engine/cpu_clock.h"
 #include "engine/world.h"
 
 namespace kale::bench {
@@ -16,9 +16,7 @@ namespace kale::bench {
 // The process's CPU time in seconds. The benchmarks time their frames by it rather than by the
 // wall clock: on a machine busy with other work, time spent waiting for a core is not ours.
 inline double CpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  return CpuMilliseconds() / 1e3;
 }
 
 // A shipped template; a benchmark without its content has nothing to measure, and stops.

@@ -3,8 +3,8 @@
 #include "engine/world.h"
 
 #include <algorithm>
-#include <ctime>
 
+#include "engine/cpu_clock.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/tags.h"
@@ -88,14 +88,6 @@ void World::Tick(double realSeconds) {
   EndOfFrame();
   laps.Lap(&FramePhases::endOfFrame);
 }
-
-namespace {
-double ThreadCpuMilliseconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-}  // namespace
 
 World::PhaseLaps::PhaseLaps(FramePhases* into) : into_(into) {
   if (into_) mark_ = ThreadCpuMilliseconds();

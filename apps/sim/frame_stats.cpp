@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "apps/sim/alloc_count.h"
@@ -22,18 +21,6 @@ bool Tracing() {
 }  // namespace
 
 namespace kale {
-
-double CpuMilliseconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double ThreadCpuMilliseconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 
 void FrameStats::Before(const World& world) {
   scenesAtStart_ = world.scenesLoaded();

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/cpu_clock.h"
+
 namespace kale {
 
 class World;
@@ -56,12 +58,5 @@ class FrameStats {
   uint64_t createdAtStart_ = 0;
   uint32_t allocationsAtStart_ = 0;
 };
-
-// The process's CPU time in milliseconds.
-double CpuMilliseconds();
-// The CPU time of the calling thread in milliseconds: what a frame costs the thread it runs on.
-// Work the world hands to a thread of its own (the stored settings' writer) does not hold the
-// frame up, and counts in CpuMilliseconds but not here.
-double ThreadCpuMilliseconds();
 
 }  // namespace kale

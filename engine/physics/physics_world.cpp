@@ -1050,27 +1050,18 @@ struct PhysicsWorld::Impl {
     ForgetOwnersBelow(rb.gameObject());
   }
 
-  void ForgetOwnersBelow(const GameObject& object) {
-    for (const auto& component : object.components())
-      if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
-        if (auto it = colliders.find(c->physicsId_); it != colliders.end()) {
-          it->second.ownerKnown = false;
-          it->second.watch.Raise();
-        }
-    for (const GameObject* child : object.node().children())
-      ForgetOwnersBelow(*child);
-  }
-
-  void ForgetOwnerBelow(const GameObject& object, uint64_t body) {
+  // The colliders on `object` and below look for their body again: all of them, or only those
+  // that had found `body`.
+  void ForgetOwnersBelow(const GameObject& object, uint64_t body = 0) {
     for (const auto& component : object.components())
       if (auto* c = detail::As<Collider>(component.get()); c && c->physicsId_)
         if (auto it = colliders.find(c->physicsId_);
-            it != colliders.end() && it->second.foundOwner == body) {
+            it != colliders.end() && (body == 0 || it->second.foundOwner == body)) {
           it->second.ownerKnown = false;
           it->second.watch.Raise();
         }
     for (const GameObject* child : object.node().children())
-      ForgetOwnerBelow(*child, body);
+      ForgetOwnersBelow(*child, body);
   }
 
   void RemoveBody(RigidBody& rb) {
@@ -1080,7 +1071,7 @@ struct PhysicsWorld::Impl {
     // Its colliders look for their body again. Those found under the hierarchy as it stands are
     // on its object or below it; any other was found before a node changed parent, and looks
     // again anyway.
-    ForgetOwnerBelow(rb.gameObject(), it->first);
+    ForgetOwnersBelow(rb.gameObject(), it->first);
     BodyRec& b = it->second;
     b.node->RemoveWatch(b.watch);
     // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
@@ -1215,29 +1206,32 @@ struct PhysicsWorld::Impl {
       for (ColliderRec* rec : colliderOrder)
         if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
 #endif
-      // Only colliders whose watch was raised can have changed, taken in registration order.
-      // With many raised (a crowd on the move), a walk over all that looks at the raised ones
-      // costs less than putting them in order.
-      if (raisedColliders.size() > colliderOrder.size() / kFewRaised) {
-        raisedColliders.clear();
-        for (ColliderRec* rec : colliderOrder)
-          if (rec->watch.moved) Resolve(*rec, hierarchy);
-      } else {
-        TakeRaised(raisedColliders, resolving, [](const PlacementWatch* w) {
-          return static_cast<const ColliderRec*>(w->owner)->id;
-        });
-        for (PlacementWatch* w : resolving)
-          Resolve(RecOfWatch(w), hierarchy);
-        resolving.clear();
-      }
+      // Only colliders whose watch was raised can have changed.
+      VisitRaised(colliderOrder, raisedColliders, resolving,
+                  [&](ColliderRec& rec) { Resolve(rec, hierarchy); });
     }
   }
 
   // Above one in this many of the records raised, they are found by a walk over all.
   static constexpr size_t kFewRaised = 8;
 
-  static ColliderRec& RecOfWatch(const PlacementWatch* w) {
-    return *static_cast<ColliderRec*>(w->owner);
+  // Visits the records of `order` whose watch was raised since the last step, in registration
+  // order. With many raised (a crowd on the move), a walk over all that looks at the raised
+  // ones costs less than putting them in order.
+  template <class Rec, class Visit>
+  static void VisitRaised(const std::vector<Rec*>& order, std::vector<PlacementWatch*>& raised,
+                          std::vector<PlacementWatch*>& scratch, Visit visit) {
+    if (raised.size() > order.size() / kFewRaised) {
+      raised.clear();
+      for (Rec* rec : order)
+        if (rec->watch.moved) visit(*rec);
+      return;
+    }
+    TakeRaised(raised, scratch,
+               [](const PlacementWatch* w) { return static_cast<const Rec*>(w->owner)->id; });
+    for (PlacementWatch* w : scratch)
+      visit(*static_cast<Rec*>(w->owner));
+    scratch.clear();
   }
 
   // Nothing changed since the step that settled the collider: its node's stamp, owner, shape,
@@ -1402,18 +1396,8 @@ struct PhysicsWorld::Impl {
     for (BodyRec* b : bodyOrder)
       if (!b->watch.moved && !Quiet(*b)) std::abort();
 #endif
-    // Only bodies whose watch was raised can have something to do, taken in registration order.
-    if (raisedBodies.size() > bodyOrder.size() / kFewRaised) {
-      raisedBodies.clear();
-      for (BodyRec* b : bodyOrder)
-        if (b->watch.moved) Sync(*b);
-      return;
-    }
-    TakeRaised(raisedBodies, syncing,
-               [](const PlacementWatch* w) { return static_cast<const BodyRec*>(w->owner)->id; });
-    for (PlacementWatch* w : syncing)
-      Sync(BodyOfWatch(w));
-    syncing.clear();
+    // Only bodies whose watch was raised can have something to do.
+    VisitRaised(bodyOrder, raisedBodies, syncing, [&](BodyRec& b) { Sync(b); });
   }
 
   // The watches raised since the last step, in registration order. A record that went leaves
@@ -1429,10 +1413,6 @@ struct PhysicsWorld::Impl {
     std::sort(out.begin(), out.end(),
               [&](const PlacementWatch* a, const PlacementWatch* b) { return idOf(a) < idOf(b); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
-  }
-
-  static BodyRec& BodyOfWatch(const PlacementWatch* w) {
-    return *static_cast<BodyRec*>(w->owner);
   }
 
   // Code may set a body's fields at any time: each quiet body's are compared with those its
