@@ -207,6 +207,7 @@ void NavMeshWorld::Impl::EnsureMesh() {
   dirty = false;
   GatherWanted();
   bool newScene = carried;
+  obstaclesSpoiled = false;
   if (UpdateObstacles()) return;
   if (newScene && TakeStashed()) return;
   Rebuild();
@@ -243,6 +244,9 @@ void NavMeshWorld::Impl::Unstash(Stashed& from) {
 
 bool NavMeshWorld::Impl::TakeStashed() {
   if (!tiles || single) return false;
+  // A carried mesh whose own update failed after changing its cache no longer stands for the
+  // boxes it lists: it goes rather than waits for another visit.
+  bool keepLeaving = !obstaclesSpoiled;
   Stashed leaving = Stash();
   bool taken = false;
   for (size_t i = stashed.size(); i-- > 0 && !taken;) {
@@ -258,8 +262,10 @@ bool NavMeshWorld::Impl::TakeStashed() {
       stashed[i] = Stash();
     }
   }
-  if (stashed.size() >= kStashedMeshes) stashed.erase(stashed.begin());
-  stashed.push_back(std::move(leaving));
+  if (keepLeaving) {
+    if (stashed.size() >= kStashedMeshes) stashed.erase(stashed.begin());
+    stashed.push_back(std::move(leaving));
+  }
   if (!taken) carried = false;
   return taken;
 }
