@@ -281,11 +281,14 @@ struct PhysicsWorld::Impl {
     std::vector<Pose> childInputs;
     Pose childrenPlacedAt;
     bool kinematic = false;  // as built
-    float mass = 0;          // as applied
-    Pose kinematicPose;      // last placement given to a kinematic body
-    int stillSteps = 0;      // steps a kinematic body and its children have not moved
-    bool asleep = false;     // a kinematic body put to sleep
-    Pose written;            // node placement after the last write back
+    // A kinematic body with nothing solid can push nothing and be pushed by nothing: it stays
+    // out of the simulation (its colliders still report through the overlap world).
+    bool inSimulation = false;
+    float mass = 0;       // as applied
+    Pose kinematicPose;   // last placement given to a kinematic body
+    int stillSteps = 0;   // steps a kinematic body and its children have not moved
+    bool asleep = false;  // a kinematic body put to sleep
+    Pose written;         // node placement after the last write back
     bool hasWritten = false;
     Pose before;  // placement at the start of the step, for the frozen axes
     bool restingBefore = false;
@@ -904,7 +907,7 @@ struct PhysicsWorld::Impl {
       if (rec.probe) overlaps.removeCollisionObject(rec.probe.get());
     }
     for (auto& [id, b] : bodies)
-      if (b.bullet) sim.removeRigidBody(b.bullet.get());
+      if (b.inSimulation) sim.removeRigidBody(b.bullet.get());
   }
 
   World& world;
@@ -1075,7 +1078,7 @@ struct PhysicsWorld::Impl {
     BodyRec& b = it->second;
     b.node->RemoveWatch(b.watch);
     // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
-    if (b.bullet) sim.removeRigidBody(b.bullet.get());
+    if (b.inSimulation) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
       if (auto c = colliders.find(id); c != colliders.end()) c->second.compoundOf = 0;
     Erase(bodies, spareBodies, bodyOrder, it);
@@ -1485,7 +1488,7 @@ struct PhysicsWorld::Impl {
           quietBodies.push_back({&b, b.id});
         }
       }
-      if (!b.asleep) {
+      if (!b.asleep && b.inSimulation) {
         sim.awake.push_back(b.bullet.get());
         sim.awakeKinematic.push_back(static_cast<SimBody*>(b.bullet.get()));
       }
@@ -1506,7 +1509,8 @@ struct PhysicsWorld::Impl {
 
   void Build(BodyRec& b, const Pose& pose) {
     RigidBody& rb = *b.body;
-    if (b.bullet) sim.removeRigidBody(b.bullet.get());
+    if (b.inSimulation) sim.removeRigidBody(b.bullet.get());
+    b.inSimulation = false;
     b.bullet.reset();
     b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
     b.childPoses.clear();
@@ -1541,11 +1545,14 @@ struct PhysicsWorld::Impl {
     if (b.kinematic) {
       b.bullet->setCollisionFlags(b.bullet->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT);
-      sim.addRigidBody(b.bullet.get(), btBroadphaseProxy::KinematicFilter,
-                       btBroadphaseProxy::DefaultFilter);
       b.kinematicPose = pose;
       b.hasWritten = false;
+      b.inSimulation = !b.solids.empty();
+      if (b.inSimulation)
+        sim.addRigidBody(b.bullet.get(), btBroadphaseProxy::KinematicFilter,
+                         btBroadphaseProxy::DefaultFilter);
     } else {
+      b.inSimulation = true;
       sim.addRigidBody(b.bullet.get(), btBroadphaseProxy::DefaultFilter,
                        btBroadphaseProxy::AllFilter);
     }

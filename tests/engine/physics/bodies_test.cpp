@@ -506,3 +506,77 @@ TEST(Bodies, ManySwitchedOffInAnyOrderLeaveTheRestMoving) {
 
 }  // namespace
 }  // namespace kale::physics_test
+
+namespace kale::physics_test {
+namespace {
+
+// A kinematic body whose colliders are all triggers pushes nothing, but its triggers still
+// meet what they reach; the moment something of it turns solid it pushes, and when the last
+// solid part goes it stops pushing.
+struct SolidCase {
+  const char* name;
+  // Called once before each of 30 steps that carry the body through the crate.
+  std::function<void(GameObject& body, GameObject& part, int step)> act;
+  bool pushes;
+};
+
+void PrintTo(const SolidCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TurningSolid : public ::testing::TestWithParam<SolidCase> {};
+
+TEST_P(TurningSolid, KinematicBodyPushesOnlyWhileSomethingOfItIsSolid) {
+  const SolidCase& c = GetParam();
+  World world;
+  GameObject& body =
+      MakeBox(world, "Body", {{-3, 0, 0}, Vec3::One(), true, BodyKind::Kinematic, false});
+  GameObject& part =
+      MakeBox(world, "Part", {{-3, 0, 0}, {0.5f, 0.5f, 0.5f}, true, BodyKind::None, false, &body});
+  GameObject& crate = MakeBody(world, "Crate", {0, 0, 0});
+  Step(world, 5);
+  for (int i = 1; i <= 30; ++i) {
+    c.act(body, part, i);
+    body.node().SetPosition({-3 + 0.1f * float(i), 0, 0});
+    Step(world);
+  }
+  if (c.pushes) {
+    EXPECT_GT(crate.node().position().x, 0.5f) << "pushed ahead of the body";
+  } else {
+    EXPECT_EQ(crate.node().position(), Vec3::Zero()) << "nothing solid pushes nothing";
+    EXPECT_FALSE(Recorder(crate).enters.empty()) << "the trigger still meets the crate";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TurningSolid,
+    ::testing::Values(SolidCase{"OnlyTriggers", [](GameObject&, GameObject&, int) {}, false},
+                      SolidCase{"OwnColliderTurnsSolid",
+                                [](GameObject& body, GameObject&, int i) {
+                                  if (i == 2) body.GetComponent<BoxCollider>()->SetTrigger(false);
+                                },
+                                true},
+                      SolidCase{"ChildTurnsSolid",
+                                [](GameObject&, GameObject& part, int i) {
+                                  if (i == 2) part.GetComponent<BoxCollider>()->SetTrigger(false);
+                                },
+                                true},
+                      SolidCase{"SolidChildAdded",
+                                [](GameObject& body, GameObject&, int i) {
+                                  if (i == 2)
+                                    MakeBox(body.world(), "Added",
+                                            {body.node().position(), Vec3::One(), false,
+                                             BodyKind::None, false, &body});
+                                },
+                                true},
+                      SolidCase{"SolidTurnsBackToATrigger",
+                                [](GameObject& body, GameObject&, int i) {
+                                  auto& box = *body.GetComponent<BoxCollider>();
+                                  if (i == 1) box.SetTrigger(false);
+                                  if (i == 2) box.SetTrigger(true);
+                                },
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kale::physics_test
