@@ -20,6 +20,7 @@
 #include "engine/audio/sound.h"
 #include "engine/audio/synth.h"
 #include "engine/content.h"
+#include "tests/apps/kale/under_x.h"
 #include "tests/engine/audio/wav_reader.h"
 
 namespace kale::test {
@@ -54,11 +55,7 @@ class KaleSound : public ::testing::Test {
         << " -s '-screen 0 1280x1024x24' " << prefix << " " << KALE_APP_BINARY << " --settings "
         << dir / "settings.json"
         << " " << args << " > " << logFile << " 2>&1";
-    int status = std::system(cmd.str().c_str());
-    std::stringstream text;
-    text << std::ifstream(logFile).rdbuf();
-    log = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunUnderXvfb(cmd.str(), logFile, log);
   }
 
   // Plays level 1 with the bot as blue for `seconds` of game time with `script`, in the window

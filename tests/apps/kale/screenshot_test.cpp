@@ -15,6 +15,7 @@
 
 #include "apps/sim/runner.h"
 #include "tests/apps/kale/png_reader.h"
+#include "tests/apps/kale/under_x.h"
 
 namespace kale::test {
 namespace {
@@ -63,9 +64,7 @@ class KaleWindow : public ::testing::Test {
     cmd << "xvfb-run -a -n " << server << " -s '-screen 0 1280x1024x24' " << prefix << " "
         << KALE_APP_BINARY << " --level 1 --settings " << dir / "settings.json"
         << " " << args << " > " << logFile << " 2>&1";
-    int code = ExitCode(std::system(cmd.str().c_str()));
-    log = ReadFile(logFile);
-    return code;
+    return RunUnderXvfb(cmd.str(), logFile, log);
   }
 
   // A screenshot of level 1 at game time `after`, played with `script`.

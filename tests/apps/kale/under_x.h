@@ -14,6 +14,27 @@
 
 namespace kale::test {
 
+// Runs `command`, an xvfb-run line that sends its output to `logFile`, and returns its exit code
+// (-1 when it did not exit) with that output in `log`. xvfb-run at times fails to remove its own
+// temporary folder after the program ended, and then exits 5 in place of the program's code:
+// such a run says nothing of the program, so it runs again (at most three times in all).
+inline int RunUnderXvfb(const std::string& command, const std::filesystem::path& logFile,
+                        std::string& log) {
+  int code = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int status = std::system(command.c_str());
+    std::ifstream in(logFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    log = text.str();
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 5 || log.find("xvfb-run: error: problem while cleaning up temporary directory") ==
+                         std::string::npos)
+      break;
+  }
+  return code;
+}
+
 // The exit code of the current test run alone under Xvfb; its output in `log`.
 inline int RunThisTestUnderX(std::string& log) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -26,13 +47,9 @@ inline int RunThisTestUnderX(std::string& log) {
   cmd << "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" xvfb-run -a -n " << server
       << " -s '-screen 0 1280x1024x24' " << std::filesystem::read_symlink("/proc/self/exe")
       << " --gtest_filter=" << name << " > " << logFile << " 2>&1";
-  int status = std::system(cmd.str().c_str());
-  std::ifstream in(logFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  log = text.str();
+  int code = RunUnderXvfb(cmd.str(), logFile, log);
   std::filesystem::remove(logFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 }  // namespace kale::test
