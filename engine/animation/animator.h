@@ -37,11 +37,18 @@ class AnimatorControllerRef {
   void Clear();
 
  private:
-  std::string name_;
+  // The controller first: the animation step reads it every frame, the name hardly ever.
   std::shared_ptr<const AnimatorController> controller_;
+  std::string name_;
 };
 
 class Animator : public Component {
+  // What the animation step reads of an animator every frame comes first, next to the
+  // component's own flags, so that a crowd's step reads a few neighbouring cache lines of each
+  // animator and nothing else of it: the controller playing, the parameters as bits, and the
+  // state of the first layer with the nodes its clip poses.
+  std::shared_ptr<const AnimatorController> running_;
+
  public:
   AnimatorControllerRef controller;
   // The `controller` field as content, `set` and copies write it: the ref, and room in the
@@ -83,13 +90,10 @@ class Animator : public Component {
   void OnDestroy() override;
 
  private:
+  // How many tracks of a layer's clip keep their node at hand in the layer itself.
+  static constexpr size_t kTargetsAtHand = 2;
   struct LayerRun {
     int state = 0;
-    // The state's clip and the parameters its leaving transitions read (as bits), at hand for
-    // the step; both belong to the running controller.
-    const AnimationClip* clip = nullptr;
-    uint64_t reads = 0;
-    double time = 0;  // seconds since the state was entered
     // The last look at the state's transitions kept the state: until a parameter they read
     // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
     // next look would keep it too.
@@ -97,6 +101,11 @@ class Animator : public Component {
     // Quiet in a state without a clip (no length, events or tracks): its time is read nowhere,
     // so a step that would keep the state leaves the layer as it is.
     bool resting = false;
+    // The state's clip and the parameters its leaving transitions read (as bits), at hand for
+    // the step; both belong to the running controller.
+    const AnimationClip* clip = nullptr;
+    uint64_t reads = 0;
+    double time = 0;  // seconds since the state was entered
     uint64_t seen = 0;
     double exitAt = 0;
     // No clip event of the state lies before this time that has not fired: a frame that ends
@@ -105,6 +114,9 @@ class Animator : public Component {
     // The loops of a looping clip the last pose counted: a hint for the next one, checked
     // before use.
     double loops = 0;
+    // The nodes the first tracks of the clip pose, as their bindings found them (none until the
+    // first pose of the state, or once gone): a pose reads these, not the bindings.
+    ObjectRef targets[kTargetsAtHand];
   };
   static constexpr double kForever = std::numeric_limits<double>::infinity();
   // A node property the controller animates, as found on this animator's hierarchy.
@@ -130,14 +142,21 @@ class Animator : public Component {
     return p >= 0 && running_->parameters[size_t(p)].kind == kind ? p : -1;
   }
   void ReportOnce(const std::string& key, const std::string& text);
-  // Every parameter value is written through here, so that `bits_` follows `values_`.
+  // Parameter values: the first 64 as bits, the rest (if a controller has more) in `values_`.
+  bool Value(size_t parameter) const {
+    return parameter < 64 ? (bits_ >> parameter) & 1 : bool(values_[parameter - 64]);
+  }
   void Store(size_t parameter, bool value) {
-    values_[parameter] = value;
     if (parameter < 64) {
       uint64_t bit = uint64_t(1) << parameter;
       bits_ = value ? bits_ | bit : bits_ & ~bit;
+    } else {
+      values_[parameter - 64] = value;
     }
   }
+  LayerRun& Run(size_t layer) { return layer == 0 ? first_ : moreLayers_[layer - 1]; }
+  const LayerRun& Run(size_t layer) const { return layer == 0 ? first_ : moreLayers_[layer - 1]; }
+  size_t runCount() const { return layerRuns_; }
   // Sets layer `layer` in `state`'s clip and reads.
   void Place(int layer, int state);
   void TakeTransition(int layer);
@@ -146,7 +165,7 @@ class Animator : public Component {
   bool FireEvents(int layer, double from, double to);
   void FireEvent(const std::string& operation);
   // Poses what `clip`, the layer's state's, animates.
-  void WritePose(int layer, const AnimationClip& clip);
+  void WritePose(LayerRun& run, const AnimationClip& clip);
   // ClipTime of a looping clip, worked out from the loops counted at the last pose.
   static float LoopTime(LayerRun& run, double length);
   // The node a binding poses; found by its path the first time (and again once it is gone).
@@ -157,18 +176,21 @@ class Animator : public Component {
   GameObject* Bind(int binding);
   void Restore(int binding);
 
-  // Where AnimationWorld keeps this animator while it is signed in, or -1.
+  // Where AnimationWorld keeps this animator in its list while it is signed in, or -1.
   friend class AnimationWorld;
-  int animationSlot_ = -1;
+  int animationIndex_ = -1;
 
-  std::shared_ptr<const AnimatorController> running_;
-  std::vector<char> values_;  // bool values, or whether a trigger is set
-  uint64_t bits_ = 0;         // the first 64 of `values_`, one bit each
+  uint32_t layerRuns_ = 0;  // the layers of the running controller (0 without one)
+  uint64_t bits_ = 0;       // the first 64 parameters: a bool's value, or whether a trigger is set
+  LayerRun first_;
   // Whether every parameter has its bit, so that an unchanged state may skip its transitions.
   bool allInBits_ = false;
+  // Read less often: the parameters past the first 64, the layers after the first, the rest
+  // poses of what the controller animates, and what was reported.
+  std::vector<char> values_;
+  std::vector<LayerRun> moreLayers_;
   // Changes whenever Prepare starts the layers afresh (an event may do it mid-step).
   uint64_t preparedCount_ = 0;
-  std::vector<LayerRun> layers_;
   std::vector<Bound> bound_;
   std::set<std::string> reported_;
 };
