@@ -28,21 +28,20 @@ void AnimationWorld::Unregister(Animator& animator) {
 }
 
 namespace {
-// In a crowd each animator and its object lie far from the last one's, and a step mostly waits
-// for them: the animator this many entries on is asked for, and the object of the one half as
-// far on (whose animator was asked for earlier), so that the loads overlap the steps in between.
+// In a crowd each animator and its nodes lie far from the last one's, and a step mostly waits
+// for them. So the walk asks ahead, in two stages: for the animator this many entries on (what
+// its step reads lies at its start), and for the nodes posed by the one half as far on (whose
+// animator was asked for earlier) with its object's flags, so that the loads overlap the steps
+// in between.
 constexpr size_t kAskAhead = 16;
 }  // namespace
 
 void AnimationWorld::PrefetchAhead(size_t k, size_t end) const {
   if (k + kAskAhead < end) {
-    if (const Animator* a = animators_[k + kAskAhead]) PrefetchBytes(a, sizeof(Animator));
+    if (const Animator* a = animators_[k + kAskAhead]) a->PrefetchStep();
   }
   if (k + kAskAhead / 2 < end) {
-    if (const Animator* a = animators_[k + kAskAhead / 2]) {
-      PrefetchBytes(&a->gameObject(), sizeof(GameObject));
-      if (a->layerRuns_ > 1) __builtin_prefetch(a->moreLayers_.data());
-    }
+    if (const Animator* a = animators_[k + kAskAhead / 2]) a->PrefetchPose();
   }
 }
 

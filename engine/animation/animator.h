@@ -21,6 +21,8 @@
 #include "engine/animation/animator_controller.h"
 #include "engine/component.h"
 #include "engine/field_traits.h"
+#include "engine/object.h"
+#include "engine/prefetch.h"
 
 namespace kale {
 
@@ -175,6 +177,24 @@ class Animator : public Component {
   }
   GameObject* Bind(int binding);
   void Restore(int binding);
+
+  // For AnimationWorld's walk: asks for what the step reads of this animator, and (once that is
+  // near) for its object's flags and the nodes its first layer poses.
+  void PrefetchStep() const {
+    const char* begin = reinterpret_cast<const char*>(this);
+    PrefetchBytes(begin, size_t(reinterpret_cast<const char*>(&first_ + 1) - begin));
+  }
+  void PrefetchPose() const {
+    const char* object = reinterpret_cast<const char*>(&gameObject());
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 63);
+    if (layerRuns_ > 1) __builtin_prefetch(moreLayers_.data());
+    for (const ObjectRef& target : first_.targets)
+      if (const GameObject* o = target.TryGet()) {
+        __builtin_prefetch(&o->node().localPosition());
+        o->node().Prefetch();
+      }
+  }
 
   // Where AnimationWorld keeps this animator in its list while it is signed in, or -1.
   friend class AnimationWorld;
