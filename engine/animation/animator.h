@@ -48,15 +48,19 @@ class Animator : public Component {
   // What the animation step reads of an animator every frame comes first, next to the
   // component's own flags, so that a crowd's step reads a few neighbouring cache lines of each
   // animator and nothing else of it: the controller playing, the parameters as bits, and the
-  // state of the first layer with the nodes its clip poses.
-  std::shared_ptr<const AnimatorController> running_;
+  // state of the first layer with the nodes its clip poses. A parameter set by game code reads
+  // and writes the first two only, which share a cache line with the component's flags.
+  //
+  // The controller playing while it is still the one the `controller` field names (null once
+  // the field names another, until the next step or parameter starts that one).
+  const AnimatorController* playing_ = nullptr;
+  uint64_t bits_ = 0;  // the first 64 parameters: a bool's value, or whether a trigger is set
 
  public:
-  AnimatorControllerRef controller;
   // The `controller` field as content, `set` and copies write it: the ref, and room in the
   // per-object state for that controller, so that its creation step (when the object is first
   // switched on) and a later switch-on allocate nothing.
-  const AnimatorControllerRef& controllerField() const { return controller; }
+  const AnimatorControllerRef& controllerField() const { return controller_; }
   void SetControllerField(const AnimatorControllerRef& ref);
 
   // Plays the controller file `name` from its default states; false (and a log line) when it
@@ -134,14 +138,19 @@ class Animator : public Component {
   bool Prepare() { return Prepared() || Rebuild(); }
   // Starts the per-object state afresh from `controller`.
   bool Rebuild();
-  bool Prepared() const { return running_ && running_ == controller.shared(); }
+  bool Prepared() const { return playing_ != nullptr; }
+  // Follows a change of the `controller` field: the running controller plays on only while it is
+  // the one named.
+  void Named() {
+    playing_ = running_ && running_ == controller_.shared() ? running_.get() : nullptr;
+  }
   int FindParameter(std::string_view name, ParameterKind kind, const char* action);
   // The parameter `name` of `kind` of the running controller, or -1 when there is none (the
   // caller then goes the way that reports it).
   int QuickParameter(std::string_view name, ParameterKind kind) const {
     if (!Prepared()) return -1;
-    int p = running_->FindParameter(name);
-    return p >= 0 && running_->parameters[size_t(p)].kind == kind ? p : -1;
+    int p = playing_->FindParameter(name);
+    return p >= 0 && playing_->parameters[size_t(p)].kind == kind ? p : -1;
   }
   void ReportOnce(const std::string& key, const std::string& text);
   // Parameter values: the first 64 as bits, the rest (if a controller has more) in `values_`.
@@ -182,7 +191,7 @@ class Animator : public Component {
   // near) for its object's flags and the nodes its first layer poses.
   void PrefetchStep() const {
     const char* begin = reinterpret_cast<const char*>(this);
-    PrefetchBytes(begin, size_t(reinterpret_cast<const char*>(&first_ + 1) - begin));
+    PrefetchBytes(begin, size_t(reinterpret_cast<const char*>(&layerRuns_ + 1) - begin));
   }
   void PrefetchPose() const {
     const char* object = reinterpret_cast<const char*>(&gameObject());
@@ -198,13 +207,14 @@ class Animator : public Component {
 
   // Where AnimationWorld keeps this animator in its list while it is signed in, or -1.
   friend class AnimationWorld;
-  int animationIndex_ = -1;
-
-  uint32_t layerRuns_ = 0;  // the layers of the running controller (0 without one)
-  uint64_t bits_ = 0;       // the first 64 parameters: a bool's value, or whether a trigger is set
   LayerRun first_;
+  uint32_t layerRuns_ = 0;  // the layers of the running controller (0 without one)
+  int animationIndex_ = -1;
   // Whether every parameter has its bit, so that an unchanged state may skip its transitions.
   bool allInBits_ = false;
+  // The controller playing (kept alive by the animator), and the one the field names.
+  std::shared_ptr<const AnimatorController> running_;
+  AnimatorControllerRef controller_;
   // Read less often: the parameters past the first 64, the layers after the first, the rest
   // poses of what the controller animates, and what was reported.
   std::vector<char> values_;
@@ -213,6 +223,11 @@ class Animator : public Component {
   uint64_t preparedCount_ = 0;
   std::vector<Bound> bound_;
   std::set<std::string> reported_;
+
+ public:
+  // The `controller` field as it stands, for reading (it is written through the field's setter
+  // or SetController).
+  const AnimatorControllerRef& controller = controller_;
 };
 
 template <>

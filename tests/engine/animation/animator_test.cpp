@@ -490,6 +490,48 @@ TEST_F(AnimatorTest, EventThatReplacesTheControllerEndsTheStepThere) {
   EXPECT_EQ(a.CurrentStateName(), "rest");
 }
 
+// A controller the field is given starts afresh before anything reads or sets its parameters or
+// states, also between two steps: its defaults, its default states, its parameters.
+TEST_F(AnimatorTest, ControllerGivenToTheFieldStartsAfreshBeforeItsParametersAreUsed) {
+  content.Write("animators/first", R"({"bools": {"x": false},
+    "layers": [{"default": "a1", "states": [{"name": "a1"}, {"name": "a2"}],
+      "transitions": [{"from": "a1", "to": "a2", "when": ["x"]}]}]})");
+  content.Write("animators/second", R"({"bools": {"y": true, "x": false},
+    "layers": [{"default": "b1", "states": [{"name": "b1"}, {"name": "b2"}],
+      "transitions": [{"from": "b1", "to": "b2", "when": ["x", "y"]}]}]})");
+  Animator& a = MakeAnimated(world, "Soldier", "animators/first");
+  a.SetBool("x", true);
+  world.Tick(0.1);
+  ASSERT_EQ(a.CurrentStateName(), "a2");
+
+  AnimatorControllerRef second;
+  std::string error;
+  ASSERT_TRUE(second.Load(world.content(), "animators/second", error)) << error;
+  a.SetControllerField(second);
+  EXPECT_EQ(a.CurrentStateName(), "b1");
+  EXPECT_TRUE(a.GetBool("y"));
+  EXPECT_FALSE(a.GetBool("x"));
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "b1");
+
+  a.SetBool("x", true);
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "b2");
+  // Given the controller it plays, the field starts nothing again.
+  a.SetControllerField(AnimatorControllerRef(a.controllerField()));
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "b2");
+  EXPECT_TRUE(a.GetBool("x"));
+
+  // Set straight after the field changes, the parameter is the new controller's.
+  AnimatorControllerRef first;
+  ASSERT_TRUE(first.Load(world.content(), "animators/first", error)) << error;
+  a.SetControllerField(first);
+  a.SetBool("x", true);
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "a2");
+}
+
 TEST_F(AnimatorTest, AnimatorsSwitchedByAClipEventWaitForTheNextFrame) {
   // The switcher's event switches the second animator off and the third on, in its first frame:
   // neither plays in that frame, the third takes the second's turn from the next frame on.
