@@ -205,10 +205,10 @@ class Animator : public Component {
       }
   }
 
-  // Where AnimationWorld keeps this animator in its list while it is signed in, or -1.
   friend class AnimationWorld;
   LayerRun first_;
   uint32_t layerRuns_ = 0;  // the layers of the running controller (0 without one)
+  // Where AnimationWorld keeps this animator in its list while it is signed in, or -1.
   int animationIndex_ = -1;
   // Whether every parameter has its bit, so that an unchanged state may skip its transitions.
   bool allInBits_ = false;
