@@ -9,82 +9,78 @@
 namespace kale {
 
 bool AnimationWorld::SignedIn(const Animator& animator) const {
-  int slot = animator.animationSlot_;
-  return slot >= 0 && size_t(slot) < slots_.size() && slots_[size_t(slot)].animator == &animator;
+  int at = animator.animationIndex_;
+  return at >= 0 && size_t(at) < animators_.size() && animators_[size_t(at)] == &animator;
 }
 
 void AnimationWorld::Register(Animator& animator) {
   if (SignedIn(animator)) return;
-  uint32_t slot;
-  if (!freeSlots_.empty()) {
-    slot = freeSlots_.back();
-    freeSlots_.pop_back();
-  } else {
-    slot = uint32_t(slots_.size());
-    slots_.emplace_back();
-  }
-  uint64_t id = nextId_++;
-  slots_[slot] = {&animator, id};
-  animator.animationSlot_ = int(slot);
-  animators_.push_back({slot, id});
+  animator.animationIndex_ = int(animators_.size());
+  animators_.push_back(&animator);
   ++signedIn_;
 }
 
 void AnimationWorld::Unregister(Animator& animator) {
   if (!SignedIn(animator)) return;
-  uint32_t slot = uint32_t(animator.animationSlot_);
-  slots_[slot] = {};
-  freeSlots_.push_back(slot);
-  animator.animationSlot_ = -1;
+  animators_[size_t(animator.animationIndex_)] = nullptr;
+  animator.animationIndex_ = -1;
   --signedIn_;
 }
 
 namespace {
-// In a crowd each animator and its object lie far from the last one's, and a step mostly waits
-// for them: the animator this many entries on is asked for, and the object, layers, bindings and
-// parameters of the one half as far on (whose animator was asked for earlier), so that the loads
-// overlap the steps in between.
+// In a crowd each animator and its nodes lie far from the last one's, and a step mostly waits
+// for them. So the walk asks ahead, in two stages: for the animator this many entries on (what
+// its step reads lies at its start), and for the nodes posed by the one half as far on (whose
+// animator was asked for earlier) with its object's flags, so that the loads overlap the steps
+// in between.
 constexpr size_t kAskAhead = 16;
 }  // namespace
 
-void AnimationWorld::PrefetchAhead(size_t k) const {
-  if (k + kAskAhead < current_.size()) {
-    const Entry& e = current_[k + kAskAhead];
-    if (Stands(e)) PrefetchBytes(slots_[e.slot].animator, sizeof(Animator));
+void AnimationWorld::PrefetchAhead(size_t k, size_t end) const {
+  if (k + kAskAhead < end) {
+    if (const Animator* a = animators_[k + kAskAhead]) a->PrefetchStep();
   }
-  if (k + kAskAhead / 2 < current_.size()) {
-    const Entry& e = current_[k + kAskAhead / 2];
-    if (Stands(e)) {
-      const Animator& a = *slots_[e.slot].animator;
-      PrefetchBytes(&a.gameObject(), sizeof(GameObject));
-      __builtin_prefetch(a.layers_.data());
-      __builtin_prefetch(a.bound_.data());
-      __builtin_prefetch(a.values_.data());
-    }
+  if (k + kAskAhead / 2 < end) {
+    if (const Animator* a = animators_[k + kAskAhead / 2]) a->PrefetchPose();
   }
 }
 
 void AnimationWorld::AnimationAdvance(float dt) {
-  std::erase_if(animators_, [&](const Entry& e) { return !Stands(e); });
-  // Clip events run game code, which may switch animators on or off (and so change the list)
-  // while we go through it: work on a copy (kept between frames) and skip whoever signed out
-  // meanwhile.
-  current_.assign(animators_.begin(), animators_.end());
-  for (size_t k = 0; k < current_.size(); ++k) {
-    PrefetchAhead(k);
-    const Entry& e = current_[k];
-    if (!Stands(e)) continue;
-    Animator& a = *slots_[e.slot].animator;
-    if (!a.isActiveAndEnabled()) continue;
-    world_.Guard(a, "animation step", [&] { a.Advance(dt); });
+  // Clip events run game code, which may switch animators on or off while we go through the
+  // list: who signs out leaves an empty place, who signs in goes after `end` and waits for the
+  // next step. The places left empty are closed on the way, so the walk reads the list once.
+  size_t end = animators_.size();
+  size_t kept = 0;
+  uint64_t clears = clears_;
+  for (size_t k = 0; k < end; ++k) {
+    PrefetchAhead(k, end);
+    Animator* a = animators_[k];
+    if (!a) continue;
+    if (kept != k) {
+      animators_[kept] = a;
+      animators_[k] = nullptr;
+      a->animationIndex_ = int(kept);
+    }
+    ++kept;
+    if (!a->isActiveAndEnabled()) continue;
+    world_.Guard(*a, "animation step", [&] { a->Advance(dt); });
+    // A scene cleared by an event took every animator of this step with it.
+    if (clears_ != clears) return;
   }
+  for (size_t k = end; k < animators_.size(); ++k) {
+    Animator* a = animators_[k];
+    if (!a) continue;
+    animators_[kept] = a;
+    a->animationIndex_ = int(kept);
+    ++kept;
+  }
+  animators_.resize(kept);
 }
 
 void AnimationWorld::OnSceneCleared() {
   animators_.clear();
-  slots_.clear();
-  freeSlots_.clear();
   signedIn_ = 0;
+  ++clears_;
 }
 
 }  // namespace kale

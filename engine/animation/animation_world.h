@@ -16,9 +16,6 @@ class AnimationWorld : public Service {
   explicit AnimationWorld(World& world) : world_(world) {
     // Room for a busy scene, so that an animator switched on in a frame grows no list.
     animators_.reserve(1024);
-    current_.reserve(1024);
-    slots_.reserve(1024);
-    freeSlots_.reserve(1024);
   }
 
   // Animators sign in when they are switched on and out when switched off or destroyed.
@@ -30,30 +27,18 @@ class AnimationWorld : public Service {
   void OnSceneCleared() override;
 
  private:
-  // Where a signed-in animator is kept: the animator holds its slot's number, and the slot the
-  // id of the sign-in, so that whether an entry still stands is read without touching an
-  // animator that may be gone.
-  struct Slot {
-    Animator* animator = nullptr;
-    uint64_t id = 0;  // 0 while free
-  };
-  struct Entry {
-    uint32_t slot;
-    uint64_t id;  // tells a re-registered animator from the entry of an earlier sign-in
-  };
-  bool Stands(const Entry& e) const { return e.slot < slots_.size() && slots_[e.slot].id == e.id; }
   bool SignedIn(const Animator& animator) const;
-  // Asks for what the steps a little after the k-th entry of `current_` will read.
-  void PrefetchAhead(size_t k) const;
+  // Asks for what the steps a little after the k-th entry (of the first `end`) will read.
+  void PrefetchAhead(size_t k, size_t end) const;
 
   World& world_;
-  // In sign-in order; an entry whose animator signed out stays until the next step drops it.
-  std::vector<Entry> animators_;
-  std::vector<Entry> current_;  // the copy being advanced
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> freeSlots_;
+  // The signed-in animators in sign-in order, each knowing its place here. One that signs out
+  // leaves an empty place, which the next step closes as it walks the list (moving who follows
+  // down, in order); one that signs in is put at the end.
+  std::vector<Animator*> animators_;
   int signedIn_ = 0;
-  uint64_t nextId_ = 1;
+  // Counts the scenes cleared: a clip event that clears the scene ends the step there.
+  uint64_t clears_ = 0;
 };
 
 }  // namespace kale

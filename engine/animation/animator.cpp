@@ -59,40 +59,47 @@ bool FieldTraits<AnimatorControllerRef>::Parse(std::string_view t, World& world,
 
 bool Animator::SetController(std::string_view name) {
   std::string error;
-  if (!controller.Load(world().content(), name, error)) {
+  if (!controller_.Load(world().content(), name, error)) {
     LogError("animator of \"", gameObject().Path(), "\": ", error);
     return false;
   }
+  Named();
   Prepare();
   return true;
 }
 
 void Animator::SetControllerField(const AnimatorControllerRef& ref) {
-  controller = ref;
-  if (const AnimatorController* c = controller.get()) {
-    values_.reserve(c->parameters.size());
-    layers_.reserve(c->layers.size());
+  controller_ = ref;
+  Named();
+  if (const AnimatorController* c = controller_.get()) {
+    values_.reserve(c->parameters.size() > 64 ? c->parameters.size() - 64 : 0);
+    moreLayers_.reserve(c->layers.size() > 1 ? c->layers.size() - 1 : 0);
     bound_.reserve(c->bindings.size());
   }
 }
 
 bool Animator::Rebuild() {
-  running_ = controller.shared();
+  running_ = controller_.shared();
+  playing_ = running_.get();
   values_.clear();
-  layers_.clear();
+  first_ = LayerRun();
+  moreLayers_.clear();
+  layerRuns_ = 0;
   bound_.clear();
   bits_ = 0;
   ++preparedCount_;
   if (!running_) return false;
-  values_.resize(running_->parameters.size());
-  allInBits_ = values_.size() <= 64;
-  for (size_t p = 0; p < values_.size(); ++p)
-    Store(p, running_->parameters[p].defaultValue);
-  for (const AnimatorLayer& layer : running_->layers) {
-    layers_.emplace_back();
-    Place(int(layers_.size() - 1), layer.defaultState);
+  size_t parameters = playing_->parameters.size();
+  values_.resize(parameters > 64 ? parameters - 64 : 0);
+  allInBits_ = parameters <= 64;
+  for (size_t p = 0; p < parameters; ++p)
+    Store(p, playing_->parameters[p].defaultValue);
+  for (const AnimatorLayer& layer : playing_->layers) {
+    if (layerRuns_ > 0) moreLayers_.emplace_back();
+    ++layerRuns_;
+    Place(int(layerRuns_ - 1), layer.defaultState);
   }
-  bound_.resize(running_->bindings.size());
+  bound_.resize(playing_->bindings.size());
   return true;
 }
 
@@ -106,17 +113,17 @@ int Animator::FindParameter(std::string_view name, ParameterKind kind, const cha
                "no controller; " + std::string(action) + " \"" + std::string(name) + "\" ignored");
     return -1;
   }
-  int p = running_->FindParameter(name);
+  int p = playing_->FindParameter(name);
   if (p < 0) {
-    ReportOnce(std::string(name), "controller \"" + controller.name() + "\" has no parameter \"" +
+    ReportOnce(std::string(name), "controller \"" + controller_.name() + "\" has no parameter \"" +
                                       std::string(name) + "\"; " + action + " ignored");
     return -1;
   }
-  if (running_->parameters[size_t(p)].kind != kind) {
-    bool isBool = running_->parameters[size_t(p)].kind == ParameterKind::Bool;
+  if (playing_->parameters[size_t(p)].kind != kind) {
+    bool isBool = playing_->parameters[size_t(p)].kind == ParameterKind::Bool;
     ReportOnce(std::string(name), "\"" + std::string(name) + "\" is a " +
                                       (isBool ? "bool" : "trigger") + " of controller \"" +
-                                      controller.name() + "\"; " + action + " ignored");
+                                      controller_.name() + "\"; " + action + " ignored");
     return -1;
   }
   return p;
@@ -130,8 +137,8 @@ void Animator::SetBool(std::string_view name, bool value) {
 
 bool Animator::GetBool(std::string_view name) {
   if (Prepare()) {
-    int p = running_->FindParameter(name);
-    if (p >= 0) return values_[size_t(p)];
+    int p = playing_->FindParameter(name);
+    if (p >= 0) return Value(size_t(p));
   }
   FindParameter(name, ParameterKind::Bool, "reading a bool");
   return false;
@@ -151,20 +158,20 @@ void Animator::ResetTrigger(std::string_view name) {
 // --- what plays ---
 
 int Animator::layerCount() const {
-  return controller ? int(controller.get()->layers.size()) : 0;
+  return controller_ ? int(controller_.get()->layers.size()) : 0;
 }
 
 std::string_view Animator::CurrentStateName(int layer) const {
   if (layer < 0 || layer >= layerCount()) return "";
-  const AnimatorLayer& l = controller.get()->layers[size_t(layer)];
-  int state = Prepared() ? layers_[size_t(layer)].state : l.defaultState;
+  const AnimatorLayer& l = controller_.get()->layers[size_t(layer)];
+  int state = Prepared() ? Run(size_t(layer)).state : l.defaultState;
   return l.states[size_t(state)].name;
 }
 
 float Animator::ClipTime(int layer) const {
   if (!Prepared() || layer < 0 || layer >= layerCount()) return 0;
-  const LayerRun& run = layers_[size_t(layer)];
-  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  const LayerRun& run = Run(size_t(layer));
+  const AnimationClip& clip = playing_->layers[size_t(layer)].states[size_t(run.state)].clip;
   if (clip.length <= 0) return 0;
   if (clip.loop) return float(std::fmod(run.time, double(clip.length)));
   return float(std::min(run.time, double(clip.length)));
@@ -173,8 +180,8 @@ float Animator::ClipTime(int layer) const {
 float Animator::NormalizedTime(int layer) const {
   if (layer < 0 || layer >= layerCount()) return 0;
   if (!Prepared()) return 0;
-  const LayerRun& run = layers_[size_t(layer)];
-  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  const LayerRun& run = Run(size_t(layer));
+  const AnimationClip& clip = playing_->layers[size_t(layer)].states[size_t(run.state)].clip;
   return clip.length > 0 ? float(run.time / clip.length) : 1.0f;
 }
 
@@ -192,12 +199,11 @@ void Animator::OnDestroy() {
 
 void Animator::Advance(float dt) {
   if (!Prepare()) return;
-  for (size_t l = 0; l < layers_.size(); ++l) {
-    const LayerRun& before = layers_[l];
-    bool unchanged = ((bits_ ^ before.seen) & before.reads) == 0;
-    if (unchanged && before.resting) continue;
-    if (!unchanged || !before.quiet || !(before.time < before.exitAt)) TakeTransition(int(l));
-    LayerRun& run = layers_[l];
+  for (size_t l = 0; l < runCount(); ++l) {
+    LayerRun& run = Run(l);
+    bool unchanged = ((bits_ ^ run.seen) & run.reads) == 0;
+    if (unchanged && run.resting) continue;
+    if (!unchanged || !run.quiet || !(run.time < run.exitAt)) TakeTransition(int(l));
     // Most layers rest in a state without events or tracks (a builder's icons): looked at here,
     // without a call.
     const AnimationClip& clip = *run.clip;
@@ -206,13 +212,13 @@ void Animator::Advance(float dt) {
     // Until the time passes the next event still to come, a frame fires nothing.
     if (!clip.events.empty() && !(run.time <= run.nextEvent) && !FireEvents(int(l), from, run.time))
       return;
-    if (!clip.tracks.empty()) WritePose(int(l), clip);
+    if (!clip.tracks.empty()) WritePose(run, clip);
   }
 }
 
 void Animator::TakeTransition(int layer) {
-  const AnimatorLayer& l = running_->layers[size_t(layer)];
-  LayerRun& run = layers_[size_t(layer)];
+  const AnimatorLayer& l = playing_->layers[size_t(layer)];
+  LayerRun& run = Run(size_t(layer));
   const AnimationClip& clip = l.states[size_t(run.state)].clip;
   double exitAt = kForever;
   // Without the source check an any-state transition on a bool would restart its state every
@@ -227,9 +233,9 @@ void Animator::TakeTransition(int layer) {
       }
     }
     for (const TransitionCondition& c : t.conditions)
-      if (bool(values_[size_t(c.parameter)]) != c.expected) return false;
+      if (Value(size_t(c.parameter)) != c.expected) return false;
     for (const TransitionCondition& c : t.conditions)
-      if (running_->parameters[size_t(c.parameter)].kind == ParameterKind::Trigger)
+      if (playing_->parameters[size_t(c.parameter)].kind == ParameterKind::Trigger)
         Store(size_t(c.parameter), false);
     Enter(layer, t.to);
     return true;
@@ -250,8 +256,8 @@ void Animator::TakeTransition(int layer) {
 }
 
 void Animator::Enter(int layer, int state) {
-  LayerRun& run = layers_[size_t(layer)];
-  const AnimatorLayer& l = running_->layers[size_t(layer)];
+  LayerRun& run = Run(size_t(layer));
+  const AnimatorLayer& l = playing_->layers[size_t(layer)];
   const std::vector<int>& before = l.states[size_t(run.state)].bindings;
   const std::vector<int>& after = l.states[size_t(state)].bindings;
   // What the old clip moved and the new one does not goes back to where it rested, so an
@@ -267,16 +273,19 @@ void Animator::Enter(int layer, int state) {
 }
 
 void Animator::Place(int layer, int state) {
-  LayerRun& run = layers_[size_t(layer)];
-  const AnimatorLayer& l = running_->layers[size_t(layer)];
+  LayerRun& run = Run(size_t(layer));
+  const AnimatorLayer& l = playing_->layers[size_t(layer)];
   run.state = state;
   run.clip = &l.states[size_t(state)].clip;
   run.reads = size_t(state) < l.reads.size() ? l.reads[size_t(state)] : ~uint64_t(0);
+  // The new clip's tracks find their nodes through their bindings at its first pose.
+  for (ObjectRef& target : run.targets)
+    target = ObjectRef();
 }
 
 bool Animator::FireEvents(int layer, double from, double to) {
-  const LayerRun& run = layers_[size_t(layer)];
-  const AnimationClip& clip = running_->layers[size_t(layer)].states[size_t(run.state)].clip;
+  const LayerRun& run = Run(size_t(layer));
+  const AnimationClip& clip = playing_->layers[size_t(layer)].states[size_t(run.state)].clip;
   if (clip.events.empty() || to <= from || to <= run.nextEvent) return true;
   // An event may replace the controller; the one playing (and this clip) stays alive until the
   // events are through, and the step ends there when it did.
@@ -284,7 +293,7 @@ bool Animator::FireEvents(int layer, double from, double to) {
   uint64_t prepared = preparedCount_;
   auto fire = [&](const ClipEvent& e) {
     FireEvent(e.operation);
-    return isActiveAndEnabled() && controller.get() == playing.get();
+    return isActiveAndEnabled() && controller_.get() == playing.get();
   };
   // The earliest time of an event still to come; later frames look again only once past it.
   double next = kForever;
@@ -314,7 +323,7 @@ bool Animator::FireEvents(int layer, double from, double to) {
     // The loops not yet reached start no earlier than the first of them.
     next = std::min(next, n * length + clip.events.front().time);
   }
-  if (preparedCount_ == prepared) layers_[size_t(layer)].nextEvent = next;
+  if (preparedCount_ == prepared) Run(size_t(layer)).nextEvent = next;
   return true;
 }
 
@@ -330,13 +339,21 @@ void Animator::FireEvent(const std::string& operation) {
                                          operation + "\" of a clip event");
 }
 
-void Animator::WritePose(int layer, const AnimationClip& clip) {
-  const LayerRun& run = layers_[size_t(layer)];
+void Animator::WritePose(LayerRun& run, const AnimationClip& clip) {
   float time = clip.length <= 0 ? 0.0f
-               : clip.loop      ? LoopTime(layers_[size_t(layer)], double(clip.length))
+               : clip.loop      ? LoopTime(run, double(clip.length))
                                 : float(std::min(run.time, double(clip.length)));
-  for (const AnimationTrack& track : clip.tracks) {
-    GameObject* o = Resolve(track.binding);
+  for (size_t i = 0; i < clip.tracks.size(); ++i) {
+    const AnimationTrack& track = clip.tracks[i];
+    GameObject* o;
+    if (i < kTargetsAtHand) {
+      // What the binding found stays at hand while it lives; the binding is asked again (and
+      // finds the node anew) only once it is gone.
+      o = run.targets[i].TryGet();
+      if (!o && (o = Resolve(track.binding))) run.targets[i] = bound_[size_t(track.binding)].node;
+    } else {
+      o = Resolve(track.binding);
+    }
     if (!o) continue;
     switch (track.property) {
       case AnimatedProperty::Position:
@@ -372,7 +389,7 @@ float Animator::LoopTime(LayerRun& run, double length) {
 
 GameObject* Animator::Bind(int binding) {
   Bound& b = bound_[size_t(binding)];
-  const TrackBinding& tb = running_->bindings[size_t(binding)];
+  const TrackBinding& tb = playing_->bindings[size_t(binding)];
   GameObject* o = &gameObject();
   std::string_view path = tb.path;
   while (o && !path.empty()) {
@@ -389,7 +406,7 @@ GameObject* Animator::Bind(int binding) {
   }
   if (!o) {
     if (!b.missingReported)
-      LogWarning("animator of \"", gameObject().Path(), "\": controller \"", controller.name(),
+      LogWarning("animator of \"", gameObject().Path(), "\": controller \"", controller_.name(),
                  "\" animates \"", tb.path, "\", which is not a child path of the object");
     b.missingReported = true;
     return nullptr;
@@ -406,7 +423,7 @@ void Animator::Restore(int binding) {
   Bound& b = bound_[size_t(binding)];
   GameObject* o = b.node.TryGet();
   if (!o) return;  // never posed (or gone): nothing to put back
-  switch (running_->bindings[size_t(binding)].property) {
+  switch (playing_->bindings[size_t(binding)].property) {
     case AnimatedProperty::Position:
       o->node().SetLocalPosition(b.restVector);
       break;

@@ -21,6 +21,8 @@
 #include "engine/animation/animator_controller.h"
 #include "engine/component.h"
 #include "engine/field_traits.h"
+#include "engine/object.h"
+#include "engine/prefetch.h"
 
 namespace kale {
 
@@ -37,17 +39,28 @@ class AnimatorControllerRef {
   void Clear();
 
  private:
-  std::string name_;
+  // The controller first: the animation step reads it every frame, the name hardly ever.
   std::shared_ptr<const AnimatorController> controller_;
+  std::string name_;
 };
 
 class Animator : public Component {
+  // What the animation step reads of an animator every frame comes first, next to the
+  // component's own flags, so that a crowd's step reads a few neighbouring cache lines of each
+  // animator and nothing else of it: the controller playing, the parameters as bits, and the
+  // state of the first layer with the nodes its clip poses. A parameter set by game code reads
+  // and writes the first two only, which share a cache line with the component's flags.
+  //
+  // The controller playing while it is still the one the `controller` field names (null once
+  // the field names another, until the next step or parameter starts that one).
+  const AnimatorController* playing_ = nullptr;
+  uint64_t bits_ = 0;  // the first 64 parameters: a bool's value, or whether a trigger is set
+
  public:
-  AnimatorControllerRef controller;
   // The `controller` field as content, `set` and copies write it: the ref, and room in the
   // per-object state for that controller, so that its creation step (when the object is first
   // switched on) and a later switch-on allocate nothing.
-  const AnimatorControllerRef& controllerField() const { return controller; }
+  const AnimatorControllerRef& controllerField() const { return controller_; }
   void SetControllerField(const AnimatorControllerRef& ref);
 
   // Plays the controller file `name` from its default states; false (and a log line) when it
@@ -83,13 +96,10 @@ class Animator : public Component {
   void OnDestroy() override;
 
  private:
+  // How many tracks of a layer's clip keep their node at hand in the layer itself.
+  static constexpr size_t kTargetsAtHand = 2;
   struct LayerRun {
     int state = 0;
-    // The state's clip and the parameters its leaving transitions read (as bits), at hand for
-    // the step; both belong to the running controller.
-    const AnimationClip* clip = nullptr;
-    uint64_t reads = 0;
-    double time = 0;  // seconds since the state was entered
     // The last look at the state's transitions kept the state: until a parameter they read
     // differs from `seen` or the time reaches `exitAt` (the first exit time still ahead), the
     // next look would keep it too.
@@ -97,6 +107,11 @@ class Animator : public Component {
     // Quiet in a state without a clip (no length, events or tracks): its time is read nowhere,
     // so a step that would keep the state leaves the layer as it is.
     bool resting = false;
+    // The state's clip and the parameters its leaving transitions read (as bits), at hand for
+    // the step; both belong to the running controller.
+    const AnimationClip* clip = nullptr;
+    uint64_t reads = 0;
+    double time = 0;  // seconds since the state was entered
     uint64_t seen = 0;
     double exitAt = 0;
     // No clip event of the state lies before this time that has not fired: a frame that ends
@@ -105,6 +120,9 @@ class Animator : public Component {
     // The loops of a looping clip the last pose counted: a hint for the next one, checked
     // before use.
     double loops = 0;
+    // The nodes the first tracks of the clip pose, as their bindings found them (none until the
+    // first pose of the state, or once gone): a pose reads these, not the bindings.
+    ObjectRef targets[kTargetsAtHand];
   };
   static constexpr double kForever = std::numeric_limits<double>::infinity();
   // A node property the controller animates, as found on this animator's hierarchy.
@@ -120,24 +138,36 @@ class Animator : public Component {
   bool Prepare() { return Prepared() || Rebuild(); }
   // Starts the per-object state afresh from `controller`.
   bool Rebuild();
-  bool Prepared() const { return running_ && running_ == controller.shared(); }
+  bool Prepared() const { return playing_ != nullptr; }
+  // Follows a change of the `controller` field: the running controller plays on only while it is
+  // the one named.
+  void Named() {
+    playing_ = running_ && running_ == controller_.shared() ? running_.get() : nullptr;
+  }
   int FindParameter(std::string_view name, ParameterKind kind, const char* action);
   // The parameter `name` of `kind` of the running controller, or -1 when there is none (the
   // caller then goes the way that reports it).
   int QuickParameter(std::string_view name, ParameterKind kind) const {
     if (!Prepared()) return -1;
-    int p = running_->FindParameter(name);
-    return p >= 0 && running_->parameters[size_t(p)].kind == kind ? p : -1;
+    int p = playing_->FindParameter(name);
+    return p >= 0 && playing_->parameters[size_t(p)].kind == kind ? p : -1;
   }
   void ReportOnce(const std::string& key, const std::string& text);
-  // Every parameter value is written through here, so that `bits_` follows `values_`.
+  // Parameter values: the first 64 as bits, the rest (if a controller has more) in `values_`.
+  bool Value(size_t parameter) const {
+    return parameter < 64 ? (bits_ >> parameter) & 1 : bool(values_[parameter - 64]);
+  }
   void Store(size_t parameter, bool value) {
-    values_[parameter] = value;
     if (parameter < 64) {
       uint64_t bit = uint64_t(1) << parameter;
       bits_ = value ? bits_ | bit : bits_ & ~bit;
+    } else {
+      values_[parameter - 64] = value;
     }
   }
+  LayerRun& Run(size_t layer) { return layer == 0 ? first_ : moreLayers_[layer - 1]; }
+  const LayerRun& Run(size_t layer) const { return layer == 0 ? first_ : moreLayers_[layer - 1]; }
+  size_t runCount() const { return layerRuns_; }
   // Sets layer `layer` in `state`'s clip and reads.
   void Place(int layer, int state);
   void TakeTransition(int layer);
@@ -146,7 +176,7 @@ class Animator : public Component {
   bool FireEvents(int layer, double from, double to);
   void FireEvent(const std::string& operation);
   // Poses what `clip`, the layer's state's, animates.
-  void WritePose(int layer, const AnimationClip& clip);
+  void WritePose(LayerRun& run, const AnimationClip& clip);
   // ClipTime of a looping clip, worked out from the loops counted at the last pose.
   static float LoopTime(LayerRun& run, double length);
   // The node a binding poses; found by its path the first time (and again once it is gone).
@@ -157,20 +187,47 @@ class Animator : public Component {
   GameObject* Bind(int binding);
   void Restore(int binding);
 
-  // Where AnimationWorld keeps this animator while it is signed in, or -1.
-  friend class AnimationWorld;
-  int animationSlot_ = -1;
+  // For AnimationWorld's walk: asks for what the step reads of this animator, and (once that is
+  // near) for its object's flags and the nodes its first layer poses.
+  void PrefetchStep() const {
+    const char* begin = reinterpret_cast<const char*>(this);
+    PrefetchBytes(begin, size_t(reinterpret_cast<const char*>(&layerRuns_ + 1) - begin));
+  }
+  void PrefetchPose() const {
+    const char* object = reinterpret_cast<const char*>(&gameObject());
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 63);
+    if (layerRuns_ > 1) __builtin_prefetch(moreLayers_.data());
+    for (const ObjectRef& target : first_.targets)
+      if (const GameObject* o = target.TryGet()) {
+        __builtin_prefetch(&o->node().localPosition());
+        o->node().Prefetch();
+      }
+  }
 
-  std::shared_ptr<const AnimatorController> running_;
-  std::vector<char> values_;  // bool values, or whether a trigger is set
-  uint64_t bits_ = 0;         // the first 64 of `values_`, one bit each
+  friend class AnimationWorld;
+  LayerRun first_;
+  uint32_t layerRuns_ = 0;  // the layers of the running controller (0 without one)
+  // Where AnimationWorld keeps this animator in its list while it is signed in, or -1.
+  int animationIndex_ = -1;
   // Whether every parameter has its bit, so that an unchanged state may skip its transitions.
   bool allInBits_ = false;
+  // The controller playing (kept alive by the animator), and the one the field names.
+  std::shared_ptr<const AnimatorController> running_;
+  AnimatorControllerRef controller_;
+  // Read less often: the parameters past the first 64, the layers after the first, the rest
+  // poses of what the controller animates, and what was reported.
+  std::vector<char> values_;
+  std::vector<LayerRun> moreLayers_;
   // Changes whenever Prepare starts the layers afresh (an event may do it mid-step).
   uint64_t preparedCount_ = 0;
-  std::vector<LayerRun> layers_;
   std::vector<Bound> bound_;
   std::set<std::string> reported_;
+
+ public:
+  // The `controller` field as it stands, for reading (it is written through the field's setter
+  // or SetController).
+  const AnimatorControllerRef& controller = controller_;
 };
 
 template <>

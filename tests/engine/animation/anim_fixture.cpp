@@ -66,6 +66,7 @@ KALE_COMPONENT(AnimTestCounter)
     .operation("Hit", &AnimTestCounter::Hit)
     .operation("ChopTower", &AnimTestCounter::ChopTower)
     .operation("GetUp", &AnimTestCounter::GetUp);
+KALE_COMPONENT(AnimTestLogger).operation("Hit", &AnimTestLogger::Hit);
 KALE_COMPONENT(AnimTestSwapper).operation("Swap", &AnimTestSwapper::Swap);
 KALE_COMPONENT(AnimTestSwitcher).operation("Switch", &AnimTestSwitcher::Switch);
 KALE_COMPONENT(AnimTestWitness)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/animation/animator.h"
 #include "engine/world.h"
@@ -44,6 +45,14 @@ class AnimTestWitness : public Component {
   bool broken = false;
   ObjectRef target;
   void Hit();
+};
+
+// "Hit" writes its object's name into `log`, so that a test reads the order of the events of
+// several animators.
+class AnimTestLogger : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+  void Hit() { log->push_back(gameObject().name()); }
 };
 
 // "Swap" makes its object's Animator play `next` instead, from inside a clip event.

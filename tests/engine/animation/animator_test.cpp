@@ -1,8 +1,12 @@
 // The animator's state machine, clip events and poses, on a real world.
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animation_world.h"
 #include "engine/animation/animator.h"
 #include "engine/log.h"
 #include "tests/engine/animation/anim_fixture.h"
@@ -486,6 +490,48 @@ TEST_F(AnimatorTest, EventThatReplacesTheControllerEndsTheStepThere) {
   EXPECT_EQ(a.CurrentStateName(), "rest");
 }
 
+// A controller the field is given starts afresh before anything reads or sets its parameters or
+// states, also between two steps: its defaults, its default states, its parameters.
+TEST_F(AnimatorTest, ControllerGivenToTheFieldStartsAfreshBeforeItsParametersAreUsed) {
+  content.Write("animators/first", R"({"bools": {"x": false},
+    "layers": [{"default": "a1", "states": [{"name": "a1"}, {"name": "a2"}],
+      "transitions": [{"from": "a1", "to": "a2", "when": ["x"]}]}]})");
+  content.Write("animators/second", R"({"bools": {"y": true, "x": false},
+    "layers": [{"default": "b1", "states": [{"name": "b1"}, {"name": "b2"}],
+      "transitions": [{"from": "b1", "to": "b2", "when": ["x", "y"]}]}]})");
+  Animator& a = MakeAnimated(world, "Soldier", "animators/first");
+  a.SetBool("x", true);
+  world.Tick(0.1);
+  ASSERT_EQ(a.CurrentStateName(), "a2");
+
+  AnimatorControllerRef second;
+  std::string error;
+  ASSERT_TRUE(second.Load(world.content(), "animators/second", error)) << error;
+  a.SetControllerField(second);
+  EXPECT_EQ(a.CurrentStateName(), "b1");
+  EXPECT_TRUE(a.GetBool("y"));
+  EXPECT_FALSE(a.GetBool("x"));
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "b1");
+
+  a.SetBool("x", true);
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "b2");
+  // Given the controller it plays, the field starts nothing again.
+  a.SetControllerField(AnimatorControllerRef(a.controllerField()));
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "b2");
+  EXPECT_TRUE(a.GetBool("x"));
+
+  // Set straight after the field changes, the parameter is the new controller's.
+  AnimatorControllerRef first;
+  ASSERT_TRUE(first.Load(world.content(), "animators/first", error)) << error;
+  a.SetControllerField(first);
+  a.SetBool("x", true);
+  world.Tick(0.1);
+  EXPECT_EQ(a.CurrentStateName(), "a2");
+}
+
 TEST_F(AnimatorTest, AnimatorsSwitchedByAClipEventWaitForTheNextFrame) {
   // The switcher's event switches the second animator off and the third on, in its first frame:
   // neither plays in that frame, the third takes the second's turn from the next frame on.
@@ -509,6 +555,135 @@ TEST_F(AnimatorTest, AnimatorsSwitchedByAClipEventWaitForTheNextFrame) {
   RunFrames(world, 3, 0.1);
   EXPECT_EQ(secondHits.hits, 0);
   EXPECT_EQ(thirdHits.hits, 3);
+}
+
+// Animators play in the order they were switched on, through any number of others switching off
+// and on between frames or inside a clip event: each frame's events tell the order.
+TEST_F(AnimatorTest, AnimatorsPlayInTheOrderTheyWereSwitchedOn) {
+  content.Write("animators/loop", kLoopingHit);
+  std::vector<std::string> log;
+  std::map<std::string, Animator*> animators;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    Animator& a = MakeAnimated(world, name, "animators/loop");
+    a.gameObject().AddComponent<AnimTestLogger>().log = &log;
+    animators[name] = &a;
+  }
+  // Before each frame: "-X" switches X's animator off, "+X" on; "!X" switches X's object off,
+  // "^X" on. Then the order of the frame's events.
+  struct Step {
+    std::vector<std::string> changes;
+    std::string order;
+  };
+  const Step steps[] = {
+      {{}, "ABCDEF"},
+      {{"-B", "-D"}, "ACEF"},
+      {{"+B"}, "ACEFB"},
+      {{"-C"}, "AEFB"},  // C has moved up the list since it was switched on
+      {{"!E", "+D", "+C"}, "AFBDC"},
+      {{"^E", "-A"}, "FBDCE"},
+      {{"+A", "-F", "+F"}, "BDCEAF"},
+      {{"-F"}, "BDCEA"},
+  };
+  int frame = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("frame " + std::to_string(frame++));
+    for (const std::string& change : step.changes) {
+      Animator& a = *animators.at(change.substr(1));
+      if (change[0] == '-' || change[0] == '+') a.SetEnabled(change[0] == '+');
+      if (change[0] == '!' || change[0] == '^') a.gameObject().SetActive(change[0] == '^');
+    }
+    log.clear();
+    world.Tick(0.1);
+    std::string order;
+    for (const std::string& name : log)
+      order += name;
+    EXPECT_EQ(order, step.order);
+  }
+  // Switched inside a step: the switcher, last in the list, switches off B, which has played in
+  // this frame, and on F, which waits for the next frame and goes after the switcher.
+  content.Write("animators/switch", R"({"layers": [{"states": [{"name": "s",
+    "clip": {"length": 0.1, "loop": true, "events": [{"time": 0.05, "operation": "Switch"}]}}]}]})");
+  Animator& s = MakeAnimated(world, "S", "animators/switch");
+  auto& switcher = s.gameObject().AddComponent<AnimTestSwitcher>();
+  switcher.off = animators.at("B")->gameObject().ref();
+  switcher.on = animators.at("F")->gameObject().ref();
+  s.gameObject().AddComponent<AnimTestLogger>().log = &log;
+  for (const char* order : {"BDCEA", "DCEAF"}) {
+    log.clear();
+    world.Tick(0.1);
+    std::string got;
+    for (const std::string& name : log)
+      got += name;
+    EXPECT_EQ(got, order);
+  }
+  EXPECT_EQ(world.GetService<AnimationWorld>().animatorCount(), 6);
+}
+
+// The nodes a clip poses are found by their paths once and then kept: a state entered later
+// poses its own nodes, a node destroyed and made again under the same path is found again, and
+// what a state left is put back where it rested, whichever of its tracks posed it.
+TEST_F(AnimatorTest, PosedNodesAreFoundAgainWhenTheStateOrTheNodeChanges) {
+  content.Write("animators/three", R"({"bools": {"two": false},
+    "layers": [{"default": "one", "states": [
+      {"name": "one", "clip": {"length": 1, "loop": true, "tracks": [
+        {"path": "A", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 10, 0]]]},
+        {"path": "B", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 20, 0]]]},
+        {"path": "C", "property": "scale", "keys": [[0, [1, 1, 1]], [1, [3, 3, 3]]]}]}},
+      {"name": "two", "clip": {"length": 1, "loop": true, "tracks": [
+        {"path": "C", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 30, 0]]]},
+        {"path": "A", "property": "rotation", "keys": [[0, [0, 0, 0]], [1, [0, 90, 0]]]}]}}],
+    "transitions": [{"from": "one", "to": "two", "when": ["two"]},
+                    {"from": "two", "to": "one", "when": ["!two"]}]}]})");
+  GameObject& soldier = world.CreateObject("Soldier");
+  auto child = [&](const char* name, Vec3 at) -> GameObject& {
+    GameObject& o = world.CreateObject(name, &soldier);
+    o.node().SetLocalPosition(at);
+    return o;
+  };
+  GameObject* a = &child("A", {5, 0, 0});
+  GameObject& b = child("B", {6, 0, 0});
+  GameObject* c = &child("C", {7, 0, 0});
+  Animator& animator = soldier.AddComponent<Animator>();
+  ASSERT_TRUE(animator.SetController("animators/three"));
+
+  RunFrames(world, 3, 0.1);
+  float t = animator.ClipTime();
+  ExpectNear(a->node().localPosition(), {0, 10 * t, 0});
+  ExpectNear(b.node().localPosition(), {0, 20 * t, 0});
+  ExpectNear(c->node().localScale(), Vec3::One() * (1 + 2 * t));
+
+  // A made again (where the old one rested) and C made again: the new ones are posed.
+  world.Destroy(a->ref());
+  world.Destroy(c->ref());
+  world.Tick(0.1);
+  a = &child("A", {8, 0, 0});
+  c = &child("C", {9, 0, 0});
+  world.Tick(0.1);
+  t = animator.ClipTime();
+  ExpectNear(a->node().localPosition(), {0, 10 * t, 0});
+  ExpectNear(c->node().localScale(), Vec3::One() * (1 + 2 * t));
+
+  // The second state poses C first and A second: A's position and C's scale go back to rest,
+  // as the new A and C held them when first reached, and B's to where it stood.
+  animator.SetBool("two", true);
+  RunFrames(world, 2, 0.1);
+  ASSERT_EQ(animator.CurrentStateName(), "two");
+  t = animator.ClipTime();
+  ExpectNear(c->node().localPosition(), {0, 30 * t, 0});
+  EXPECT_NEAR(a->node().localEulerAngles().y, 90 * t, 0.01f);
+  ExpectNear(a->node().localPosition(), {8, 0, 0});
+  ExpectNear(b.node().localPosition(), {6, 0, 0});
+  ExpectNear(c->node().localScale(), Vec3::One());
+
+  // Back in the first state, its nodes are posed again from where the second left them.
+  animator.SetBool("two", false);
+  RunFrames(world, 2, 0.1);
+  ASSERT_EQ(animator.CurrentStateName(), "one");
+  t = animator.ClipTime();
+  ExpectNear(a->node().localPosition(), {0, 10 * t, 0});
+  ExpectNear(b.node().localPosition(), {0, 20 * t, 0});
+  ExpectNear(c->node().localPosition(), {9, 0, 0});
+  EXPECT_NEAR(a->node().localEulerAngles().y, 0, 0.01f);
 }
 
 TEST_F(AnimatorTest, SwitchedOffAnimatorStandsStill) {
