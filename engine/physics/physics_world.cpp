@@ -266,8 +266,10 @@ struct PhysicsWorld::Impl {
     bool rebuild = true;      // its solid colliders changed: the compound is made again
     Node* node = nullptr;     // the body's node
     // Raised when the body may have something to do in the next step: its node or one above
-    // moved, its colliders changed, or it is not quiet.
+    // moved (while the body is in the simulation), its colliders changed, its kinematic switch
+    // turned, or it is not quiet.
     PlacementWatch watch;
+    bool watchingNode = false;  // its watch is on its node
     uint64_t quietStamp = 0;
     uint64_t quietGravity = 0;
     std::unique_ptr<btCompoundShape> compound;
@@ -332,6 +334,8 @@ struct PhysicsWorld::Impl {
   // two or more such layers, which may report with each other, the blades' tree is searched
   // for a blade too.)
   struct AsideBroadphase : btDbvtBroadphase {
+    AsideBroadphase() { unparking.reserve(4096); }
+
     // Finds the pairs of one leaf, as Bullet's own tree collider does.
     struct PairFinder : btDbvt::ICollide {
       AsideBroadphase* broadphase;
@@ -390,9 +394,13 @@ struct PhysicsWorld::Impl {
       auto* proxy = new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, kAsideGroup | index, mask);
       proxy->stage = kAsideStage;
       proxy->m_uniqueId = ++m_gid;
-      proxy->leaf = aside.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+      btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+      proxy->leaf = aside.insert(box, proxy);
       ++asideCount[index];
-      FindPairs(proxy);
+      if (Reaches(box))
+        FindPairs(proxy);
+      else
+        proxy->stage = kParkedStage;
       return proxy;
     }
 
@@ -418,10 +426,21 @@ struct PhysicsWorld::Impl {
       roomy.Expand(btVector3(kMargin, kMargin, kMargin));
       bool changed = true;
       if (IsAside(p)) {
-        if (proxy->leaf->volume.Contain(aabb))
-          changed = false;
-        else
+        if (!Reaches(aabb)) {
+          // Clear of everything it could report with: its leaf stays where it was.
+          proxy->stage = kParkedStage;
+          proxy->m_aabbMin = aabbMin;
+          proxy->m_aabbMax = aabbMax;
+          return;
+        }
+        if (proxy->stage == kParkedStage) {
+          proxy->stage = kAsideStage;
           aside.update(proxy->leaf, roomy);
+        } else if (proxy->leaf->volume.Contain(aabb)) {
+          changed = false;
+        } else {
+          aside.update(proxy->leaf, roomy);
+        }
       } else {
         // As Bullet moves a leaf, with a roomier margin: a resting leaf comes back into the
         // dynamic set, and one whose box left its leaf is placed again.
@@ -459,6 +478,7 @@ struct PhysicsWorld::Impl {
     // left as its inserts made it. Leaves left alone long enough still go to rest in the fixed
     // set, and pairs whose leaves parted are still cleared a few at a time, as Bullet does.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+      RefreshReach();
       if (m_sets[DYNAMIC_SET].m_leaves >= kTidyLeaves) m_sets[DYNAMIC_SET].optimizeIncremental(1);
       if (m_sets[FIXED_SET].m_leaves >= kTidyLeaves && m_fixedleft > 0) {
         m_sets[FIXED_SET].optimizeIncremental(1);
@@ -504,6 +524,69 @@ struct PhysicsWorld::Impl {
       performDeferredRemoval(dispatcher);
     }
 
+    // Where an aside leaf may meet something it can report with: a box around every leaf of
+    // Bullet's two sets, with room (or everywhere, while aside leaves of two layers may report
+    // with each other). An aside leaf whose box is clear of it is parked: its leaf is left where
+    // it stood, no pair is looked for, and the tree is spared its moves (a crowd's blades far
+    // from any base or brick). Before the step's pairs are handed on, the box is made to hold
+    // every leaf of the two sets again; where it grows, the parked leaves it now reaches take
+    // their places and look for their pairs. So at that point a parked leaf's box meets no
+    // leaf it could pair with, and what the pairs report is as if it had moved with the rest.
+    bool Reaches(const btDbvtVolume& box) const {
+      return reachAll || (reachKnown && Intersect(reach, box));
+    }
+    void RefreshReach() {
+      if (SearchAside()) {
+        if (!reachAll) {
+          reachAll = true;
+          UnparkReached();
+        }
+        return;
+      }
+      reachAll = false;
+      bool any = false;
+      btDbvtVolume all;
+      for (const btDbvt& set : m_sets) {
+        if (!set.m_root) continue;
+        if (any)
+          Merge(all, set.m_root->volume, all);
+        else
+          all = set.m_root->volume;
+        any = true;
+      }
+      // With nothing to reach, the box may stay as it was: a larger one is only less sparing.
+      if (!any || (reachKnown && reach.Contain(all))) return;
+      reach = all;
+      reach.Expand(btVector3(kReachRoom, kReachRoom, kReachRoom));
+      reachKnown = true;
+      UnparkReached();
+    }
+    struct ParkedFinder : btDbvt::ICollide {
+      AsideBroadphase* broadphase;
+      void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
+        if (proxy->stage == kParkedStage &&
+            broadphase->Reaches(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax)))
+          broadphase->unparking.push_back(proxy);
+      }
+    };
+    void UnparkReached() {
+      if (!aside.m_root) return;
+      unparking.clear();
+      ParkedFinder finder;
+      finder.broadphase = this;
+      aside.enumLeaves(aside.m_root, finder);
+      for (btDbvtProxy* proxy : unparking) {
+        btDbvtVolume roomy = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+        roomy.Expand(btVector3(kMargin, kMargin, kMargin));
+        proxy->stage = kAsideStage;
+        aside.update(proxy->leaf, roomy);
+        FindPairs(proxy);
+        m_needcleanup = true;
+      }
+      unparking.clear();
+    }
+
     static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
       item->links[0] = nullptr;
       item->links[1] = list;
@@ -531,6 +614,15 @@ struct PhysicsWorld::Impl {
     static constexpr int kTidyLeaves = 512;
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
+    // A parked aside leaf: in no stage list, as any aside leaf.
+    static constexpr int kParkedStage = STAGECOUNT + 2;
+    // Room around the box of what aside leaves may reach, so that it is not made again for
+    // every move of what it holds.
+    static constexpr btScalar kReachRoom = btScalar(2);
+    bool reachKnown = false;  // `reach` holds the leaves of the two sets
+    bool reachAll = false;
+    btDbvtVolume reach;
+    std::vector<btDbvtProxy*> unparking;
   };
 
   static const ColliderRec& RecOf(const void* collisionObject) {
@@ -1048,6 +1140,8 @@ struct PhysicsWorld::Impl {
     b.watch.raised = &raisedBodies;
     b.watch.owner = &b;
     b.node->AddWatch(b.watch);
+    b.watchingNode = true;
+    rb.watch_ = &b.watch;
     solidsChanged = true;
     // The colliders on its object and below may belong to it now; no other can.
     ForgetOwnersBelow(rb.gameObject());
@@ -1076,7 +1170,8 @@ struct PhysicsWorld::Impl {
     // again anyway.
     ForgetOwnersBelow(rb.gameObject(), it->first);
     BodyRec& b = it->second;
-    b.node->RemoveWatch(b.watch);
+    if (b.watchingNode) b.node->RemoveWatch(b.watch);
+    rb.watch_ = nullptr;
     // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
     if (b.inSimulation) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
@@ -1426,7 +1521,7 @@ struct PhysicsWorld::Impl {
     for (const QuietBody& q : quietBodies) {
       BodyRec& b = *q.rec;
       if (b.id != q.id) continue;  // the record went, and may serve another body now
-      if (!b.quiet) {
+      if (!b.quiet || StandsAside(b)) {
         b.listedQuiet = false;
         continue;
       }
@@ -1437,9 +1532,18 @@ struct PhysicsWorld::Impl {
     quietBodies.resize(kept);
   }
 
-  // A sleeping kinematic body whose node, children and component read as at its last step.
+  // A kinematic body with nothing solid, built out of the simulation: nothing of it but its
+  // colliders (which the overlap world follows on their own) has anything to do in a step.
+  static bool StandsAside(const BodyRec& b) {
+    return b.bullet && b.kinematic && !b.inSimulation;
+  }
+
+  // A sleeping kinematic body whose node, children and component read as at its last step; or
+  // a body standing aside whose colliders and kinematic switch stay as they were, wherever its
+  // node goes.
   bool Quiet(BodyRec& b) {
     RigidBody& rb = *b.body;
+    if (StandsAside(b)) return b.quiet && !b.rebuild && !b.childMoved && rb.kinematic_;
     return b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
            b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs;
   }
@@ -1461,6 +1565,15 @@ struct PhysicsWorld::Impl {
       Build(b, pose);
     else
       childrenMoved = PlaceChildren(b, pose);
+    if (StandsAside(b)) {
+      // Out of the simulation its placement and settings are read by nothing: the node is no
+      // longer watched, and a solid collider coming to it or its switch to dynamic builds it
+      // again from where its node stands then.
+      b.quiet = true;
+      WatchNode(b, false);
+      return;
+    }
+    WatchNode(b, true);
     ApplyProperties(b);
     if (b.kinematic) {
       // Bullet derives the push a kinematic body gives from how far it moved in the step.
@@ -1505,6 +1618,16 @@ struct PhysicsWorld::Impl {
     b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
     b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
     b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
+  }
+
+  // Puts the body's watch on its node or takes it off. Put on, it is raised.
+  static void WatchNode(BodyRec& b, bool on) {
+    if (on == b.watchingNode) return;
+    if (on)
+      b.node->AddWatch(b.watch);
+    else
+      b.node->RemoveWatch(b.watch);
+    b.watchingNode = on;
   }
 
   void Build(BodyRec& b, const Pose& pose) {
