@@ -1305,7 +1305,7 @@ struct PhysicsWorld::Impl {
         if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
 #endif
       // Only colliders whose watch was raised can have changed.
-      VisitRaised(colliderOrder, raisedColliders, resolving,
+      VisitRaised(colliderOrder, raisedColliders, resolving, PrefetchCollider,
                   [&](ColliderRec& rec) { Resolve(rec, hierarchy); });
     }
   }
@@ -1316,13 +1316,15 @@ struct PhysicsWorld::Impl {
   // Visits the records of `order` whose watch was raised since the last step, in registration
   // order. With many raised (a crowd on the move), a walk over all that looks at the raised
   // ones costs less than putting them in order.
-  template <class Rec, class Visit>
+  template <class Rec, class Part, class Visit>
   static void VisitRaised(const std::vector<Rec*>& order, std::vector<PlacementWatch*>& raised,
-                          std::vector<PlacementWatch*>& scratch, Visit visit) {
+                          std::vector<PlacementWatch*>& scratch, Part part, Visit visit) {
     if (raised.size() > order.size() / kFewRaised) {
       raised.clear();
-      for (Rec* rec : order)
-        if (rec->watch.moved) visit(*rec);
+      for (size_t i = 0; i < order.size(); ++i) {
+        PrefetchAhead(order, i, part);
+        if (order[i]->watch.moved) visit(*order[i]);
+      }
       return;
     }
     TakeRaised(raised, scratch,
@@ -1345,7 +1347,28 @@ struct PhysicsWorld::Impl {
 
   void Resolve(ColliderRec& rec, uint64_t hierarchy) {
     rec.watch.moved = false;
-    if (Unchanged(rec, hierarchy)) return;
+    Collider& c = *rec.collider;
+    if (!c.fieldsChanged_ && rec.resolved && rec.ownerKnown && rec.ownerHierarchy == hierarchy &&
+        rec.foundOwner == rec.owner) {
+      // Its fields and owner read as its last step read them.
+      uint64_t stamp = rec.node->placementStamp();
+      if (rec.settled && stamp == rec.settledStamp) return;
+      if (rec.trigger && stamp != rec.scaledStamp && SameBits(rec.node->lossyScale(), rec.scaledBy)) {
+        // A trigger that only moved (a soldier's blade as it walks or swings): what Place would
+        // do for it. Its probe follows after the step.
+        CheckProbe(rec);
+        rec.settled = false;
+        rec.settledStamp = stamp;
+        rec.scaledStamp = stamp;
+        rec.watch.Raise();
+        return;
+      }
+    }
+    if (Unchanged(rec, hierarchy)) {
+      c.fieldsChanged_ = false;
+      return;
+    }
+    c.fieldsChanged_ = false;
     Place(rec);
     // Looked at again in the next step until a step changes nothing.
     if (!rec.settled) rec.watch.Raise();
@@ -1495,7 +1518,7 @@ struct PhysicsWorld::Impl {
       if (!b->watch.moved && !Quiet(*b)) std::abort();
 #endif
     // Only bodies whose watch was raised can have something to do.
-    VisitRaised(bodyOrder, raisedBodies, syncing, [&](BodyRec& b) { Sync(b); });
+    VisitRaised(bodyOrder, raisedBodies, syncing, PrefetchBody, [&](BodyRec& b) { Sync(b); });
   }
 
   // The watches raised since the last step, in registration order. A record that went leaves
