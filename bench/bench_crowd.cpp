@@ -4,6 +4,8 @@
 // they all pick, strike (blades through the attack animation, rockets from the launchers) and
 // die, while the ranks behind keep running in: every frame moves soldiers through the physics,
 // and the clump grows for the 6 s timed (at 3,000 a side the last ranks arrive at about 7 s).
+// They fight on a ground plate, as on every level, so every blade is near something it could
+// touch.
 //
 // Each frame is timed whole, in CPU time (physics, animation, the soldiers' steps; the world is
 // headless, so no draw lists), and its cost shared among the soldiers alive at its start; the
@@ -19,6 +21,7 @@
 #include "bench/fastest_runs.h"
 #include "bench/scene_helpers.h"
 #include "combat/cornerman_manager.h"
+#include "engine/physics/collider.h"
 #include "engine/world.h"
 #include "match/my_game_manager.h"
 
@@ -45,6 +48,10 @@ struct Fight {
 
   explicit Fight(int perSide) {
     world.CreateObject("Match").AddComponent<MyGameManager>();
+    // A level's ground: a plate whose top is the soldiers' floor, wider than the largest army.
+    GameObject& ground = world.CreateObject("Ground");
+    ground.node().SetPosition({0, -0.5f, kGap / 2});
+    ground.AddComponent<MeshCollider>().SetSize({120, 1, 120});
     // Each army faces the other across the gap.
     soldiers =
         bench::CopyArmies(world, perSide, kSpacing, 0.0f, 1, [](int team, float x, float rank) {
