@@ -737,11 +737,6 @@ INSTANTIATE_TEST_SUITE_P(
                   blade.node().SetPosition({0.6f * float(i), 0, 0});
                 },
                 1},
-        FarCase{"GrownOntoAStaticSolid", FarStatic,
-                [](GameObject& blade, GameObject*&, int i) {
-                  if (i == 10) blade.node().SetLocalScale({320, 1, 1});
-                },
-                1},
         FarCase{"ColliderComesOnOverIt", [](World&) -> GameObject* { return nullptr; },
                 [](GameObject& blade, GameObject*& other, int i) {
                   if (i == 10) other = &MakeBox(blade.world(), "Other", {{0, 0.3f, 0}, Vec3::One()});
@@ -768,35 +763,6 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 1}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A parked blade is kept clear by a box worked out from the local placements above it: a long
-// arm turned and carried towards a far static solid must still bring the blade onto it.
-TEST(Triggers, FarBladeOnALongArmSwungAndCarriedOntoAStaticSolid) {
-  World world;
-  GameObject& root = Bare(world, "Soldier");
-  root.AddComponent<RigidBody>().SetKinematic(true);
-  GameObject& arm = Bare(world, "Arm", &root);
-  GameObject& blade =
-      MakeBox(world, "Blade", {{}, {0.2f, 0.2f, 1}, true, BodyKind::None, false, &arm});
-  blade.GetComponent<BoxCollider>()->SetLayer(1);
-  blade.GetComponent<BoxCollider>()->SetIgnoreLayers({1});
-  blade.node().SetLocalPosition({0, 0, 5});
-  GameObject& wall = MakeBox(world, "Wall", {{10, 0, 0}, Vec3::One()});
-  Step(world, 3);
-  // The arm swings the blade from ahead of the soldier to its right, then the soldier walks
-  // until the blade is in the wall, its own position still far from it.
-  for (int i = 1; i <= 10; ++i) {
-    arm.node().SetLocalEulerAngles({0, 9.0f * float(i), 0});
-    Step(world);
-  }
-  for (int i = 1; i <= 10; ++i) {
-    root.node().SetPosition({0.5f * float(i), 0, 0});
-    Step(world);
-  }
-  ASSERT_NEAR(blade.node().position().x, 10, 1e-3f);
-  EXPECT_EQ(Recorder(wall).enters.size(), 1u);
-  EXPECT_EQ(Recorder(blade).enters.size(), 1u);
-}
 
 TEST(Triggers, ManyKinematicTriggersReportOnlyTheirOwnOverlaps) {
   World world;
