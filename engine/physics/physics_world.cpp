@@ -986,11 +986,8 @@ struct PhysicsWorld::Impl {
     overlapBroadphase.placeProbe = [](Impl& impl, btDbvtProxy* proxy) {
       auto& rec = *static_cast<ColliderRec*>(
           static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-      impl.CatchUp(rec);
-      if (!rec.probeJoined) {
-        rec.probePose = impl.PoseOf(rec);
-        impl.PlaceProbe(rec);
-      }
+      rec.probePose = impl.PoseOf(rec);
+      impl.PlaceProbe(rec);
       // Looked at anew by the narrow phase (it met nothing while parked).
       if (!rec.probeMoved) {
         rec.probeMoved = true;
@@ -1391,14 +1388,6 @@ struct PhysicsWorld::Impl {
     if (!c.fieldsChanged_ && rec.resolved && rec.ownerKnown && rec.ownerHierarchy == hierarchy &&
         rec.foundOwner == rec.owner) {
       // Its fields and owner read as its last step read them.
-      if (rec.probeStale && rec.trigger) {
-        // A parked trigger not worked out where it stands: after the step its looser box is
-        // looked at, and its node's placement and scale only once that box reaches something.
-        CheckProbe(rec);
-        rec.settled = false;
-        rec.watch.Raise();
-        return;
-      }
       uint64_t stamp = rec.node->placementStamp();
       if (rec.settled && stamp == rec.settledStamp) return;
       if (rec.trigger && stamp != rec.scaledStamp && SameBits(rec.node->lossyScale(), rec.scaledBy)) {
@@ -1856,38 +1845,17 @@ struct PhysicsWorld::Impl {
   // A box around all a collider's box may cover, worked out from its node's position and the
   // local placements above it, without turning anything: each node's scale stretches what lies
   // below it at most by its largest axis, and moves it by its own position.
-  // Read from the local placements alone, it leaves the nodes' world placements alone too.
   btDbvtVolume LooseBox(const ColliderRec& rec) const {
     const ColliderShape& s = rec.scaledFrom;
     float reach =
         rec.collider->center().Length() + Abs(s.size).Length() * 0.5f + std::abs(s.radius) +
         std::abs(s.height) * 0.5f;
-    const Node* n = rec.node;
-    for (;;) {
+    for (const Node* n = rec.node; n; n = n->parent() ? &n->parent()->node() : nullptr) {
       Vec3 scale = Abs(n->localScale());
       reach *= std::max({scale.x, scale.y, scale.z});
-      const GameObject* parent = n->parent();
-      if (!parent) break;
-      reach += n->localPosition().Length();
-      n = &parent->node();
     }
     reach = reach * 1.001f + 2 * rec.probeMargin + kProbeSlack;
-    // The top node's world position is its local one.
-    return btDbvtVolume::FromCR(ToBt(n->localPosition()), reach);
-  }
-
-  // A parked trigger about to be placed takes what its steps passed over: its node's stamp, and
-  // its shape again if the node's scale changed meanwhile (placed anew with it, as a step would).
-  void CatchUp(ColliderRec& rec) {
-    if (!rec.probeStale || !rec.trigger) return;
-    uint64_t stamp = rec.node->placementStamp();
-    if (stamp == rec.scaledStamp) return;
-    if (SameBits(rec.node->lossyScale(), rec.scaledBy)) {
-      rec.settledStamp = stamp;
-      rec.scaledStamp = stamp;
-      return;
-    }
-    Place(rec);
+    return btDbvtVolume::FromCR(ToBt(rec.node->position()), reach);
   }
 
   const std::vector<Pair>& FindOverlapsThatBegan() {
@@ -1900,7 +1868,6 @@ struct PhysicsWorld::Impl {
       // A parked blade that even a looser box keeps clear is not worked out at all.
       if (rec.probeStale && !rec.probeJoined && !overlapBroadphase.Reaches(LooseBox(rec)))
         continue;
-      CatchUp(rec);
       const Pose& pose = PoseOf(rec);
       rec.probeMoved = rec.probeJoined || rec.probeStale || !(pose == rec.probePose);
       rec.probeJoined = false;
