@@ -249,7 +249,6 @@ struct PhysicsWorld::Impl {
     // its proxy a box that meets nothing; probePose is where it stands.
     bool probeStale = false;
     float probeReach = 0;  // no part of its box is farther from its centre than this
-    float probeMargin = 0;  // its shape's margin in the overlap world
     // Where the collider stands, kept while its node and centre (placedCenter) stay as they
     // were.
     Pose placed;
@@ -567,9 +566,9 @@ struct PhysicsWorld::Impl {
       UnparkReached();
     }
     // The box a parked leaf's collider may take up, placed or not.
-    btDbvtVolume ParkedBox(const btDbvtProxy* proxy) const {
+    static btDbvtVolume ParkedBox(const btDbvtProxy* proxy) {
       const ColliderRec& rec = RecOf(proxy->m_clientObject);
-      if (rec.probeStale) return owner->LooseBox(rec);
+      if (rec.probeStale) return btDbvtVolume::FromCR(ToBt(rec.probePose.position), rec.probeReach);
       return btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
     }
     // Parks an aside leaf whose probe is not placed: its box meets nothing.
@@ -583,7 +582,7 @@ struct PhysicsWorld::Impl {
       AsideBroadphase* broadphase;
       void Process(const btDbvtNode* leaf) override {
         auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
-        if (proxy->stage == kParkedStage && broadphase->Reaches(broadphase->ParkedBox(proxy)))
+        if (proxy->stage == kParkedStage && broadphase->Reaches(ParkedBox(proxy)))
           broadphase->unparking.push_back(proxy);
       }
     };
@@ -986,7 +985,6 @@ struct PhysicsWorld::Impl {
     overlapBroadphase.placeProbe = [](Impl& impl, btDbvtProxy* proxy) {
       auto& rec = *static_cast<ColliderRec*>(
           static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-      rec.probePose = impl.PoseOf(rec);
       impl.PlaceProbe(rec);
       // Looked at anew by the narrow phase (it met nothing while parked).
       if (!rec.probeMoved) {
@@ -1468,7 +1466,6 @@ struct PhysicsWorld::Impl {
       rec.probeStale = false;
       rec.probeJoined = true;
       rec.probeReach = ReachOf(rec.scaled, rec.shape->getMargin());
-      rec.probeMargin = rec.shape->getMargin();
       overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
     }
@@ -1842,22 +1839,6 @@ struct PhysicsWorld::Impl {
   }
   static constexpr float kProbeSlack = 0.1f;  // above Bullet's contact threshold of 2 cm
 
-  // A box around all a collider's box may cover, worked out from its node's position and the
-  // local placements above it, without turning anything: each node's scale stretches what lies
-  // below it at most by its largest axis, and moves it by its own position.
-  btDbvtVolume LooseBox(const ColliderRec& rec) const {
-    const ColliderShape& s = rec.scaledFrom;
-    float reach =
-        rec.collider->center().Length() + Abs(s.size).Length() * 0.5f + std::abs(s.radius) +
-        std::abs(s.height) * 0.5f;
-    for (const Node* n = rec.node; n; n = n->parent() ? &n->parent()->node() : nullptr) {
-      Vec3 scale = Abs(n->localScale());
-      reach *= std::max({scale.x, scale.y, scale.z});
-    }
-    reach = reach * 1.001f + 2 * rec.probeMargin + kProbeSlack;
-    return btDbvtVolume::FromCR(ToBt(rec.node->position()), reach);
-  }
-
   const std::vector<Pair>& FindOverlapsThatBegan() {
     for (ColliderRec* rec : probesMoved)
       rec->probeMoved = false;
@@ -1865,11 +1846,8 @@ struct PhysicsWorld::Impl {
     for (ColliderRec* r : probeCheck) {
       ColliderRec& rec = *r;
       if (!rec.probe) continue;
-      // A parked blade that even a looser box keeps clear is not worked out at all.
-      if (rec.probeStale && !rec.probeJoined && !overlapBroadphase.Reaches(LooseBox(rec)))
-        continue;
       const Pose& pose = PoseOf(rec);
-      rec.probeMoved = rec.probeJoined || rec.probeStale || !(pose == rec.probePose);
+      rec.probeMoved = rec.probeJoined || !(pose == rec.probePose);
       rec.probeJoined = false;
       if (!rec.probeMoved) continue;
       probesMoved.push_back(&rec);
