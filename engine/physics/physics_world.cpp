@@ -245,10 +245,6 @@ struct PhysicsWorld::Impl {
     bool probeJoined = false;  // added to the overlap world since the last step
     bool probeMoved = false;   // placed anew (or added) in this step
     uint64_t probeStep = 0;    // the step that last listed it to be looked at after the step
-    // Parked far from anything it could report with, the probe keeps the placement it had and
-    // its proxy a box that meets nothing; probePose is where it stands.
-    bool probeStale = false;
-    float probeReach = 0;  // no part of its box is farther from its centre than this
     // Where the collider stands, kept while its node and centre (placedCenter) stay as they
     // were.
     Pose placed;
@@ -565,24 +561,12 @@ struct PhysicsWorld::Impl {
       reachKnown = true;
       UnparkReached();
     }
-    // The box a parked leaf's collider may take up, placed or not.
-    static btDbvtVolume ParkedBox(const btDbvtProxy* proxy) {
-      const ColliderRec& rec = RecOf(proxy->m_clientObject);
-      if (rec.probeStale) return btDbvtVolume::FromCR(ToBt(rec.probePose.position), rec.probeReach);
-      return btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-    }
-    // Parks an aside leaf whose probe is not placed: its box meets nothing.
-    void ParkUnplaced(btBroadphaseProxy* p) {
-      auto* proxy = static_cast<btDbvtProxy*>(p);
-      proxy->stage = kParkedStage;
-      proxy->m_aabbMin = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-      proxy->m_aabbMax = -proxy->m_aabbMin;
-    }
     struct ParkedFinder : btDbvt::ICollide {
       AsideBroadphase* broadphase;
       void Process(const btDbvtNode* leaf) override {
         auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
-        if (proxy->stage == kParkedStage && broadphase->Reaches(ParkedBox(proxy)))
+        if (proxy->stage == kParkedStage &&
+            broadphase->Reaches(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax)))
           broadphase->unparking.push_back(proxy);
       }
     };
@@ -593,11 +577,6 @@ struct PhysicsWorld::Impl {
       finder.broadphase = this;
       aside.enumLeaves(aside.m_root, finder);
       for (btDbvtProxy* proxy : unparking) {
-        if (RecOf(proxy->m_clientObject).probeStale) {
-          // Placed now, its box is set as any moved probe's, and taken in from there.
-          placeProbe(*owner, proxy);
-          continue;
-        }
         btDbvtVolume roomy = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
         roomy.Expand(btVector3(kMargin, kMargin, kMargin));
         proxy->stage = kAsideStage;
@@ -640,9 +619,6 @@ struct PhysicsWorld::Impl {
     // Room around the box of what aside leaves may reach, so that it is not made again for
     // every move of what it holds.
     static constexpr btScalar kReachRoom = btScalar(2);
-    // Places the probe of a parked leaf that reaches something now.
-    Impl* owner = nullptr;
-    void (*placeProbe)(Impl&, btDbvtProxy*) = nullptr;
     bool reachKnown = false;  // `reach` holds the leaves of the two sets
     bool reachAll = false;
     btDbvtVolume reach;
@@ -981,17 +957,6 @@ struct PhysicsWorld::Impl {
     // ResolveColliders).
     sim.setForceUpdateAllAabbs(false);
     overlaps.getPairCache()->setOverlapFilterCallback(&overlapFilter);
-    overlapBroadphase.owner = this;
-    overlapBroadphase.placeProbe = [](Impl& impl, btDbvtProxy* proxy) {
-      auto& rec = *static_cast<ColliderRec*>(
-          static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-      impl.PlaceProbe(rec);
-      // Looked at anew by the narrow phase (it met nothing while parked).
-      if (!rec.probeMoved) {
-        rec.probeMoved = true;
-        impl.probesMoved.push_back(&rec);
-      }
-    };
     overlapDispatcher.setNearCallback(&NearCallback);
     // Entries made now for the bodies and colliders that a match switches on (the bricks of
     // a castle, a tower that grows again), so that their frames allocate nothing.
@@ -1463,9 +1428,7 @@ struct PhysicsWorld::Impl {
       rec.probe->setCollisionShape(rec.shape.get());
       rec.probePose = PoseOf(rec);
       rec.probe->setWorldTransform(ToBt(rec.probePose));
-      rec.probeStale = false;
       rec.probeJoined = true;
-      rec.probeReach = ReachOf(rec.scaled, rec.shape->getMargin());
       overlaps.addCollisionObject(rec.probe.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
     }
@@ -1825,20 +1788,6 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  // Only a collider that moved has its box refreshed: the others' boxes stand.
-  void PlaceProbe(ColliderRec& rec) {
-    rec.probeStale = false;
-    rec.probe->setWorldTransform(ToBt(rec.probePose));
-    overlaps.updateSingleAabb(rec.probe.get());
-  }
-
-  // How far from its centre any part of a shape's box in the overlap world may lie, whatever its
-  // turn: the box with its margin, turned, then widened by Bullet's contact threshold.
-  static float ReachOf(const ScaledShape& s, btScalar margin) {
-    return s.halfExtents.Length() + 2 * (s.radius + s.halfCylinder + margin) + kProbeSlack;
-  }
-  static constexpr float kProbeSlack = 0.1f;  // above Bullet's contact threshold of 2 cm
-
   const std::vector<Pair>& FindOverlapsThatBegan() {
     for (ColliderRec* rec : probesMoved)
       rec->probeMoved = false;
@@ -1851,16 +1800,10 @@ struct PhysicsWorld::Impl {
       rec.probeJoined = false;
       if (!rec.probeMoved) continue;
       probesMoved.push_back(&rec);
+      rec.probe->setWorldTransform(ToBt(pose));
       rec.probePose = pose;
-      if ((rec.ignoreMask & rec.layerBit) &&
-          !overlapBroadphase.Reaches(btDbvtVolume::FromCR(ToBt(pose.position), rec.probeReach))) {
-        // A blade far from anything it could report with is not placed until it reaches
-        // something: it could meet nothing.
-        if (!rec.probeStale) overlapBroadphase.ParkUnplaced(rec.probe->getBroadphaseHandle());
-        rec.probeStale = true;
-        continue;
-      }
-      PlaceProbe(rec);
+      // Only a collider that moved has its box refreshed: the others' boxes stand.
+      overlaps.updateSingleAabb(rec.probe.get());
     }
     // Only this step's contact points count: an old point could outlive a separation. A pair
     // of which neither side moved keeps its points: they would come out the same.
