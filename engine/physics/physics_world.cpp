@@ -334,8 +334,6 @@ struct PhysicsWorld::Impl {
   // two or more such layers, which may report with each other, the blades' tree is searched
   // for a blade too.)
   struct AsideBroadphase : btDbvtBroadphase {
-    AsideBroadphase() { unparking.reserve(4096); }
-
     // Finds the pairs of one leaf, as Bullet's own tree collider does.
     struct PairFinder : btDbvt::ICollide {
       AsideBroadphase* broadphase;
@@ -394,13 +392,9 @@ struct PhysicsWorld::Impl {
       auto* proxy = new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, kAsideGroup | index, mask);
       proxy->stage = kAsideStage;
       proxy->m_uniqueId = ++m_gid;
-      btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-      proxy->leaf = aside.insert(box, proxy);
+      proxy->leaf = aside.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
       ++asideCount[index];
-      if (Reaches(box))
-        FindPairs(proxy);
-      else
-        proxy->stage = kParkedStage;
+      FindPairs(proxy);
       return proxy;
     }
 
@@ -426,21 +420,10 @@ struct PhysicsWorld::Impl {
       roomy.Expand(btVector3(kMargin, kMargin, kMargin));
       bool changed = true;
       if (IsAside(p)) {
-        if (!Reaches(aabb)) {
-          // Clear of everything it could report with: its leaf stays where it was.
-          proxy->stage = kParkedStage;
-          proxy->m_aabbMin = aabbMin;
-          proxy->m_aabbMax = aabbMax;
-          return;
-        }
-        if (proxy->stage == kParkedStage) {
-          proxy->stage = kAsideStage;
-          aside.update(proxy->leaf, roomy);
-        } else if (proxy->leaf->volume.Contain(aabb)) {
+        if (proxy->leaf->volume.Contain(aabb))
           changed = false;
-        } else {
+        else
           aside.update(proxy->leaf, roomy);
-        }
       } else {
         // As Bullet moves a leaf, with a roomier margin: a resting leaf comes back into the
         // dynamic set, and one whose box left its leaf is placed again.
@@ -478,7 +461,6 @@ struct PhysicsWorld::Impl {
     // left as its inserts made it. Leaves left alone long enough still go to rest in the fixed
     // set, and pairs whose leaves parted are still cleared a few at a time, as Bullet does.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override {
-      RefreshReach();
       if (m_sets[DYNAMIC_SET].m_leaves >= kTidyLeaves) m_sets[DYNAMIC_SET].optimizeIncremental(1);
       if (m_sets[FIXED_SET].m_leaves >= kTidyLeaves && m_fixedleft > 0) {
         m_sets[FIXED_SET].optimizeIncremental(1);
@@ -524,69 +506,6 @@ struct PhysicsWorld::Impl {
       performDeferredRemoval(dispatcher);
     }
 
-    // Where an aside leaf may meet something it can report with: a box around every leaf of
-    // Bullet's two sets, with room (or everywhere, while aside leaves of two layers may report
-    // with each other). An aside leaf whose box is clear of it is parked: its leaf is left where
-    // it stood, no pair is looked for, and the tree is spared its moves (a crowd's blades far
-    // from any base or brick). Before the step's pairs are handed on, the box is made to hold
-    // every leaf of the two sets again; where it grows, the parked leaves it now reaches take
-    // their places and look for their pairs. So at that point a parked leaf's box meets no
-    // leaf it could pair with, and what the pairs report is as if it had moved with the rest.
-    bool Reaches(const btDbvtVolume& box) const {
-      return reachAll || (reachKnown && Intersect(reach, box));
-    }
-    void RefreshReach() {
-      if (SearchAside()) {
-        if (!reachAll) {
-          reachAll = true;
-          UnparkReached();
-        }
-        return;
-      }
-      reachAll = false;
-      bool any = false;
-      btDbvtVolume all;
-      for (const btDbvt& set : m_sets) {
-        if (!set.m_root) continue;
-        if (any)
-          Merge(all, set.m_root->volume, all);
-        else
-          all = set.m_root->volume;
-        any = true;
-      }
-      // With nothing to reach, the box may stay as it was: a larger one is only less sparing.
-      if (!any || (reachKnown && reach.Contain(all))) return;
-      reach = all;
-      reach.Expand(btVector3(kReachRoom, kReachRoom, kReachRoom));
-      reachKnown = true;
-      UnparkReached();
-    }
-    struct ParkedFinder : btDbvt::ICollide {
-      AsideBroadphase* broadphase;
-      void Process(const btDbvtNode* leaf) override {
-        auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
-        if (proxy->stage == kParkedStage &&
-            broadphase->Reaches(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax)))
-          broadphase->unparking.push_back(proxy);
-      }
-    };
-    void UnparkReached() {
-      if (!aside.m_root) return;
-      unparking.clear();
-      ParkedFinder finder;
-      finder.broadphase = this;
-      aside.enumLeaves(aside.m_root, finder);
-      for (btDbvtProxy* proxy : unparking) {
-        btDbvtVolume roomy = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-        roomy.Expand(btVector3(kMargin, kMargin, kMargin));
-        proxy->stage = kAsideStage;
-        aside.update(proxy->leaf, roomy);
-        FindPairs(proxy);
-        m_needcleanup = true;
-      }
-      unparking.clear();
-    }
-
     static void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
       item->links[0] = nullptr;
       item->links[1] = list;
@@ -614,15 +533,6 @@ struct PhysicsWorld::Impl {
     static constexpr int kTidyLeaves = 512;
     btDbvt aside;  // the leaves of colliders that ignore their own layer
     int asideCount[32] = {};
-    // A parked aside leaf: in no stage list, as any aside leaf.
-    static constexpr int kParkedStage = STAGECOUNT + 2;
-    // Room around the box of what aside leaves may reach, so that it is not made again for
-    // every move of what it holds.
-    static constexpr btScalar kReachRoom = btScalar(2);
-    bool reachKnown = false;  // `reach` holds the leaves of the two sets
-    bool reachAll = false;
-    btDbvtVolume reach;
-    std::vector<btDbvtProxy*> unparking;
   };
 
   static const ColliderRec& RecOf(const void* collisionObject) {
