@@ -71,6 +71,7 @@ class Collider : public Component {
  protected:
   // Tells the physics, while it holds the collider, to look at it again in the next step.
   void Changed() {
+    fieldsChanged_ = true;
     if (watch_) watch_->Raise();
   }
   template <class T>
@@ -88,6 +89,9 @@ class Collider : public Component {
   std::vector<int> ignoreLayers_;
   uint64_t physicsId_ = 0;           // nonzero while registered with the physics world
   PlacementWatch* watch_ = nullptr;  // the physics' flag for it while registered
+  // A setter ran since the physics last read the fields: while it stays false, they read as
+  // they did then, and a collider that only moved is placed without reading them again.
+  bool fieldsChanged_ = true;
 };
 
 class BoxCollider : public Collider {

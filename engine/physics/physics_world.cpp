@@ -266,8 +266,10 @@ struct PhysicsWorld::Impl {
     bool rebuild = true;      // its solid colliders changed: the compound is made again
     Node* node = nullptr;     // the body's node
     // Raised when the body may have something to do in the next step: its node or one above
-    // moved, its colliders changed, or it is not quiet.
+    // moved (while the body is in the simulation), its colliders changed, its kinematic switch
+    // turned, or it is not quiet.
     PlacementWatch watch;
+    bool watchingNode = false;  // its watch is on its node
     uint64_t quietStamp = 0;
     uint64_t quietGravity = 0;
     std::unique_ptr<btCompoundShape> compound;
@@ -1048,6 +1050,8 @@ struct PhysicsWorld::Impl {
     b.watch.raised = &raisedBodies;
     b.watch.owner = &b;
     b.node->AddWatch(b.watch);
+    b.watchingNode = true;
+    rb.watch_ = &b.watch;
     solidsChanged = true;
     // The colliders on its object and below may belong to it now; no other can.
     ForgetOwnersBelow(rb.gameObject());
@@ -1076,7 +1080,8 @@ struct PhysicsWorld::Impl {
     // again anyway.
     ForgetOwnersBelow(rb.gameObject(), it->first);
     BodyRec& b = it->second;
-    b.node->RemoveWatch(b.watch);
+    if (b.watchingNode) b.node->RemoveWatch(b.watch);
+    rb.watch_ = nullptr;
     // Its watch may stay listed: a lowered watch with no owner is passed over (TakeRaised).
     if (b.inSimulation) sim.removeRigidBody(b.bullet.get());
     for (uint64_t id : b.solids)
@@ -1210,7 +1215,7 @@ struct PhysicsWorld::Impl {
         if (!rec->watch.moved && !Unchanged(*rec, hierarchy)) std::abort();
 #endif
       // Only colliders whose watch was raised can have changed.
-      VisitRaised(colliderOrder, raisedColliders, resolving,
+      VisitRaised(colliderOrder, raisedColliders, resolving, PrefetchCollider,
                   [&](ColliderRec& rec) { Resolve(rec, hierarchy); });
     }
   }
@@ -1221,13 +1226,15 @@ struct PhysicsWorld::Impl {
   // Visits the records of `order` whose watch was raised since the last step, in registration
   // order. With many raised (a crowd on the move), a walk over all that looks at the raised
   // ones costs less than putting them in order.
-  template <class Rec, class Visit>
+  template <class Rec, class Part, class Visit>
   static void VisitRaised(const std::vector<Rec*>& order, std::vector<PlacementWatch*>& raised,
-                          std::vector<PlacementWatch*>& scratch, Visit visit) {
+                          std::vector<PlacementWatch*>& scratch, Part part, Visit visit) {
     if (raised.size() > order.size() / kFewRaised) {
       raised.clear();
-      for (Rec* rec : order)
-        if (rec->watch.moved) visit(*rec);
+      for (size_t i = 0; i < order.size(); ++i) {
+        PrefetchAhead(order, i, part);
+        if (order[i]->watch.moved) visit(*order[i]);
+      }
       return;
     }
     TakeRaised(raised, scratch,
@@ -1250,7 +1257,28 @@ struct PhysicsWorld::Impl {
 
   void Resolve(ColliderRec& rec, uint64_t hierarchy) {
     rec.watch.moved = false;
-    if (Unchanged(rec, hierarchy)) return;
+    Collider& c = *rec.collider;
+    if (!c.fieldsChanged_ && rec.resolved && rec.ownerKnown && rec.ownerHierarchy == hierarchy &&
+        rec.foundOwner == rec.owner) {
+      // Its fields and owner read as its last step read them.
+      uint64_t stamp = rec.node->placementStamp();
+      if (rec.settled && stamp == rec.settledStamp) return;
+      if (rec.trigger && stamp != rec.scaledStamp && SameBits(rec.node->lossyScale(), rec.scaledBy)) {
+        // A trigger that only moved (a soldier's blade as it walks or swings): what Place would
+        // do for it. Its probe follows after the step.
+        CheckProbe(rec);
+        rec.settled = false;
+        rec.settledStamp = stamp;
+        rec.scaledStamp = stamp;
+        rec.watch.Raise();
+        return;
+      }
+    }
+    if (Unchanged(rec, hierarchy)) {
+      c.fieldsChanged_ = false;
+      return;
+    }
+    c.fieldsChanged_ = false;
     Place(rec);
     // Looked at again in the next step until a step changes nothing.
     if (!rec.settled) rec.watch.Raise();
@@ -1400,7 +1428,7 @@ struct PhysicsWorld::Impl {
       if (!b->watch.moved && !Quiet(*b)) std::abort();
 #endif
     // Only bodies whose watch was raised can have something to do.
-    VisitRaised(bodyOrder, raisedBodies, syncing, [&](BodyRec& b) { Sync(b); });
+    VisitRaised(bodyOrder, raisedBodies, syncing, PrefetchBody, [&](BodyRec& b) { Sync(b); });
   }
 
   // The watches raised since the last step, in registration order. A record that went leaves
@@ -1426,7 +1454,7 @@ struct PhysicsWorld::Impl {
     for (const QuietBody& q : quietBodies) {
       BodyRec& b = *q.rec;
       if (b.id != q.id) continue;  // the record went, and may serve another body now
-      if (!b.quiet) {
+      if (!b.quiet || StandsAside(b)) {
         b.listedQuiet = false;
         continue;
       }
@@ -1437,9 +1465,18 @@ struct PhysicsWorld::Impl {
     quietBodies.resize(kept);
   }
 
-  // A sleeping kinematic body whose node, children and component read as at its last step.
+  // A kinematic body with nothing solid, built out of the simulation: nothing of it but its
+  // colliders (which the overlap world follows on their own) has anything to do in a step.
+  static bool StandsAside(const BodyRec& b) {
+    return b.bullet && b.kinematic && !b.inSimulation;
+  }
+
+  // A sleeping kinematic body whose node, children and component read as at its last step; or
+  // a body standing aside whose colliders and kinematic switch stay as they were, wherever its
+  // node goes.
   bool Quiet(BodyRec& b) {
     RigidBody& rb = *b.body;
+    if (StandsAside(b)) return b.quiet && !b.rebuild && !b.childMoved && rb.kinematic_;
     return b.quiet && !b.rebuild && !b.childMoved && b.node->placementStamp() == b.quietStamp &&
            b.quietGravity == gravityVersion && InputsOf(rb, rb.kinematic_) == b.quietInputs;
   }
@@ -1461,6 +1498,15 @@ struct PhysicsWorld::Impl {
       Build(b, pose);
     else
       childrenMoved = PlaceChildren(b, pose);
+    if (StandsAside(b)) {
+      // Out of the simulation its placement and settings are read by nothing: the node is no
+      // longer watched, and a solid collider coming to it or its switch to dynamic builds it
+      // again from where its node stands then.
+      b.quiet = true;
+      WatchNode(b, false);
+      return;
+    }
+    WatchNode(b, true);
     ApplyProperties(b);
     if (b.kinematic) {
       // Bullet derives the push a kinematic body gives from how far it moved in the step.
@@ -1505,6 +1551,16 @@ struct PhysicsWorld::Impl {
     b.restingBefore = rb.velocity_ == Vec3::Zero() && rb.angularVelocity_ == Vec3::Zero();
     b.bullet->setLinearVelocity(ToBt(Scale(rb.velocity_, LinearFactor(rb))));
     b.bullet->setAngularVelocity(ToBt(Scale(rb.angularVelocity_, AngularFactor(rb))));
+  }
+
+  // Puts the body's watch on its node or takes it off. Put on, it is raised.
+  static void WatchNode(BodyRec& b, bool on) {
+    if (on == b.watchingNode) return;
+    if (on)
+      b.node->AddWatch(b.watch);
+    else
+      b.node->RemoveWatch(b.watch);
+    b.watchingNode = on;
   }
 
   void Build(BodyRec& b, const Pose& pose) {

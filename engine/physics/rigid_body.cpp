@@ -1,5 +1,6 @@
 #include "engine/physics/rigid_body.h"
 
+#include "engine/object.h"
 #include "engine/physics/physics_world.h"
 #include "engine/registry.h"
 #include "engine/world.h"
@@ -11,6 +12,7 @@ void RigidBody::SetKinematic(bool kinematic) {
   kinematic_ = kinematic;
   velocity_ = Vec3::Zero();
   angularVelocity_ = Vec3::Zero();
+  if (watch_) watch_->Raise();
 }
 
 void RigidBody::SetVelocity(const Vec3& velocity) {

@@ -10,6 +10,8 @@
 
 namespace kale {
 
+struct PlacementWatch;
+
 class RigidBody : public Component {
  public:
   float mass = 1;  // kilograms; a dynamic body never weighs less than 0.0001
@@ -58,6 +60,8 @@ class RigidBody : public Component {
   Vec3 velocity_;
   Vec3 angularVelocity_;
   uint64_t physicsId_ = 0;  // nonzero while registered with the physics world
+  // The physics' flag for it while registered: raised when the kinematic switch turns.
+  PlacementWatch* watch_ = nullptr;
 };
 
 }  // namespace kale

@@ -412,6 +412,24 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A kinematic body with nothing solid is left alone by the steps wherever its node goes; its
+// switch to dynamic must still be seen, and it falls from where its node stands by then.
+TEST(Bodies, KinematicBodyWithNothingSolidSwitchedToDynamicFallsFromWhereItWalked) {
+  World world;
+  GameObject& body =
+      MakeBox(world, "Body", {{-3, 2, 0}, Vec3::One(), true, BodyKind::Kinematic, true});
+  for (int i = 1; i <= 30; ++i) {
+    body.node().SetPosition({-3 + 0.2f * float(i), 2, 0});
+    Step(world);
+  }
+  Vec3 walked = body.node().position();
+  Body(body).SetKinematic(false);
+  Step(world, 30);
+  EXPECT_EQ(body.node().position().x, walked.x);
+  EXPECT_LT(body.node().position().y, 1.0f);
+  EXPECT_LT(Body(body).velocity().y, -4.0f);
+}
+
 // A collider's body is the nearest one above it, however late that body comes or goes.
 TEST(Bodies, BodyAddedAboveRestingCollidersCarriesThemAndTheyStayWhenItGoes) {
   World world;

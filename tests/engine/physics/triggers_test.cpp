@@ -665,6 +665,105 @@ TEST(Triggers, DestroyRequestedBeforeTheStepStillHearsItsEnter) {
   EXPECT_EQ(Recorder(pad).enters.size(), 1u);
 }
 
+// A blade far from anything it could report with is spared the broadphase's work; whatever
+// reaches it later, by any road, must still be met. The blade stands at the origin on layer 1,
+// ignoring it, after walking there; the other collider starts 30 m off, or comes later.
+struct FarCase {
+  const char* name;
+  // Makes the other collider (nullptr: none yet).
+  std::function<GameObject*(World&)> make;
+  // Called once before each of 60 steps.
+  std::function<void(GameObject& blade, GameObject*& other, int step)> act;
+  size_t enters;  // heard by the blade
+};
+
+void PrintTo(const FarCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FarBlades : public ::testing::TestWithParam<FarCase> {};
+
+GameObject& MakeBlade(World& world, const std::string& name, Vec3 at, int layer) {
+  GameObject& o = MakeBox(world, name, {at, {0.2f, 0.4f, 0.2f}, true, BodyKind::Kinematic});
+  o.GetComponent<BoxCollider>()->SetLayer(layer);
+  o.GetComponent<BoxCollider>()->SetIgnoreLayers({layer});
+  return o;
+}
+
+TEST_P(FarBlades, AreMetByWhateverReachesThem) {
+  const FarCase& c = GetParam();
+  World world;
+  GameObject& blade = MakeBlade(world, "Blade", {-6, 0, 0}, 1);
+  // Blades of its own layer beside it, which it never meets, and out of everyone's way.
+  for (int i = 1; i <= 3; ++i)
+    MakeBlade(world, "Neighbour", {0.1f * float(i), 0, -3}, 1);
+  GameObject* other = c.make(world);
+  // It walks to the origin first, far from what it could meet.
+  for (int i = 1; i <= 6; ++i) {
+    blade.node().SetPosition({-6 + float(i), 0, 0});
+    Step(world);
+  }
+  for (int i = 1; i <= 60; ++i) {
+    c.act(blade, other, i);
+    Step(world);
+  }
+  EXPECT_EQ(Recorder(blade).enters.size(), c.enters);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Recorder(*other).enters.size(), c.enters);
+}
+
+GameObject* FarStatic(World& world) {
+  return &MakeBox(world, "Other", {{30, 0, 0}, Vec3::One()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, FarBlades,
+    ::testing::Values(
+        FarCase{"StaticSolidPutOverIt", FarStatic,
+                [](GameObject&, GameObject*& other, int i) {
+                  if (i == 10) other->node().SetPosition({0, 0.2f, 0});
+                },
+                1},
+        FarCase{"BodyWalksOntoIt",
+                [](World& w) {
+                  return &MakeBox(w, "Other", {{30, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
+                },
+                [](GameObject&, GameObject*& other, int i) {
+                  other->node().SetPosition({30 - 0.75f * float(i), 0, 0});
+                },
+                1},
+        FarCase{"ItWalksOntoAStaticSolid", FarStatic,
+                [](GameObject& blade, GameObject*&, int i) {
+                  blade.node().SetPosition({0.6f * float(i), 0, 0});
+                },
+                1},
+        FarCase{"ColliderComesOnOverIt", [](World&) -> GameObject* { return nullptr; },
+                [](GameObject& blade, GameObject*& other, int i) {
+                  if (i == 10) other = &MakeBox(blade.world(), "Other", {{0, 0.3f, 0}, Vec3::One()});
+                },
+                1},
+        FarCase{"OnlyColliderGoesAndComesBack",
+                [](World& w) { return &MakeBox(w, "Other", {{0, 0.3f, 0}, Vec3::One()}); },
+                [](GameObject& blade, GameObject*& other, int i) {
+                  if (i == 10) other->GetComponent<BoxCollider>()->SetEnabled(false);
+                  if (i > 10 && i < 20) blade.node().SetPosition({0, 0.01f * float(i), 0});
+                  if (i == 20) other->GetComponent<BoxCollider>()->SetEnabled(true);
+                },
+                2},
+        FarCase{"DynamicBodyFallsThroughIt",
+                [](World& w) {
+                  return &MakeBox(w, "Other",
+                                  {{0, 5, 0}, Vec3::One(), false, BodyKind::Dynamic, true});
+                },
+                [](GameObject&, GameObject*&, int) {}, 1},
+        FarCase{"BladeOfAnotherLayerWalksOntoIt",
+                [](World& w) { return &MakeBlade(w, "Other", {30, 0, 0}, 2); },
+                [](GameObject&, GameObject*& other, int i) {
+                  other->node().SetPosition({30 - 0.75f * float(i), 0, 0});
+                },
+                1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Triggers, ManyKinematicTriggersReportOnlyTheirOwnOverlaps) {
   World world;
   std::vector<GameObject*> soldiers;
