@@ -205,10 +205,14 @@ void CornermanManager::ReleaseStrandedShot() {
 }
 
 void CornermanManager::WalkTo(const Vec3& aim, const Vec3& facing) {
+  // A turn leaves the soldier standing where it stood, so where it stands is read before the
+  // turn: read between the turn and the step, it would be worked out again, and the step would
+  // then mark the soldier's children moved a second time.
+  Node& n = node();
+  Vec3 here = n.position();
   Face(facing);
-  Vec3 here = node().position();
   float step = kWalkSpeed * world().time().deltaTime;
-  node().SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
+  n.SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
   Roster().Moved(*this);
 }
 
