@@ -31,6 +31,7 @@ SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
     fresh.soldiers.reserve(kRoom);
     fresh.lives.reserve(kRoom);
     fresh.kinds.reserve(kRoom);
+    fresh.renumbered.reserve(kRoom);
     fresh.index.Reserve(kRoom);
   }
   return teams_[size_t(id)];
@@ -84,6 +85,8 @@ void SoldierRoster::OnSceneCleared() {
     team.built = team.changed = false;
     team.frame = team.version = 0;
     team.refits = 0;
+    team.previousStamp = 0;
+    team.renumbered.clear();
     team.soldiers.clear();
     team.lives.clear();
     team.kinds.clear();
@@ -104,6 +107,8 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
   previous_.assign(team.soldiers.begin(), team.soldiers.end());
   team.soldiers.assign(found.size(), nullptr);
   team.allSoldiers = true;
+  // Members met again keep where their soldiers' last searches found them, for the next ones.
+  team.renumbered.assign(before.size(), -1);
   size_t next = 0;
   for (size_t i = 0; i < found.size(); ++i) {
     const GameObject* o = found[i].TryGet();
@@ -114,6 +119,7 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
     }
     if (at < before.size() && before[at].TryGet() == o && previous_[at]) {
       team.soldiers[i] = previous_[at];
+      team.renumbered[at] = int(i);
       next = at + 1;
     } else {
       team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*o));
@@ -212,6 +218,7 @@ void SoldierRoster::Place(Team& team, bool newMembers) {
   }
   if (!newMembers) return;
   // The soldiers' places in the search order hold until the members change.
+  team.previousStamp = team.stamp;
   team.stamp = nextStamp_++;
   for (size_t i = 0; i < n; ++i)
     if (CornermanManager* s = team.soldiers[i].TryGet()) {

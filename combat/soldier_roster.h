@@ -37,6 +37,14 @@ class SoldierRoster : public Service {
     NearestIndex index;  // point i is found[i]
     // Changes whenever the members change, and with them the numbering of `found`.
     uint64_t numbering() const { return stamp; }
+    // The number in `found` now of the member numbered `i` in numbering `from`, when that was
+    // this numbering or the one before it; -1 for one that is not a member any more, or when the
+    // numbering is older.
+    int Renumber(uint64_t from, int i) const {
+      if (from == stamp) return i;
+      if (from != previousStamp || i < 0 || size_t(i) >= renumbered.size()) return -1;
+      return renumbered[size_t(i)];
+    }
 
    private:
     friend class SoldierRoster;
@@ -45,6 +53,8 @@ class SoldierRoster : public Service {
     uint64_t frame = 0;
     uint64_t version = 0;
     uint64_t stamp = 0;  // which search order the soldiers' slots refer to
+    uint64_t previousStamp = 0;
+    std::vector<int> renumbered;  // by number in the numbering before: the number now, or -1
     int refits = 0;      // frames the index has been refitted since it was built
     std::vector<Ref<CornermanManager>> soldiers;
     std::vector<int> lives;
