@@ -169,6 +169,38 @@ void NearestIndex::Refit(const std::vector<Vec3>& points) {
     FitInner(node);
 }
 
+void NearestIndex::Drop(const std::vector<int>& numberNow, const std::vector<Vec3>& points) {
+  if (numberNow.size() != points_.size()) return Build(points);
+  int kept = 0;
+  for (int now : numberNow)
+    if (now >= 0) {
+      if (now != kept) return Build(points);
+      ++kept;
+    }
+  if (size_t(kept) != points.size()) return Build(points);
+  // Each leaf closes up over the points that went, keeping its points by ascending number.
+  for (size_t l = 0; l < counts_.size(); ++l) {
+    size_t base = l * size_t(room_);
+    size_t end = base + size_t(counts_[l]);
+    size_t to = base;
+    for (size_t s = base; s < end; ++s) {
+      int now = numberNow[size_t(numbers_[s])];
+      if (now < 0) continue;
+      numbers_[to] = now;
+      slotOf_[size_t(now)] = int(to);
+      ++to;
+    }
+    counts_[l] = int(to - base);
+    for (; to < end; ++to) {
+      xs_[to] = ys_[to] = zs_[to] = kInf;
+      numbers_[to] = kPastEveryPoint;
+    }
+  }
+  slotOf_.resize(points.size());
+  points_ = points;
+  Refit(points_);
+}
+
 void NearestIndex::Move(int i, const Vec3& p) {
   points_[size_t(i)] = p;
   int s = slotOf_[size_t(i)];

@@ -25,6 +25,11 @@ class NearestIndex {
   // The same points standing elsewhere: the tree keeps its shape and its boxes are fitted
   // again, which costs far less than a build while the points move together.
   void Refit(const std::vector<Vec3>& points);
+  // Some points are gone and the rest are numbered again, in the same order: the point that
+  // was numbered i is numbered `numberNow[i]` (-1 when it is gone) and stands at
+  // points[numberNow[i]]. The tree keeps its shape, less the points that went, and is fitted
+  // again. Numbers that are not so (another count, or out of order) build the tree afresh.
+  void Drop(const std::vector<int>& numberNow, const std::vector<Vec3>& points);
   // Point i now stands at `p`.
   void Move(int i, const Vec3& p);
   const Vec3& point(int i) const { return points_[size_t(i)]; }

@@ -14,7 +14,7 @@ namespace {
 // Lives usually span a few values, so the order is made by counting when the span is small.
 constexpr int kCountingSpan = 1024;
 // Soldiers walk together, so the index's tree is only refitted to the new positions from frame
-// to frame, and built afresh now and then (and whenever the members change).
+// to frame and after soldiers fall, and built afresh now and then (and whenever one joins).
 constexpr int kRefitsPerBuild = 15;
 // How far ahead the roster's own walks over every soldier ask.
 constexpr size_t kWalkAhead = 8;
@@ -109,6 +109,7 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
   team.allSoldiers = true;
   // Members met again keep where their soldiers' last searches found them, for the next ones.
   team.renumbered.assign(before.size(), -1);
+  team.onlyLeft = true;
   size_t next = 0;
   for (size_t i = 0; i < found.size(); ++i) {
     const GameObject* o = found[i].TryGet();
@@ -123,6 +124,7 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
       next = at + 1;
     } else {
       team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*o));
+      team.onlyLeft = false;
     }
     if (!team.soldiers[i]) team.allSoldiers = false;
   }
@@ -209,7 +211,11 @@ void SoldierRoster::Place(Team& team, bool newMembers) {
     const GameObject* o = team.found[i].TryGet();
     scratch_[i] = o ? o->node().position() : Vec3{kFar, kFar, kFar};
   }
-  if (newMembers || team.refits >= kRefitsPerBuild) {
+  if (newMembers && team.onlyLeft && team.refits < kRefitsPerBuild) {
+    // Soldiers that fell leave the tree as it stands: the rest keep their leaves.
+    team.index.Drop(team.renumbered, scratch_);
+    ++team.refits;
+  } else if (newMembers || team.refits >= kRefitsPerBuild) {
     team.index.Build(scratch_);
     team.refits = 0;
   } else {

@@ -55,6 +55,7 @@ class SoldierRoster : public Service {
     uint64_t stamp = 0;  // which search order the soldiers' slots refer to
     uint64_t previousStamp = 0;
     std::vector<int> renumbered;  // by number in the numbering before: the number now, or -1
+    bool onlyLeft = false;        // the last gathering found no member that was not there before
     int refits = 0;      // frames the index has been refitted since it was built
     std::vector<Ref<CornermanManager>> soldiers;
     std::vector<int> lives;

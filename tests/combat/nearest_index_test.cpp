@@ -132,5 +132,48 @@ TEST(NearestIndex, APointMovedAcrossTheFieldIsFoundWhereItStands) {
   }
 }
 
+// Points that go leave the tree as it stands; the rest, numbered again in order, are found as
+// measuring every one of them would find them, whoever went.
+TEST(NearestIndex, PointsThatGoLeaveTheRestFoundUnderTheirNewNumbers) {
+  struct Case {
+    const char* name;
+    bool (*goes)(int i, int n);
+  };
+  const Case cases[] = {
+      {"none", [](int, int) { return false; }},
+      {"the first", [](int i, int) { return i == 0; }},
+      {"the last", [](int i, int n) { return i == n - 1; }},
+      {"every other", [](int i, int) { return i % 2 == 1; }},
+      {"all but one", [](int i, int) { return i != 7; }},
+      {"all", [](int, int) { return true; }},
+  };
+  Random random(8);
+  for (int n : {20, 300, 1100})
+    for (const Case& c : cases) {
+      std::vector<Vec3> points(static_cast<size_t>(n));
+      for (Vec3& p : points)
+        p = {float(random.Range(-10, 11)), 0, float(random.Range(-10, 11))};
+      NearestIndex index;
+      index.Build(points);
+      std::vector<int> numberNow;
+      std::vector<Vec3> rest;
+      for (int i = 0; i < n; ++i) {
+        bool goes = c.goes(i, n);
+        numberNow.push_back(goes ? -1 : int(rest.size()));
+        // Those that stay may have moved meanwhile.
+        if (!goes) rest.push_back(points[size_t(i)] + Vec3{i % 3 ? 0.0f : 2.0f, 0, 0});
+      }
+      index.Drop(numberNow, rest);
+      ASSERT_EQ(index.size(), int(rest.size())) << c.name;
+      for (int k = 0; k < 200; ++k) {
+        Vec3 q{random.Range(-12.0f, 12.0f), 0, random.Range(-12.0f, 12.0f)};
+        int expected = FirstNearest(rest, q);
+        ASSERT_EQ(index.Nearest(q), expected) << c.name << " of " << n;
+        int hint = rest.empty() ? -1 : random.Range(0, int(rest.size()));
+        ASSERT_EQ(index.Nearest(q, hint), expected) << c.name << " of " << n;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace kale
