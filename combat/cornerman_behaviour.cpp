@@ -105,6 +105,7 @@ void CornermanManager::ChooseTarget(int enemyTagId) {
   }
   enemies.Share(team.ordered);
   target = enemies[0];
+  Roster().Aimed(*this);
 }
 
 void CornermanManager::ChooseGoal() {
@@ -133,6 +134,7 @@ void CornermanManager::EngageTarget(CornermanManager& enemy) {
   float range = isRanged() ? kRangedRange : kMeleeRange;
   if (SqrDistance(node().position(), at) >= range) return;
   attackRange = true;
+  Roster().Aimed(*this);
   goToTarget = false;
   reset = 0;
   Face(at);
@@ -176,6 +178,7 @@ void CornermanManager::WalkingSetUp() {
   if (isRanged()) ReleaseStrandedShot();
   canAttack = false;
   attackRange = false;
+  Roster().Aimed(*this);
   attack = 0;
   setOffset = 0;
   calculateDelay = 0;

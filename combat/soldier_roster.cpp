@@ -32,6 +32,7 @@ SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
     fresh.lives.reserve(kRoom);
     fresh.kinds.reserve(kRoom);
     fresh.renumbered.reserve(kRoom);
+    fresh.aims.reserve(kRoom);
     fresh.index.Reserve(kRoom);
   }
   return teams_[size_t(id)];
@@ -87,6 +88,8 @@ void SoldierRoster::OnSceneCleared() {
     team.refits = 0;
     team.previousStamp = 0;
     team.renumbered.clear();
+    team.aims.clear();
+    team.aimsFrame = team.aimsStamp = 0;
     team.soldiers.clear();
     team.lives.clear();
     team.kinds.clear();
@@ -248,6 +251,56 @@ const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const Soldie
   for (const Team& team : teams_)
     if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
   return nullptr;
+}
+
+namespace {
+uint64_t AimOf(const CornermanManager* s) {
+  if (!s || !s->attackRange) return 0;
+  const GameObject* target = s->target.TryGet();
+  return target ? target->creationIndex() + 1 : 0;
+}
+}  // namespace
+
+bool SoldierRoster::WakeStrikers(const SoldierList& view, const GameObject& attacked) {
+  for (Team& team : teams_) {
+    if (!view.SharesWith(team.found) && !view.SharesWith(team.ordered)) continue;
+    size_t n = team.soldiers.size();
+    uint64_t frame = world_.time().frameCount;
+    if (team.aimsFrame != frame || team.aimsStamp != team.stamp || team.aims.size() != n) {
+      team.aims.resize(n);
+      for (size_t i = 0; i < n; ++i) {
+        if (i + kWalkAhead < n)
+          if (const CornermanManager* later = team.soldiers[i + kWalkAhead].TryGet())
+            __builtin_prefetch(&later->attackRange);
+        team.aims[i] = AimOf(team.soldiers[i].TryGet());
+      }
+      team.aimsFrame = frame;
+      team.aimsStamp = team.stamp;
+    }
+    // Who is woken does not depend on the order.
+    uint64_t aim = attacked.creationIndex() + 1;
+    for (size_t i = 0; i < n; ++i)
+      if (team.aims[i] == aim)
+        if (CornermanManager* s = team.soldiers[i].TryGet()) s->canAttack = true;
+    return true;
+  }
+  return false;
+}
+
+void SoldierRoster::Aimed(const CornermanManager& soldier) {
+  // The soldier's place is in the team whose numbering it was given, which is its tag's unless
+  // it was tagged again since.
+  Team* team = nullptr;
+  int id = soldier.gameObject().tagId();
+  if (id >= 0 && size_t(id) < teams_.size() && teams_[size_t(id)].stamp == soldier.rosterStamp_)
+    team = &teams_[size_t(id)];
+  for (size_t t = 0; !team && t < teams_.size(); ++t)
+    if (teams_[t].stamp == soldier.rosterStamp_) team = &teams_[t];
+  // Aims not read yet in this frame are read whole at the next blow.
+  if (!team || team->aimsFrame != world_.time().frameCount || team->aimsStamp != team->stamp ||
+      soldier.rosterSlot_ < 0 || size_t(soldier.rosterSlot_) >= team->aims.size())
+    return;
+  team->aims[size_t(soldier.rosterSlot_)] = AimOf(&soldier);
 }
 
 void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {

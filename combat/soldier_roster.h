@@ -56,6 +56,11 @@ class SoldierRoster : public Service {
     uint64_t previousStamp = 0;
     std::vector<int> renumbered;  // by number in the numbering before: the number now, or -1
     bool onlyLeft = false;        // the last gathering found no member that was not there before
+    // By member, while `aimsFrame` and `aimsStamp` hold: the object a soldier standing in range
+    // has as its target (its creation index and one), else 0.
+    std::vector<uint64_t> aims;
+    uint64_t aimsFrame = 0;
+    uint64_t aimsStamp = 0;
     int refits = 0;      // frames the index has been refitted since it was built
     std::vector<Ref<CornermanManager>> soldiers;
     std::vector<int> lives;
@@ -111,6 +116,14 @@ class SoldierRoster : public Service {
   // `found`'s order; nullptr when no team's list is. Entry i is the soldier of found[i] (none
   // for an entry that carries no soldier).
   const std::vector<Ref<CornermanManager>>* SoldiersOf(const SoldierList& view) const;
+
+  // Lets every soldier of the team whose list `view` is, standing in range with `attacked` as
+  // its target, strike; false (and nobody woken) when no team's list is `view`. What each soldier
+  // stands in range to strike is read once in a frame, at the first blow, and followed after
+  // that through `Aimed`, so the blows after the first do not read every soldier again.
+  bool WakeStrikers(const SoldierList& view, const GameObject& attacked);
+  // A soldier's own step has just changed its target or whether it stands in range.
+  void Aimed(const CornermanManager& soldier);
 
   // Teams are kept, emptied, with their room: the next scene's soldiers fill them again.
   void OnSceneCleared() override;
