@@ -1,6 +1,7 @@
 #include "combat/nearest_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 
@@ -15,15 +16,31 @@ constexpr int kMostLevels = 16;
 float Coord(const Vec3& p, int axis) {
   return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
-// The squared distances from q of `kSlots` slots, into `sqr`, as SqrDistance works them out.
+// The squared distances from q of `kSlots` slots, as SqrDistance works them out: the least of
+// them and `start`, and which slots stand that near (a bit each, the first slot lowest). Four
+// lanes keep their least, so that no step waits on the one before it.
+struct Measured {
+  float nearest;
+  unsigned at;
+};
 template <int kSlots>
-void Measure(const float* __restrict xs, const float* __restrict ys, const float* __restrict zs,
-             const Vec3& q, float* __restrict sqr) {
+Measured Measure(const float* __restrict xs, const float* __restrict ys,
+                 const float* __restrict zs, const Vec3& q, float start) {
   const float qx = q.x, qy = q.y, qz = q.z;
+  float sqr[kSlots];
   for (int k = 0; k < kSlots; ++k) {
     float dx = xs[k] - qx, dy = ys[k] - qy, dz = zs[k] - qz;
     sqr[k] = dx * dx + dy * dy + dz * dz;
   }
+  float lane[4] = {start, start, start, start};
+  for (int k = 0; k < kSlots; k += 4)
+    for (int j = 0; j < 4; ++j)
+      lane[j] = std::min(lane[j], sqr[k + j]);
+  float nearest = std::min(std::min(lane[0], lane[1]), std::min(lane[2], lane[3]));
+  unsigned at = 0;
+  for (int k = 0; k < kSlots; ++k)
+    at |= unsigned(sqr[k] == nearest) << k;
+  return {nearest, at};
 }
 }  // namespace
 
@@ -248,45 +265,39 @@ void NearestIndex::ScanLeaf(int leaf, const Vec3& q, Best& best) const {
   const float* zs = zs_.data() + base;
   // The slots past the leaf's points stand infinitely far, so a leaf is measured whole, four
   // slots at a time.
-  float sqr[kMostInLeaf];
+  Measured m;
   switch (room_ / kLane) {
-    case 1: Measure<kLane>(xs, ys, zs, q, sqr); break;
-    case 2: Measure<2 * kLane>(xs, ys, zs, q, sqr); break;
-    case 3: Measure<3 * kLane>(xs, ys, zs, q, sqr); break;
-    default: Measure<4 * kLane>(xs, ys, zs, q, sqr); break;
+    case 1: m = Measure<kLane>(xs, ys, zs, q, best.sqr); break;
+    case 2: m = Measure<2 * kLane>(xs, ys, zs, q, best.sqr); break;
+    case 3: m = Measure<3 * kLane>(xs, ys, zs, q, best.sqr); break;
+    default: m = Measure<4 * kLane>(xs, ys, zs, q, best.sqr); break;
   }
-  // The first strictly nearer slot holds the lowest numbered of the leaf's nearest points.
-  float nearest = best.sqr;
-  int at = -1;
-  for (int k = 0; k < room_; ++k)
-    if (sqr[k] < nearest) {
-      nearest = sqr[k];
-      at = k;
-    }
-  if (at >= 0) {
-    best = {numbers_[base + size_t(at)], nearest};
-    return;
-  }
-  // A point as near as the best and numbered lower comes first. Nothing ties with an infinite
-  // best: no point has been found yet.
-  if (best.point < 0) return;
-  for (int k = 0; k < room_; ++k)
-    if (sqr[k] == nearest) {
-      best.point = std::min(best.point, numbers_[base + size_t(k)]);
-      return;
-    }
+  // Nothing as near as the best, or nothing strictly nearer than an infinite best (nor tied
+  // with it: no point has been found yet).
+  if (m.at == 0 || (m.nearest == best.sqr && best.point < 0)) return;
+  // The first slot as near holds the lowest numbered of the leaf's nearest points.
+  int number = numbers_[base + size_t(std::countr_zero(m.at))];
+  if (m.nearest < best.sqr)
+    best = {number, m.nearest};
+  else if (number < best.point)
+    best.point = number;
 }
 
 int NearestIndex::PushChildren(int node, int skip, const Vec3& q, const Best& best,
                                Waiting* stack, int top) const {
   float gaps[kFan];
   Gaps(node, q, gaps);
-  // Equal distances are still searched: a point at the same distance may come first. The
-  // nearest child goes on last, to be taken first.
-  int bottom = top;
+  // Equal distances are still searched: a point at the same distance may come first.
+  unsigned near = 0;
+  for (int c = 0; c < kFan; ++c)
+    near |= unsigned(gaps[c] <= best.sqr) << c;
+  near &= ~(1u << (skip & 31)) | (skip < 0 ? ~0u : 0u);
+  if (near == 0) return top;
   int first = kFan * node + 1;
-  for (int c = 0; c < kFan; ++c) {
-    if (!(gaps[c] <= best.sqr) || c == skip) continue;
+  // Mostly one child is near enough; of more, the nearest goes on last, to be taken first.
+  int bottom = top;
+  for (; near != 0; near &= near - 1) {
+    int c = std::countr_zero(near);
     Waiting w{first + c, gaps[c]};
     int at = top++;
     for (; at > bottom && stack[at - 1].sqr < w.sqr; --at)
