@@ -105,6 +105,7 @@ void CornermanManager::ChooseTarget(int enemyTagId) {
   }
   enemies.Share(team.ordered);
   target = enemies[0];
+  Roster().Aimed(*this);
 }
 
 void CornermanManager::ChooseGoal() {
@@ -133,6 +134,7 @@ void CornermanManager::EngageTarget(CornermanManager& enemy) {
   float range = isRanged() ? kRangedRange : kMeleeRange;
   if (SqrDistance(node().position(), at) >= range) return;
   attackRange = true;
+  Roster().Aimed(*this);
   goToTarget = false;
   reset = 0;
   Face(at);
@@ -176,6 +178,7 @@ void CornermanManager::WalkingSetUp() {
   if (isRanged()) ReleaseStrandedShot();
   canAttack = false;
   attackRange = false;
+  Roster().Aimed(*this);
   attack = 0;
   setOffset = 0;
   calculateDelay = 0;
@@ -205,10 +208,14 @@ void CornermanManager::ReleaseStrandedShot() {
 }
 
 void CornermanManager::WalkTo(const Vec3& aim, const Vec3& facing) {
+  // A turn leaves the soldier standing where it stood, so where it stands is read before the
+  // turn: read between the turn and the step, it would be worked out again, and the step would
+  // then mark the soldier's children moved a second time.
+  Node& n = node();
+  Vec3 here = n.position();
   Face(facing);
-  Vec3 here = node().position();
   float step = kWalkSpeed * world().time().deltaTime;
-  node().SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
+  n.SetPosition(MoveTowards(here, {aim.x, here.y, aim.z}, step));
   Roster().Moved(*this);
 }
 

@@ -35,6 +35,7 @@ void CornermanManager::Hit() {
   if (enemy.life <= 0) {
     enemy.Die(*gameManager);
     target = nullptr;
+    Roster().Aimed(*this);
   }
 }
 
@@ -42,14 +43,10 @@ void CornermanManager::LetStrikeBack(const GameObject& attacked) {
   auto wake = [&](CornermanManager* e) {
     if (e && e->attackRange && e->target.TryGet() == &attacked) e->canAttack = true;
   };
-  // A list from the roster holds the same soldiers as its team, whose components the roster
-  // already holds: no need to look each one up on its object. Who is woken does not depend on
-  // the order.
-  if (const auto* soldiers = Roster().SoldiersOf(enemies)) {
-    for (const Ref<CornermanManager>& s : *soldiers)
-      wake(s.TryGet());
-    return;
-  }
+  // A list from the roster holds the same soldiers as its team, which the roster follows: it
+  // knows who stands in range of whom without reading every soldier at every blow. Who is woken
+  // does not depend on the order.
+  if (Roster().WakeStrikers(enemies, attacked)) return;
   for (const ObjectRef& entry : enemies) {
     const GameObject* o = entry.TryGet();
     wake(o ? SoldierOf(*o) : nullptr);

@@ -54,7 +54,8 @@ const SoldierRoster::Team& CornermanManager::SearchEnemies(std::string_view tag)
 
 const SoldierRoster::Team& CornermanManager::SearchNearestEnemy(int tagId) {
   const SoldierRoster::Team& team = Roster().Current(tagId);
-  int hint = closestStamp_ == team.numbering() ? closestSlot_ : -1;
+  // Last frame's answer is where the search starts, followed through a change of members.
+  int hint = team.Renumber(closestStamp_, closestSlot_);
   int nearest = team.index.Nearest(node().position(), hint);
   closestSlot_ = nearest;
   closestStamp_ = team.numbering();

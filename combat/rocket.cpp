@@ -74,6 +74,7 @@ void Rocket::HitSoldier(GameObject& flying, GameObject& struck) {
   if (enemy.life <= 0) {
     enemy.Die(*shooter.gameManager);
     shooter.target = nullptr;
+    world().GetService<SoldierRoster>().Aimed(shooter);
   }
   shooter.ShootM();
   summon = 2;

@@ -14,7 +14,7 @@ namespace {
 // Lives usually span a few values, so the order is made by counting when the span is small.
 constexpr int kCountingSpan = 1024;
 // Soldiers walk together, so the index's tree is only refitted to the new positions from frame
-// to frame, and built afresh now and then (and whenever the members change).
+// to frame and after soldiers fall, and built afresh now and then (and whenever one joins).
 constexpr int kRefitsPerBuild = 15;
 // How far ahead the roster's own walks over every soldier ask.
 constexpr size_t kWalkAhead = 8;
@@ -31,6 +31,8 @@ SoldierRoster::Team& SoldierRoster::TeamAt(int id) {
     fresh.soldiers.reserve(kRoom);
     fresh.lives.reserve(kRoom);
     fresh.kinds.reserve(kRoom);
+    fresh.renumbered.reserve(kRoom);
+    fresh.aims.reserve(kRoom);
     fresh.index.Reserve(kRoom);
   }
   return teams_[size_t(id)];
@@ -84,6 +86,10 @@ void SoldierRoster::OnSceneCleared() {
     team.built = team.changed = false;
     team.frame = team.version = 0;
     team.refits = 0;
+    team.previousStamp = 0;
+    team.renumbered.clear();
+    team.aims.clear();
+    team.aimsFrame = team.aimsStamp = 0;
     team.soldiers.clear();
     team.lives.clear();
     team.kinds.clear();
@@ -104,6 +110,9 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
   previous_.assign(team.soldiers.begin(), team.soldiers.end());
   team.soldiers.assign(found.size(), nullptr);
   team.allSoldiers = true;
+  // Members met again keep where their soldiers' last searches found them, for the next ones.
+  team.renumbered.assign(before.size(), -1);
+  team.onlyLeft = true;
   size_t next = 0;
   for (size_t i = 0; i < found.size(); ++i) {
     const GameObject* o = found[i].TryGet();
@@ -114,9 +123,11 @@ void SoldierRoster::Gather(Team& team, std::string_view tag) {
     }
     if (at < before.size() && before[at].TryGet() == o && previous_[at]) {
       team.soldiers[i] = previous_[at];
+      team.renumbered[at] = int(i);
       next = at + 1;
     } else {
       team.soldiers[i] = Ref<CornermanManager>(SoldierOf(*o));
+      team.onlyLeft = false;
     }
     if (!team.soldiers[i]) team.allSoldiers = false;
   }
@@ -203,7 +214,11 @@ void SoldierRoster::Place(Team& team, bool newMembers) {
     const GameObject* o = team.found[i].TryGet();
     scratch_[i] = o ? o->node().position() : Vec3{kFar, kFar, kFar};
   }
-  if (newMembers || team.refits >= kRefitsPerBuild) {
+  if (newMembers && team.onlyLeft && team.refits < kRefitsPerBuild) {
+    // Soldiers that fell leave the tree as it stands: the rest keep their leaves.
+    team.index.Drop(team.renumbered, scratch_);
+    ++team.refits;
+  } else if (newMembers || team.refits >= kRefitsPerBuild) {
     team.index.Build(scratch_);
     team.refits = 0;
   } else {
@@ -212,6 +227,7 @@ void SoldierRoster::Place(Team& team, bool newMembers) {
   }
   if (!newMembers) return;
   // The soldiers' places in the search order hold until the members change.
+  team.previousStamp = team.stamp;
   team.stamp = nextStamp_++;
   for (size_t i = 0; i < n; ++i)
     if (CornermanManager* s = team.soldiers[i].TryGet()) {
@@ -235,6 +251,56 @@ const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const Soldie
   for (const Team& team : teams_)
     if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
   return nullptr;
+}
+
+namespace {
+uint64_t AimOf(const CornermanManager* s) {
+  if (!s || !s->attackRange) return 0;
+  const GameObject* target = s->target.TryGet();
+  return target ? target->creationIndex() + 1 : 0;
+}
+}  // namespace
+
+bool SoldierRoster::WakeStrikers(const SoldierList& view, const GameObject& attacked) {
+  for (Team& team : teams_) {
+    if (!view.SharesWith(team.found) && !view.SharesWith(team.ordered)) continue;
+    size_t n = team.soldiers.size();
+    uint64_t frame = world_.time().frameCount;
+    if (team.aimsFrame != frame || team.aimsStamp != team.stamp || team.aims.size() != n) {
+      team.aims.resize(n);
+      for (size_t i = 0; i < n; ++i) {
+        if (i + kWalkAhead < n)
+          if (const CornermanManager* later = team.soldiers[i + kWalkAhead].TryGet())
+            __builtin_prefetch(&later->attackRange);
+        team.aims[i] = AimOf(team.soldiers[i].TryGet());
+      }
+      team.aimsFrame = frame;
+      team.aimsStamp = team.stamp;
+    }
+    // Who is woken does not depend on the order.
+    uint64_t aim = attacked.creationIndex() + 1;
+    for (size_t i = 0; i < n; ++i)
+      if (team.aims[i] == aim)
+        if (CornermanManager* s = team.soldiers[i].TryGet()) s->canAttack = true;
+    return true;
+  }
+  return false;
+}
+
+void SoldierRoster::Aimed(const CornermanManager& soldier) {
+  // The soldier's place is in the team whose numbering it was given, which is its tag's unless
+  // it was tagged again since.
+  Team* team = nullptr;
+  int id = soldier.gameObject().tagId();
+  if (id >= 0 && size_t(id) < teams_.size() && teams_[size_t(id)].stamp == soldier.rosterStamp_)
+    team = &teams_[size_t(id)];
+  for (size_t t = 0; !team && t < teams_.size(); ++t)
+    if (teams_[t].stamp == soldier.rosterStamp_) team = &teams_[t];
+  // Aims not read yet in this frame are read whole at the next blow.
+  if (!team || team->aimsFrame != world_.time().frameCount || team->aimsStamp != team->stamp ||
+      soldier.rosterSlot_ < 0 || size_t(soldier.rosterSlot_) >= team->aims.size())
+    return;
+  team->aims[size_t(soldier.rosterSlot_)] = AimOf(&soldier);
 }
 
 void SoldierRoster::PrefetchAfter(const CornermanManager& soldier) const {

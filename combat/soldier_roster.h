@@ -37,6 +37,14 @@ class SoldierRoster : public Service {
     NearestIndex index;  // point i is found[i]
     // Changes whenever the members change, and with them the numbering of `found`.
     uint64_t numbering() const { return stamp; }
+    // The number in `found` now of the member numbered `i` in numbering `from`, when that was
+    // this numbering or the one before it; -1 for one that is not a member any more, or when the
+    // numbering is older.
+    int Renumber(uint64_t from, int i) const {
+      if (from == stamp) return i;
+      if (from != previousStamp || i < 0 || size_t(i) >= renumbered.size()) return -1;
+      return renumbered[size_t(i)];
+    }
 
    private:
     friend class SoldierRoster;
@@ -45,6 +53,14 @@ class SoldierRoster : public Service {
     uint64_t frame = 0;
     uint64_t version = 0;
     uint64_t stamp = 0;  // which search order the soldiers' slots refer to
+    uint64_t previousStamp = 0;
+    std::vector<int> renumbered;  // by number in the numbering before: the number now, or -1
+    bool onlyLeft = false;        // the last gathering found no member that was not there before
+    // By member, while `aimsFrame` and `aimsStamp` hold: the object a soldier standing in range
+    // has as its target (its creation index and one), else 0.
+    std::vector<uint64_t> aims;
+    uint64_t aimsFrame = 0;
+    uint64_t aimsStamp = 0;
     int refits = 0;      // frames the index has been refitted since it was built
     std::vector<Ref<CornermanManager>> soldiers;
     std::vector<int> lives;
@@ -100,6 +116,14 @@ class SoldierRoster : public Service {
   // `found`'s order; nullptr when no team's list is. Entry i is the soldier of found[i] (none
   // for an entry that carries no soldier).
   const std::vector<Ref<CornermanManager>>* SoldiersOf(const SoldierList& view) const;
+
+  // Lets every soldier of the team whose list `view` is, standing in range with `attacked` as
+  // its target, strike; false (and nobody woken) when no team's list is `view`. What each soldier
+  // stands in range to strike is read once in a frame, at the first blow, and followed after
+  // that through `Aimed`, so the blows after the first do not read every soldier again.
+  bool WakeStrikers(const SoldierList& view, const GameObject& attacked);
+  // A soldier's own step has just changed its target or whether it stands in range.
+  void Aimed(const CornermanManager& soldier);
 
   // Teams are kept, emptied, with their room: the next scene's soldiers fill them again.
   void OnSceneCleared() override;

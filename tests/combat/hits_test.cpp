@@ -63,6 +63,38 @@ TEST(Hits, ABlowWakesEveryEnemyThatStandsInRangeWithTheStrikerAsItsTarget) {
   }
 }
 
+// Blows in one frame see what the blows before them changed: a soldier that felled its target
+// has no target any more, so a blow from the fallen one does not wake it, while one still aiming
+// at the fallen one is woken.
+TEST(Hits, ABlowInAFrameSeesTheTargetsEarlierBlowsOfTheFrameChanged) {
+  Battle battle;
+  CornermanManager& felling = battle.Soldier(Side::Blue, Kind::Melee, {0, 0, 0});
+  CornermanManager& struck = battle.Soldier(Side::Blue, Kind::Melee, {1, 0, 0});
+  CornermanManager& aiming = battle.Soldier(Side::Blue, Kind::Melee, {2, 0, 0});
+  CornermanManager& falling = battle.Soldier(Side::Green, Kind::Melee, {0, 0, 1}, 1);
+  CornermanManager& opening = battle.Soldier(Side::Green, Kind::Melee, {1, 0, 1});
+  battle.Frames(1);
+  // Lists from the searches of this frame, then where everyone stands and aims.
+  for (CornermanManager* s : {&felling, &struck, &aiming})
+    s->FindClosestEnemy(tags::kGreen);
+  for (CornermanManager* s : {&falling, &opening})
+    s->FindClosestEnemy(tags::kBlue);
+  for (CornermanManager* s : {&felling, &aiming}) {
+    s->attackRange = true;
+    s->target = falling.gameObject().ref();
+  }
+  falling.target = struck.gameObject().ref();
+  opening.target = struck.gameObject().ref();
+  opening.Hit();  // the first blow of the frame: nobody aims at `opening`
+  felling.canAttack = aiming.canAttack = false;
+  felling.Hit();  // `falling` falls, and `felling` has no target
+  ASSERT_TRUE(falling.gameObject().destroyRequested());
+  EXPECT_EQ(felling.target, ObjectRef());
+  falling.Hit();  // a blow landing as the fallen one's attack ends, in the frame it fell
+  EXPECT_FALSE(felling.canAttack);
+  EXPECT_TRUE(aiming.canAttack);
+}
+
 TEST(Hits, TheLastLifeKillsTheSoldierAndShowsTheNewCount) {
   for (Kind kind : {Kind::Melee, Kind::Ranged}) {
     Duel duel(1);
