@@ -34,7 +34,7 @@ struct PlacementWatch {
 };
 
 // Placement of a scene object: local position, rotation and scale under an optional parent.
-class alignas(64) Node {
+class Node {
  public:
   explicit Node(GameObject& owner) : owner_(&owner) {}
 
@@ -168,9 +168,10 @@ class alignas(64) Node {
     return uint64_t(1) << ((at * 0x9e3779b97f4a7c15u) >> 58);
   }
 
-  // What every step reads and writes of many nodes sits in the node's first two cache lines:
-  // the own placement, the flags, the parent and the watches in the first, the kept world
-  // placement and its stamp in the second.
+  // What every step reads and writes of many nodes sits side by side at the node's start: the
+  // flags, the own placement, the parent and the watches, then the kept world placement and its
+  // stamp. (Aligning the node to a cache line measured slower: the larger objects cost more
+  // memory traffic than the fewer lines per node saved.)
   mutable bool dirty_ = true;
   // While dirty: the parts of the kept world placement that still stand (kPositionKept,
   // kTurnKept), worked out again by the next read only where they do not.
