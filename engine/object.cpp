@@ -108,7 +108,7 @@ void Node::MarkSubtree() {
     w->Raise();
   // A child already dirty may keep parts of its placement, which this change above it spoils;
   // a child not worked out since the last mark is dirty and keeps nothing.
-  uint64_t clean = cleanChildren_;
+  uint32_t clean = cleanChildren_;
   if (!clean) return;
   cleanChildren_ = 0;
   for (GameObject* child : children_) {

@@ -163,14 +163,14 @@ class Node {
   void PlacePosition() const;
   // The bit a child sets in its parent's record of children that may need marking (several
   // children may share one: marking one that did not need it changes nothing).
-  static uint64_t ChildBit(const Node* child) {
+  static uint32_t ChildBit(const Node* child) {
     auto at = uint64_t(reinterpret_cast<uintptr_t>(child) / alignof(Node));
-    return uint64_t(1) << ((at * 0x9e3779b97f4a7c15u) >> 58);
+    return uint32_t(1) << ((at * 0x9e3779b97f4a7c15u) >> 59);
   }
 
   // What every step reads and writes of many nodes sits side by side at the node's start: the
-  // flags, the own placement, the parent and the watches, then the kept world placement and its
-  // stamp. (Aligning the node to a cache line measured slower: the larger objects cost more
+  // flags, the own placement, the children to mark, the parent and the watches, then the kept
+  // world placement and its stamp. (Aligning the node to a cache line measured slower: the larger objects cost more
   // memory traffic than the fewer lines per node saved.)
   mutable bool dirty_ = true;
   // While dirty: the parts of the kept world placement that still stand (kPositionKept,
@@ -186,6 +186,10 @@ class Node {
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
+  // The children that were worked out since this node was last marked, by ChildBit: only they
+  // can hold a kept placement for a mark to spoil (every other child is marked already), so a
+  // mark passes the rest by without reading them.
+  mutable uint32_t cleanChildren_ = 0;
   GameObject* parent_ = nullptr;
   mutable PlacementWatch* watches_ = nullptr;
 
@@ -193,10 +197,6 @@ class Node {
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  // The children that were worked out since this node was last marked, by ChildBit: only they
-  // can hold a kept placement for a mark to spoil (every other child is marked already), so a
-  // mark passes the rest by without reading them.
-  mutable uint64_t cleanChildren_ = 0;
 
   GameObject* owner_;
   std::vector<GameObject*> children_;
