@@ -46,8 +46,10 @@ struct Vec3 {
 
   constexpr float SqrLength() const { return x * x + y * y + z * z; }
   float Length() const { return std::sqrt(SqrLength()); }
+  // A vector already of unit length comes back as it is: dividing by exactly one changes no bit.
   Vec3 Normalized() const {
     float len = Length();
+    if (len == 1.0f) return *this;
     return len > 1e-5f ? *this / len : Vec3{};
   }
 };
@@ -121,8 +123,11 @@ inline Vec3 Quat::operator*(const Vec3& v) const {
   return v + t * w + Cross(u, t);
 }
 
+// Most turns handed on are of unit length already (to the bit), and come back as they are:
+// dividing by exactly one changes no bit.
 inline Quat Quat::Normalized() const {
   float len = std::sqrt(x * x + y * y + z * z + w * w);
+  if (len == 1.0f) return *this;
   if (len < 1e-12f) return Identity();
   return {x / len, y / len, z / len, w / len};
 }

@@ -106,10 +106,16 @@ void Node::MarkSubtree() {
   kept_ = 0;
   for (PlacementWatch* w = watches_; w; w = w->next)
     w->Raise();
-  // A child already dirty may keep parts of its placement, which this change above it spoils.
+  // A child already dirty may keep parts of its placement, which this change above it spoils;
+  // a child not worked out since the last mark is dirty and keeps nothing.
+  uint32_t clean = cleanChildren_;
+  if (!clean) return;
+  cleanChildren_ = 0;
   for (GameObject* child : children_) {
-    child->node_.kept_ = 0;
-    child->node_.MarkMoved();
+    Node& c = child->node_;
+    if (!(clean & ChildBit(&c))) continue;
+    c.kept_ = 0;
+    c.MarkMoved();
   }
 }
 
@@ -117,13 +123,15 @@ void Node::Recompute() const {
   if (parent_) {
     const Node& p = parent_->node_;
     p.Refresh();
-    if (!(kept_ & kPositionKept)) worldPosition_ = p.TransformPoint(localPosition_);
+    p.cleanChildren_ |= ChildBit(this);
+    if (!(kept_ & kPositionKept)) positionDue_ = true;
     if (!(kept_ & kTurnKept)) {
       worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
       worldScale_ = Scale(p.worldScale_, localScale_);
     }
   } else {
     worldPosition_ = localPosition_;
+    positionDue_ = false;
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
@@ -131,6 +139,11 @@ void Node::Recompute() const {
   stamp_ = nextPlacementStamp++;
   dirty_ = false;
   kept_ = 0;
+}
+
+void Node::PlacePosition() const {
+  worldPosition_ = parent_->node_.TransformPoint(localPosition_);
+  positionDue_ = false;
 }
 
 void Node::AddWatch(PlacementWatch& watch) const {

@@ -38,13 +38,17 @@ class Node {
  public:
   explicit Node(GameObject& owner) : owner_(&owner) {}
 
-  // World placement.
+  // World placement. A node without a parent stands where its own placement puts it, and is
+  // read straight from it.
   Vec3 position() const {
+    if (!parent_) return localPosition_;
     Refresh();
+    if (positionDue_) PlacePosition();
     return worldPosition_;
   }
   void SetPosition(const Vec3& p);
   Quat rotation() const {
+    if (!parent_) return localRotation_;
     Refresh();
     return worldRotation_;
   }
@@ -53,6 +57,7 @@ class Node {
   void SetEulerAngles(const Vec3& degrees) { SetRotation(Quat::Euler(degrees)); }
   // Product of the local scales up the hierarchy (exact without rotated non-uniform parents).
   Vec3 lossyScale() const {
+    if (!parent_) return localScale_;
     Refresh();
     return worldScale_;
   }
@@ -99,9 +104,13 @@ class Node {
   // Turns about the node's own axes, by Euler degrees.
   void Rotate(const Vec3& degrees) { SetLocalRotation(localRotation_ * Quat::Euler(degrees)); }
 
-  // Asks for the kept world placement to be brought near ahead of a read: a walk over many
-  // nodes calls this a few nodes ahead, so that their loads overlap instead of queueing.
-  void Prefetch() const { __builtin_prefetch(&dirty_); }
+  // Asks for the node's own and kept world placement to be brought near ahead of a read: a walk
+  // over many nodes calls this a few nodes ahead, so that their loads overlap instead of
+  // queueing.
+  void Prefetch() const {
+    __builtin_prefetch(&dirty_);
+    __builtin_prefetch(&stamp_);
+  }
 
   // Watches raised by every change of the world placement, until taken off (before the node
   // goes). A watch is raised as it is put on.
@@ -150,15 +159,19 @@ class Node {
     if (dirty_) Recompute();
   }
   void Recompute() const;
+  // Works out the kept world position a recompute left due: only what reads it pays for it.
+  void PlacePosition() const;
+  // The bit a child sets in its parent's record of children that may need marking (several
+  // children may share one: marking one that did not need it changes nothing).
+  static uint32_t ChildBit(const Node* child) {
+    auto at = uint64_t(reinterpret_cast<uintptr_t>(child) / alignof(Node));
+    return uint32_t(1) << ((at * 0x9e3779b97f4a7c15u) >> 59);
+  }
 
-  GameObject* owner_;
-  GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
-  Vec3 localPosition_;
-  Quat localRotation_;
-  Vec3 localScale_ = Vec3::One();
-  // The flag and stamp every step reads of many nodes, side by side and next to the kept
-  // placement.
+  // What every step reads and writes of many nodes sits side by side at the node's start: the
+  // flags, the own placement, the children to mark, the parent and the watches, then the kept
+  // world placement and its stamp. (Aligning the node to a cache line measured slower: the larger objects cost more
+  // memory traffic than the fewer lines per node saved.)
   mutable bool dirty_ = true;
   // While dirty: the parts of the kept world placement that still stand (kPositionKept,
   // kTurnKept), worked out again by the next read only where they do not.
@@ -167,11 +180,26 @@ class Node {
   // as its last recompute found. A clean node's ancestors are all clean, so a walk up from a
   // clean node reads this instead of testing each node's placement again.
   mutable bool plain_ = false;
+  // While clean: the kept world position is still to be worked out from the placements above,
+  // which stay as they are until the node is marked again.
+  mutable bool positionDue_ = false;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+  // The children that were worked out since this node was last marked, by ChildBit: only they
+  // can hold a kept placement for a mark to spoil (every other child is marked already), so a
+  // mark passes the rest by without reading them.
+  mutable uint32_t cleanChildren_ = 0;
+  GameObject* parent_ = nullptr;
+  mutable PlacementWatch* watches_ = nullptr;
+
   mutable uint64_t stamp_ = 0;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_ = Vec3::One();
-  mutable PlacementWatch* watches_ = nullptr;
+
+  GameObject* owner_;
+  std::vector<GameObject*> children_;
   // The last world turn set under a parent, the local one it gave, and the parent's stamp
   // then: set again under an unmoved parent (a soldier holding its heading), it gives the same
   // without being worked out again.

@@ -1,7 +1,12 @@
 // The seeded generator's ranges, and the handedness and Euler conventions of world maths.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/random.h"
@@ -74,6 +79,48 @@ TEST(Maths, LookRotationPointsForwardWithWorldUp) {
   ExpectNear(q * Vec3::Forward(), Vec3{1, 0, 1}.Normalized());
   EXPECT_NEAR((q * Vec3::Right()).y, 0, 1e-5f);
   EXPECT_GT((q * Vec3::Up()).y, 0.99f);
+}
+
+// Normalizing must give exactly what dividing by the length gives, whatever shortcut it takes:
+// turns and directions of unit length to the bit, a few units off it either way, and the ends
+// (zero, tiny, huge, a negative zero, not a number).
+TEST(Maths, NormalizingGivesTheDivisionByTheLengthToTheBit) {
+  auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  auto nudged = [](float f, int steps) {
+    for (; steps > 0; --steps)
+      f = std::nextafter(f, 2 * f);
+    for (; steps < 0; ++steps)
+      f = std::nextafter(f, 0.0f);
+    return f;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Quat> turns{{0, 0, 0, 1}, {-0.0f, 0, -0.0f, 1}, {0, 0, 0, -1}, {1e-20f, 0, 0, 0},
+                          {3e19f, 0, 0, 3e19f}, {nan, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.5f}};
+  std::vector<Vec3> directions{{0, 0, 1}, {-0.0f, 0, 1}, {1e-6f, 0, 0}, {3e19f, 3e19f, 0},
+                               {nan, 0, 1}, {0, 0, 0}};
+  for (float a = -180; a <= 180; a += 7.5f)
+    for (float b = -90; b <= 90; b += 11.25f) {
+      Quat q = Quat::Euler(b, a, a / 3);
+      for (int steps : {0, 1, -1, 3})
+        turns.push_back({nudged(q.x, steps), q.y, nudged(q.z, -steps), nudged(q.w, steps)});
+      Vec3 d = q * Vec3::Forward();
+      for (int steps : {0, 1, -2})
+        directions.push_back({nudged(d.x, steps), d.y, nudged(d.z, steps)});
+      directions.push_back(d * 4.5f);
+    }
+  for (const Quat& q : turns) {
+    float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    Quat want = len < 1e-12f ? Quat::Identity() : Quat{q.x / len, q.y / len, q.z / len, q.w / len};
+    Quat got = q.Normalized();
+    EXPECT_TRUE(same(got.x, want.x) && same(got.y, want.y) && same(got.z, want.z) &&
+                same(got.w, want.w))
+        << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
+  }
+  for (const Vec3& v : directions) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    Vec3 want = len > 1e-5f ? Vec3{v.x / len, v.y / len, v.z / len} : Vec3{};
+    EXPECT_TRUE(SameBits(v.Normalized(), want)) << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+  }
 }
 
 TEST(Maths, MoveAndRotateTowardsStopOnTheTarget) {

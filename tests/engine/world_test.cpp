@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/random.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 #include "tests/engine/test_components.h"
@@ -592,6 +593,88 @@ TEST(KeptPlacementUnchanged, SamePlacementWrittenAgainKeepsTheStamps) {
   mid.node().SetLocalPosition({0, 1, 1});
   EXPECT_NE(leaf.node().placementStamp(), leafStamp);
   EXPECT_TRUE(ApproxEqual(leaf.node().position(), {5, 3, 4}));
+}
+
+// The world turn and scale of a node worked out from scratch, level by level from the root.
+Quat TurnedBySums(const Node& n) {
+  if (!n.parent()) return n.localRotation();
+  return (TurnedBySums(n.parent()->node()) * n.localRotation()).Normalized();
+}
+Vec3 ScaledBySums(const Node& n) {
+  if (!n.parent()) return n.localScale();
+  return Scale(ScaledBySums(n.parent()->node()), n.localScale());
+}
+
+// Long runs of moves, turns, scalings and re-parentings over a small tree, with reads of some
+// nodes in between (so that some stay kept and others not): every read gives, to the bit, what
+// the placements give from scratch, and a stamp read again unchanged comes with the very same
+// placement.
+TEST(KeptPlacement, AnyRunOfChangesAndReadsGivesThePlacementFromScratchToTheBit) {
+  const Vec3 places[] = {{0, 0, 0}, {-0.0f, 0, -0.0f}, {1, 2, 3}, {-2.5f, 0, 4}, {0, 1, 0}};
+  const Vec3 turns[] = {{0, 0, 0}, {0, 90, 0}, {0, 200, 0}, {30, 0, 10}, {-45, 15, 0}};
+  const Vec3 scales[] = {{1, 1, 1}, {2, 2, 2}, {2, 1, 0.5f}, {1, 1, 1.0000001f}};
+  auto pick = [](Random& r, const auto& table) {
+    return table[size_t(r.Range(0, int(std::size(table))))];
+  };
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    World world;
+    GameObject& root = world.CreateObject("root");
+    GameObject& arm = world.CreateObject("arm", &root);
+    GameObject& hand = world.CreateObject("hand", &arm);
+    GameObject& thumb = world.CreateObject("thumb", &arm);
+    GameObject& leg = world.CreateObject("leg", &root);
+    GameObject& other = world.CreateObject("other");
+    std::vector<GameObject*> all{&root, &arm, &hand, &thumb, &leg, &other};
+    struct Seen {
+      uint64_t stamp = 0;
+      Vec3 position, scale;
+      Quat rotation;
+    };
+    std::vector<Seen> seen(all.size());
+    Random random(seed);
+    for (int step = 0; step < 300; ++step) {
+      size_t which = size_t(random.Range(0, int(all.size())));
+      Node& n = all[which]->node();
+      std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " +
+                       all[which]->name();
+      switch (random.Range(0, 9)) {
+        case 0: n.SetLocalPosition(pick(random, places)); break;
+        case 1: n.SetLocalRotation(Quat::Euler(pick(random, turns))); break;
+        case 2: n.SetLocalScale(pick(random, scales)); break;
+        case 3: n.SetPosition(pick(random, places)); break;
+        case 4: n.SetRotation(Quat::Euler(pick(random, turns))); break;
+        case 5: {
+          GameObject* to = random.Range(0, 4) == 0 ? nullptr : all[size_t(random.Range(0, 6))];
+          bool under = false;  // a node cannot go below itself
+          for (GameObject* a = to; a && !under; a = a->node().parent())
+            under = a == all[which];
+          if (!under) n.SetParent(to, random.Range(0, 2) == 0);
+          break;
+        }
+        default: {
+          Vec3 position = n.position();
+          Quat rotation = n.rotation();
+          Vec3 scale = n.lossyScale();
+          uint64_t stamp = n.placementStamp();
+          const Node* p = n.parent() ? &n.parent()->node() : nullptr;
+          EXPECT_TRUE(SameBits(position,
+                               p ? TransformedBySums(*p, n.localPosition()) : n.localPosition()))
+              << at;
+          EXPECT_TRUE(SameBits(rotation, TurnedBySums(n))) << at;
+          EXPECT_TRUE(SameBits(scale, ScaledBySums(n))) << at;
+          Vec3 point = pick(random, places);
+          EXPECT_TRUE(SameBits(n.TransformPoint(point), TransformedBySums(n, point))) << at;
+          Seen& last = seen[which];
+          if (stamp == last.stamp) {
+            EXPECT_TRUE(SameBits(position, last.position) && SameBits(rotation, last.rotation) &&
+                        SameBits(scale, last.scale))
+                << at << ": the stamp stayed but the placement changed";
+          }
+          last = {stamp, position, scale, rotation};
+        }
+      }
+    }
+  }
 }
 
 // A soldier looks at its target every frame, mostly in the very same direction: each look must
