@@ -24,8 +24,8 @@ struct Measured {
   unsigned at;
 };
 template <int kSlots>
-Measured Measure(const float* __restrict xs, const float* __restrict ys,
-                 const float* __restrict zs, const Vec3& q, float start) {
+Measured Measure(const float* __restrict xs, const float* __restrict ys, const float* __restrict zs,
+                 const Vec3& q, float start) {
   const float qx = q.x, qy = q.y, qz = q.z;
   float sqr[kSlots];
   for (int k = 0; k < kSlots; ++k) {
@@ -267,10 +267,18 @@ void NearestIndex::ScanLeaf(int leaf, const Vec3& q, Best& best) const {
   // slots at a time.
   Measured m;
   switch (room_ / kLane) {
-    case 1: m = Measure<kLane>(xs, ys, zs, q, best.sqr); break;
-    case 2: m = Measure<2 * kLane>(xs, ys, zs, q, best.sqr); break;
-    case 3: m = Measure<3 * kLane>(xs, ys, zs, q, best.sqr); break;
-    default: m = Measure<4 * kLane>(xs, ys, zs, q, best.sqr); break;
+    case 1:
+      m = Measure<kLane>(xs, ys, zs, q, best.sqr);
+      break;
+    case 2:
+      m = Measure<2 * kLane>(xs, ys, zs, q, best.sqr);
+      break;
+    case 3:
+      m = Measure<3 * kLane>(xs, ys, zs, q, best.sqr);
+      break;
+    default:
+      m = Measure<4 * kLane>(xs, ys, zs, q, best.sqr);
+      break;
   }
   // Nothing as near as the best, or nothing strictly nearer than an infinite best (nor tied
   // with it: no point has been found yet).
@@ -283,8 +291,8 @@ void NearestIndex::ScanLeaf(int leaf, const Vec3& q, Best& best) const {
     best.point = number;
 }
 
-int NearestIndex::PushChildren(int node, int skip, const Vec3& q, const Best& best,
-                               Waiting* stack, int top) const {
+int NearestIndex::PushChildren(int node, int skip, const Vec3& q, const Best& best, Waiting* stack,
+                               int top) const {
   float gaps[kFan];
   Gaps(node, q, gaps);
   // Equal distances are still searched: a point at the same distance may come first.

@@ -61,7 +61,7 @@ class SoldierRoster : public Service {
     std::vector<uint64_t> aims;
     uint64_t aimsFrame = 0;
     uint64_t aimsStamp = 0;
-    int refits = 0;      // frames the index has been refitted since it was built
+    int refits = 0;  // frames the index has been refitted since it was built
     std::vector<Ref<CornermanManager>> soldiers;
     std::vector<int> lives;
     std::vector<CreepType> kinds;

@@ -170,8 +170,8 @@ class Node {
 
   // What every step reads and writes of many nodes sits side by side at the node's start: the
   // flags, the own placement, the children to mark, the parent and the watches, then the kept
-  // world placement and its stamp. (Aligning the node to a cache line measured slower: the larger objects cost more
-  // memory traffic than the fewer lines per node saved.)
+  // world placement and its stamp. (Aligning the node to a cache line measured slower: the larger
+  // objects cost more memory traffic than the fewer lines per node saved.)
   mutable bool dirty_ = true;
   // While dirty: the parts of the kept world placement that still stand (kPositionKept,
   // kTurnKept), worked out again by the next read only where they do not.

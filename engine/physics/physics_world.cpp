@@ -1263,7 +1263,8 @@ struct PhysicsWorld::Impl {
       // Its fields and owner read as its last step read them.
       uint64_t stamp = rec.node->placementStamp();
       if (rec.settled && stamp == rec.settledStamp) return;
-      if (rec.trigger && stamp != rec.scaledStamp && SameBits(rec.node->lossyScale(), rec.scaledBy)) {
+      if (rec.trigger && stamp != rec.scaledStamp &&
+          SameBits(rec.node->lossyScale(), rec.scaledBy)) {
         // A trigger that only moved (a soldier's blade as it walks or swings): what Place would
         // do for it. Its probe follows after the step.
         CheckProbe(rec);

@@ -85,7 +85,9 @@ TEST(Maths, LookRotationPointsForwardWithWorldUp) {
 // turns and directions of unit length to the bit, a few units off it either way, and the ends
 // (zero, tiny, huge, a negative zero, not a number).
 TEST(Maths, NormalizingGivesTheDivisionByTheLengthToTheBit) {
-  auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  auto same = [](float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
   auto nudged = [](float f, int steps) {
     for (; steps > 0; --steps)
       f = std::nextafter(f, 2 * f);
@@ -94,10 +96,11 @@ TEST(Maths, NormalizingGivesTheDivisionByTheLengthToTheBit) {
     return f;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::vector<Quat> turns{{0, 0, 0, 1}, {-0.0f, 0, -0.0f, 1}, {0, 0, 0, -1}, {1e-20f, 0, 0, 0},
-                          {3e19f, 0, 0, 3e19f}, {nan, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.5f}};
-  std::vector<Vec3> directions{{0, 0, 1}, {-0.0f, 0, 1}, {1e-6f, 0, 0}, {3e19f, 3e19f, 0},
-                               {nan, 0, 1}, {0, 0, 0}};
+  std::vector<Quat> turns{
+      {0, 0, 0, 1},         {-0.0f, 0, -0.0f, 1}, {0, 0, 0, -1},           {1e-20f, 0, 0, 0},
+      {3e19f, 0, 0, 3e19f}, {nan, 0, 0, 1},       {0.5f, 0.5f, 0.5f, 0.5f}};
+  std::vector<Vec3> directions{{0, 0, 1},         {-0.0f, 0, 1}, {1e-6f, 0, 0},
+                               {3e19f, 3e19f, 0}, {nan, 0, 1},   {0, 0, 0}};
   for (float a = -180; a <= 180; a += 7.5f)
     for (float b = -90; b <= 90; b += 11.25f) {
       Quat q = Quat::Euler(b, a, a / 3);

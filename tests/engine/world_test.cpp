@@ -638,11 +638,21 @@ TEST(KeptPlacement, AnyRunOfChangesAndReadsGivesThePlacementFromScratchToTheBit)
       std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " +
                        all[which]->name();
       switch (random.Range(0, 9)) {
-        case 0: n.SetLocalPosition(pick(random, places)); break;
-        case 1: n.SetLocalRotation(Quat::Euler(pick(random, turns))); break;
-        case 2: n.SetLocalScale(pick(random, scales)); break;
-        case 3: n.SetPosition(pick(random, places)); break;
-        case 4: n.SetRotation(Quat::Euler(pick(random, turns))); break;
+        case 0:
+          n.SetLocalPosition(pick(random, places));
+          break;
+        case 1:
+          n.SetLocalRotation(Quat::Euler(pick(random, turns)));
+          break;
+        case 2:
+          n.SetLocalScale(pick(random, scales));
+          break;
+        case 3:
+          n.SetPosition(pick(random, places));
+          break;
+        case 4:
+          n.SetRotation(Quat::Euler(pick(random, turns)));
+          break;
         case 5: {
           GameObject* to = random.Range(0, 4) == 0 ? nullptr : all[size_t(random.Range(0, 6))];
           bool under = false;  // a node cannot go below itself
@@ -657,8 +667,8 @@ TEST(KeptPlacement, AnyRunOfChangesAndReadsGivesThePlacementFromScratchToTheBit)
           Vec3 scale = n.lossyScale();
           uint64_t stamp = n.placementStamp();
           const Node* p = n.parent() ? &n.parent()->node() : nullptr;
-          EXPECT_TRUE(SameBits(position,
-                               p ? TransformedBySums(*p, n.localPosition()) : n.localPosition()))
+          EXPECT_TRUE(
+              SameBits(position, p ? TransformedBySums(*p, n.localPosition()) : n.localPosition()))
               << at;
           EXPECT_TRUE(SameBits(rotation, TurnedBySums(n))) << at;
           EXPECT_TRUE(SameBits(scale, ScaledBySums(n))) << at;

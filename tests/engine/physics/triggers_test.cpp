@@ -724,14 +724,15 @@ INSTANTIATE_TEST_SUITE_P(
                   if (i == 10) other->node().SetPosition({0, 0.2f, 0});
                 },
                 1},
-        FarCase{"BodyWalksOntoIt",
-                [](World& w) {
-                  return &MakeBox(w, "Other", {{30, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
-                },
-                [](GameObject&, GameObject*& other, int i) {
-                  other->node().SetPosition({30 - 0.75f * float(i), 0, 0});
-                },
-                1},
+        FarCase{
+            "BodyWalksOntoIt",
+            [](World& w) {
+              return &MakeBox(w, "Other", {{30, 0, 0}, Vec3::One(), false, BodyKind::Kinematic});
+            },
+            [](GameObject&, GameObject*& other, int i) {
+              other->node().SetPosition({30 - 0.75f * float(i), 0, 0});
+            },
+            1},
         FarCase{"ItWalksOntoAStaticSolid", FarStatic,
                 [](GameObject& blade, GameObject*&, int i) {
                   blade.node().SetPosition({0.6f * float(i), 0, 0});
@@ -739,25 +740,30 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         FarCase{"ColliderComesOnOverIt", [](World&) -> GameObject* { return nullptr; },
                 [](GameObject& blade, GameObject*& other, int i) {
-                  if (i == 10) other = &MakeBox(blade.world(), "Other", {{0, 0.3f, 0}, Vec3::One()});
+                  if (i == 10)
+                    other = &MakeBox(blade.world(), "Other", {{0, 0.3f, 0}, Vec3::One()});
                 },
                 1},
         FarCase{"OnlyColliderGoesAndComesBack",
-                [](World& w) { return &MakeBox(w, "Other", {{0, 0.3f, 0}, Vec3::One()}); },
+                [](World& w) {
+                  return &MakeBox(w, "Other", {{0, 0.3f, 0}, Vec3::One()});
+                },
                 [](GameObject& blade, GameObject*& other, int i) {
                   if (i == 10) other->GetComponent<BoxCollider>()->SetEnabled(false);
                   if (i > 10 && i < 20) blade.node().SetPosition({0, 0.01f * float(i), 0});
                   if (i == 20) other->GetComponent<BoxCollider>()->SetEnabled(true);
                 },
                 2},
-        FarCase{"DynamicBodyFallsThroughIt",
-                [](World& w) {
-                  return &MakeBox(w, "Other",
-                                  {{0, 5, 0}, Vec3::One(), false, BodyKind::Dynamic, true});
-                },
-                [](GameObject&, GameObject*&, int) {}, 1},
+        FarCase{
+            "DynamicBodyFallsThroughIt",
+            [](World& w) {
+              return &MakeBox(w, "Other", {{0, 5, 0}, Vec3::One(), false, BodyKind::Dynamic, true});
+            },
+            [](GameObject&, GameObject*&, int) {}, 1},
         FarCase{"BladeOfAnotherLayerWalksOntoIt",
-                [](World& w) { return &MakeBlade(w, "Other", {30, 0, 0}, 2); },
+                [](World& w) {
+                  return &MakeBlade(w, "Other", {30, 0, 0}, 2);
+                },
                 [](GameObject&, GameObject*& other, int i) {
                   other->node().SetPosition({30 - 0.75f * float(i), 0, 0});
                 },
