@@ -62,7 +62,12 @@ std::string WalkOptions(const std::vector<std::string>& args, SharedOptions& sha
       continue;
     }
     if (a.rfind("--", 0) != 0) return "unexpected argument \"" + a + "\"";
-    if (i + 1 >= args.size()) return a + " needs a value";
+    if (i + 1 >= args.size()) {
+      // Last on the line: an option the program has lacks its value; any other is unknown.
+      std::string why = SharedOption(a, "", shared);
+      if (why == kNotMine) why = option(a, "");
+      return why == kNotMine ? "unknown option \"" + a + "\"" : a + " needs a value";
+    }
     const std::string& v = args[++i];
     std::string why = SharedOption(a, v, shared);
     if (why == kNotMine) why = option(a, v);

@@ -520,6 +520,7 @@ TEST(KaleOptions, RefusesWhatItCannotRun) {
       {{"--social-sdk", "no"}, "--social-sdk takes ok or fails"},
       {{"--level"}, "--level needs a value"},
       {{"--fullscreen", "1"}, "unknown option \"--fullscreen\""},
+      {{"--fullscreen"}, "unknown option \"--fullscreen\""},
       {{"play"}, "unexpected argument \"play\""},
       {{"--inspector"}, ""},
       {{"--inspector", "--select", "BlueBuilder"}, ""},

@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"UnknownOption", {"--speed", "2"}, 2, "unknown option \"--speed\""},
         Refusal{"MissingValue", {"--fps"}, 2, "--fps needs a value"},
+        Refusal{"UnknownOptionLast", {"--speed"}, 2, "unknown option \"--speed\""},
         Refusal{"BadFps", {"--fps", "0"}, 2, "--fps: \"0\" is out of range: from 1 to 10000"},
         Refusal{"BadProbe", {"--probe", "soon:X.y"}, 2, "\"soon\" is not a time"},
         Refusal{"PauseWithAnArgument",
