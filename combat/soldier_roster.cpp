@@ -247,10 +247,19 @@ void SoldierRoster::Moved(CornermanManager& soldier) {
   team.index.Move(soldier.rosterSlot_, soldier.node().position());
 }
 
+namespace {
+// The team whose list (in search order or ordered) `view` is; null when none.
+template <class Teams>
+auto* TeamOf(Teams& teams, const SoldierList& view) {
+  for (auto& team : teams)
+    if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team;
+  return static_cast<decltype(&teams[0])>(nullptr);
+}
+}  // namespace
+
 const std::vector<Ref<CornermanManager>>* SoldierRoster::SoldiersOf(const SoldierList& view) const {
-  for (const Team& team : teams_)
-    if (view.SharesWith(team.found) || view.SharesWith(team.ordered)) return &team.soldiers;
-  return nullptr;
+  const Team* team = TeamOf(teams_, view);
+  return team ? &team->soldiers : nullptr;
 }
 
 namespace {
@@ -262,29 +271,28 @@ uint64_t AimOf(const CornermanManager* s) {
 }  // namespace
 
 bool SoldierRoster::WakeStrikers(const SoldierList& view, const GameObject& attacked) {
-  for (Team& team : teams_) {
-    if (!view.SharesWith(team.found) && !view.SharesWith(team.ordered)) continue;
-    size_t n = team.soldiers.size();
-    uint64_t frame = world_.time().frameCount;
-    if (team.aimsFrame != frame || team.aimsStamp != team.stamp || team.aims.size() != n) {
-      team.aims.resize(n);
-      for (size_t i = 0; i < n; ++i) {
-        if (i + kWalkAhead < n)
-          if (const CornermanManager* later = team.soldiers[i + kWalkAhead].TryGet())
-            __builtin_prefetch(&later->attackRange);
-        team.aims[i] = AimOf(team.soldiers[i].TryGet());
-      }
-      team.aimsFrame = frame;
-      team.aimsStamp = team.stamp;
+  Team* found = TeamOf(teams_, view);
+  if (!found) return false;
+  Team& team = *found;
+  size_t n = team.soldiers.size();
+  uint64_t frame = world_.time().frameCount;
+  if (team.aimsFrame != frame || team.aimsStamp != team.stamp || team.aims.size() != n) {
+    team.aims.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kWalkAhead < n)
+        if (const CornermanManager* later = team.soldiers[i + kWalkAhead].TryGet())
+          __builtin_prefetch(&later->attackRange);
+      team.aims[i] = AimOf(team.soldiers[i].TryGet());
     }
-    // Who is woken does not depend on the order.
-    uint64_t aim = attacked.creationIndex() + 1;
-    for (size_t i = 0; i < n; ++i)
-      if (team.aims[i] == aim)
-        if (CornermanManager* s = team.soldiers[i].TryGet()) s->canAttack = true;
-    return true;
+    team.aimsFrame = frame;
+    team.aimsStamp = team.stamp;
   }
-  return false;
+  // Who is woken does not depend on the order.
+  uint64_t aim = attacked.creationIndex() + 1;
+  for (size_t i = 0; i < n; ++i)
+    if (team.aims[i] == aim)
+      if (CornermanManager* s = team.soldiers[i].TryGet()) s->canAttack = true;
+  return true;
 }
 
 void SoldierRoster::Aimed(const CornermanManager& soldier) {
